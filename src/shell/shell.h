@@ -1,0 +1,269 @@
+// The program's web-view application shell: the one seam between the back
+// end and the windowing platform. `GtkShell` (gtk_shell.h) is the real one
+// over GTK 3 + WebKitGTK; `MemoryShell` (memory_shell.h) records everything
+// for unit tests. Nothing outside src/shell touches GTK or WebKit.
+//
+// Threads: every method may be called from any thread unless it says
+// otherwise. Window operations are queued to the main thread; the `_sync`
+// variants wait for the main thread's answer (and run at once when called
+// on it).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "base/result.h"
+#include "json/json.h"
+
+namespace shell {
+
+// --- windows --------------------------------------------------------------
+
+struct WindowOptions {
+    std::string label;              // unique: "manager", "capture", "card", "pet-1a2b3c4d"
+    std::string page;               // page path inside the app, e.g. "index.html", "pet.html"
+    std::string title;
+    double width = 800, height = 600;  // inner size, logical pixels
+    std::optional<double> x, y;        // outer position; centred when absent
+    std::optional<double> min_width, min_height;
+    bool visible = true;
+    bool decorated = true;
+    bool transparent = false;       // RGBA visual, transparent page background
+    bool always_on_top = false;
+    bool skip_taskbar = false;      // no taskbar or pager entry
+    bool focusable = true;          // false: never takes focus
+    bool resizable = true;
+    bool all_workspaces = false;
+    bool shadow = true;
+    // Pet windows: placed exactly, outside the window manager's control.
+    bool override_redirect = false;
+};
+
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+    double x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// One monitor, in logical desktop pixels.
+struct Monitor {
+    std::string name;
+    Rect bounds;
+    Rect work_area;
+    double scale = 1;
+    bool primary = false;
+};
+
+// --- commands ---------------------------------------------------------------
+
+// Answers one command call exactly once, from any thread. Dropping a
+// responder unanswered rejects the call with "The command was dropped."
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void resolve(json::Value result) = 0;
+    virtual void reject(std::string sentence) = 0;
+};
+using ResponderPtr = std::shared_ptr<Responder>;
+
+struct Invocation {
+    std::string window;   // label of the calling window, from the shell's own map
+    std::string command;  // command name
+    json::Value args;     // the JSON object the page passed (an object; {} when none)
+    ResponderPtr reply;
+};
+
+// Decides whether `window` may call `command`; the shell rejects refused calls
+// with the returned sentence and never passes them on.
+using PermissionCheck = std::function<base::Status(const std::string& window, const std::string& command)>;
+using CommandHandler = std::function<void(Invocation)>;
+
+// --- channels ---------------------------------------------------------------
+
+// A page-created message channel. `send` only queues the JSON text and never
+// waits; texts sent over one channel arrive in the order sent. Returns false
+// when the page (or its window) is gone.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    virtual bool send(std::string json_text) = 0;
+    virtual const std::string& window() const = 0;
+    virtual std::uint32_t id() const = 0;
+};
+using ChannelPtr = std::shared_ptr<Channel>;
+
+// --- custom URI schemes -------------------------------------------------------
+
+struct SchemeRequest {
+    std::string uri;     // full URI as asked
+    std::string path;    // path part, still percent-encoded, e.g. "/sheet/l_cat"
+    std::string method;  // "GET", ...
+    std::string window;  // label of the asking view, empty when unknown
+};
+
+struct SchemeResponse {
+    int status = 200;
+    std::string content_type;  // "image/png", "text/plain", ...
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+class SchemeResponder {
+public:
+    virtual ~SchemeResponder() = default;
+    virtual void respond(SchemeResponse response) = 0;  // once, any thread
+};
+using SchemeResponderPtr = std::shared_ptr<SchemeResponder>;
+using SchemeHandler = std::function<void(SchemeRequest, SchemeResponderPtr)>;
+
+// Builds the URL a page uses for a request to a custom scheme of ours, e.g.
+// scheme_url("purrlocke", "/sheet/l_cat") == "purrlocke://localhost/sheet/l_cat".
+std::string scheme_url(std::string_view scheme, std::string_view path);
+
+// --- menus ------------------------------------------------------------------
+
+struct MenuItem {
+    enum class Kind { Action, Check, Separator, Submenu, Label };
+    Kind kind = Kind::Action;
+    std::string id;     // answered when chosen
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    std::string accelerator;  // shown only
+    std::vector<MenuItem> children;
+};
+
+// --- run events ---------------------------------------------------------------
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized, WebProcessRestarted };
+
+struct WindowEvent {
+    std::string window;
+    WindowEventKind kind;
+    // CloseRequested: set to true to keep the window open.
+    bool* prevent_close = nullptr;
+};
+
+enum class RunEventKind {
+    Ready,          // event loop started
+    ExitRequested,  // last window closed or request_exit(); may be prevented
+    Exit,           // final exit, loop ending; last chance to save
+};
+
+struct RunEvent {
+    RunEventKind kind;
+    int code = 0;
+    bool from_last_window = false;  // ExitRequested because the last window closed
+    bool* prevent_exit = nullptr;   // ExitRequested only
+};
+
+// --- folders --------------------------------------------------------------
+
+struct Folders {
+    std::filesystem::path data;       // roaming: settings and data files, the pet library
+    std::filesystem::path local_data; // logs, downloads, gallery, update, crashes
+    std::filesystem::path logs;
+    std::filesystem::path resources;  // the program's resource folder
+    std::filesystem::path runtime;    // owner-only runtime folder
+};
+
+// --- the shell -----------------------------------------------------------------
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Registration (main thread, before run()).
+    virtual void set_command_handler(CommandHandler handler) = 0;
+    virtual void set_permission_check(PermissionCheck check) = 0;
+    virtual void register_scheme(const std::string& scheme, SchemeHandler handler) = 0;
+    virtual void set_window_event_handler(std::function<void(WindowEvent&)> handler) = 0;
+    virtual void set_menu_event_handler(std::function<void(const std::string& id)> handler) = 0;
+
+    // Event loop (main thread). Returns the exit code once the loop ends.
+    virtual int run(std::function<void(RunEvent&)> on_run_event) = 0;
+    // Asks to exit: raises ExitRequested (preventable), then Exit.
+    virtual void request_exit(int code) = 0;
+    // Exits without asking: raises Exit, then ends the loop.
+    virtual void exit(int code) = 0;
+
+    // Main-thread work.
+    virtual bool is_main_thread() const = 0;
+    virtual void run_on_main(std::function<void()> task) = 0;
+    virtual void run_on_main_sync(std::function<void()> task) = 0;
+
+    // Windows.
+    virtual base::Status create_window(const WindowOptions& options) = 0;  // waits when off the main thread
+    virtual bool has_window(const std::string& label) const = 0;
+    virtual std::vector<std::string> window_labels() const = 0;
+    virtual void close_window(const std::string& label) = 0;
+    virtual void show_window(const std::string& label) = 0;
+    virtual void hide_window(const std::string& label) = 0;
+    virtual void focus_window(const std::string& label, std::uint32_t event_time = 0) = 0;
+    virtual void unminimize_window(const std::string& label) = 0;
+    virtual void set_window_position(const std::string& label, double x, double y) = 0;
+    virtual void set_window_size(const std::string& label, double w, double h) = 0;
+    virtual void set_window_frame(const std::string& label, Rect frame) = 0;
+    virtual void set_always_on_top(const std::string& label, bool on) = 0;
+    // true: pointer input passes through to the window below.
+    virtual void set_click_through(const std::string& label, bool through) = 0;
+    // Input limited to these rectangles (window coordinates); empty = click-through.
+    virtual void set_input_region(const std::string& label, const std::vector<Rect>& rects) = 0;
+    virtual std::optional<Rect> window_frame_sync(const std::string& label) = 0;
+    virtual std::optional<bool> window_visible_sync(const std::string& label) = 0;
+    virtual void reload_window(const std::string& label) = 0;
+
+    // Pages.
+    virtual void emit(const std::string& window, const std::string& event, const json::Value& payload) = 0;
+    // Turns a channel argument the page passed into a handle; null when the
+    // value is no channel of that window.
+    virtual ChannelPtr channel_from_arg(const std::string& window, const json::Value& arg) = 0;
+
+    // Native menu at the pointer over `window`; answers the chosen id or nullopt.
+    virtual void popup_menu(const std::string& window, std::vector<MenuItem> items,
+                            std::function<void(std::optional<std::string>)> chosen) = 0;
+
+    // Desktop.
+    virtual std::vector<Monitor> monitors_sync() = 0;
+    virtual std::optional<Point> cursor_position_sync() = 0;
+    virtual const Folders& folders() const = 0;
+
+    // Managed state: objects registered once at start and found by type.
+    template <typename T>
+    void manage(std::shared_ptr<T> object) {
+        std::lock_guard lock(managed_mutex_);
+        managed_.try_emplace(std::type_index(typeid(T)), std::move(object));
+    }
+    template <typename T>
+    T& state() {
+        std::lock_guard lock(managed_mutex_);
+        auto it = managed_.find(std::type_index(typeid(T)));
+        if (it == managed_.end()) fatal_missing_state(typeid(T).name());
+        return *static_cast<T*>(it->second.get());
+    }
+    template <typename T>
+    T* try_state() {
+        std::lock_guard lock(managed_mutex_);
+        auto it = managed_.find(std::type_index(typeid(T)));
+        return it == managed_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+private:
+    [[noreturn]] static void fatal_missing_state(const char* type_name);
+    std::mutex managed_mutex_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> managed_;
+};
+
+}  // namespace shell
