@@ -50,7 +50,13 @@ struct ParseError {
 
 // Strict reader: exactly one value surrounded only by JSON whitespace; a
 // byte-order mark, trailing content, invalid UTF-8 in strings, comments and
-// depth beyond `max_depth` are errors.
+// depth beyond `max_depth` are errors. Numbers without fraction or exponent
+// that fit 64 bits stay integers (unsigned when not negative); all others
+// are doubles. A repeated key keeps its first position and its last value
+// unless `duplicates` is Reject.
 base::Result<Value, ParseError> read(std::string_view text, ReadOptions options = {});
+
+// `read` with the fault as a plain error whose message carries the position.
+base::Result<Value> parse(std::string_view text, ReadOptions options = {});
 
 }  // namespace json
