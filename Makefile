@@ -33,6 +33,7 @@ test-unit:
 
 test-web:
 	cd web && npm run --silent test
+	cd web && npm run --silent e2e
 
 test-gui:
 	scripts/with-display.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L gui'
