@@ -714,8 +714,9 @@ base::Result<PetPackage> convert_animation(PetManifest manifest, std::string she
     if (manifest.animation) {
         const image::Size size = TRY(read_sheet_size(sheet, format));
         TRY_STATUS(check_animation_layout(*manifest.animation, size.width, size.height));
-        std::optional<AnimationMeta> animation = manifest.animation;
-        return PetPackage{std::move(manifest), std::move(sheet), std::move(animation), format, 1};
+        PetPackage package{std::move(manifest), std::move(sheet), std::nullopt, format, 1};
+        package.animation = package.manifest.animation;
+        return package;
     }
     if (!is_animated(sheet, format)) {
         const image::Size size = TRY(read_sheet_size(sheet, format));
