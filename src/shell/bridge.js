@@ -72,6 +72,18 @@
     try { handler(message); } catch (error) { report(error); }
   }
 
+  // What the security policy refuses reaches the program's log.
+  document.addEventListener('securitypolicyviolation', function (event) {
+    post(stringify({
+      violation: {
+        directive: String(event.effectiveDirective || event.violatedDirective || ''),
+        blocked: String(event.blockedURI || ''),
+        source: String(event.sourceFile || ''),
+        line: Number(event.lineNumber) || 0,
+      },
+    })).catch(function () {});
+  });
+
   defineProperty(window, '__purrlocke', {
     value: freeze({ label: label, invoke: invoke, listen: listen, channel: channel }),
   });

@@ -266,9 +266,7 @@ public:
     ~GtkSchemeResponder() override {
         if (answered_.exchange(true)) return;
         queue_->post([request = request_] {
-            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "The request was dropped.");
-            webkit_uri_scheme_request_finish_error(request, error);
-            g_error_free(error);
+            finish_scheme_request(request, SchemeResponse{500, "text/plain", {}, "The request was dropped."});
             g_object_unref(request);
         });
     }
@@ -409,7 +407,7 @@ struct GtkShell::Impl {
 
         settings = webkit_settings_new();
         webkit_settings_set_enable_developer_extras(settings, options.developer_extras || debug);
-        webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console_to_stdout || debug);
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.console_to_system_log || debug);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
@@ -506,6 +504,11 @@ struct GtkShell::Impl {
             return TRUE;
         }
         json::Value& call = *parsed;
+        if (auto violation = call.find("violation"); violation != call.end() && violation->is_object()) {
+            log_violation(view->label, *violation);
+            responder->resolve(nullptr);
+            return TRUE;
+        }
         auto cmd = call.find("cmd");
         if (cmd == call.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
             responder->reject("The command call was malformed.");
@@ -538,6 +541,20 @@ struct GtkShell::Impl {
             responder->reject("Something went wrong.");
         }
         return TRUE;
+    }
+
+    // The page's security policy refused something: the engine's console
+    // says so only to the system log, so the program's own log says it too.
+    static void log_violation(const std::string& label, const json::Value& v) {
+        auto text = [&](const char* key) {
+            auto it = v.find(key);
+            return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        std::string blocked = text("blocked");
+        if (blocked == "inline" || blocked == "eval") blocked = "an " + blocked + " script or style";
+        std::string line = v.contains("line") && v["line"].is_number() ? json::write_compact(v["line"]) : "?";
+        LOG_WARN(kLog, "page in window {}: Refused to load {} (directive \"{}\", at {}:{})", label, blocked,
+                 text("directive"), text("source"), line);
     }
 
     // --- windows
@@ -934,13 +951,17 @@ std::atomic<bool> shell_exists{false};
 
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
     if (shell_exists.exchange(true)) return base::fail("Only one shell can run in a process.");
-    gdk_set_allowed_backends("x11");
-    // Numbers are never written in the user's locale.
-    gtk_disable_setlocale();
+    static bool gtk_started = false;
+    if (!gtk_started) {
+        gdk_set_allowed_backends("x11");
+        // Numbers are never written in the user's locale.
+        gtk_disable_setlocale();
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         shell_exists = false;
         return base::fail("Could not open the display.");
     }
+    gtk_started = true;
     auto impl = std::make_unique<Impl>();
     impl->main_thread = std::this_thread::get_id();
     impl->model = options.process_model.value_or(process_model_from_env());

@@ -34,11 +34,11 @@ struct GtkShellOptions {
     // Default window icon: icon_size × icon_size pixels, 8-bit RGBA rows.
     std::vector<std::uint8_t> icon_rgba;
     int icon_size = 16;
-    // Web inspector and console messages on standard output (the web
-    // processes print "CONSOLE ... message"); both also on when
-    // PURRLOCKE_DEBUG is set.
+    // Web inspector, and console messages in the system log; both also on
+    // when PURRLOCKE_DEBUG is set. (Security policy refusals are always
+    // logged as warnings of "purrlocke_lib::shell".)
     bool developer_extras = false;
-    bool console_to_stdout = false;
+    bool console_to_system_log = false;
 };
 
 class GtkShell final : public Shell {
