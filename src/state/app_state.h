@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "library/pet_library.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "state/buddy.h"
@@ -29,10 +30,6 @@
 #include "state/notes.h"
 #include "state/pet_window.h"
 #include "state/sysmon.h"
-
-namespace library {
-struct PetLibrary;  // the pet library (library/pet_library.h)
-}
 
 namespace state {
 
@@ -59,8 +56,8 @@ struct AppState {
     const DataPaths paths;
 
     // --- locked parts ---
-    // The library record is created by set-up; its mutex is `library.mutex()`.
-    Guarded<std::shared_ptr<library::PetLibrary>> library;
+    // Scans take `library.mutex()` themselves: scan_library(library.mutex(), library.unguarded(), ...).
+    Guarded<library::PetLibrary> library;
     Guarded<settings::Settings> settings;
     Guarded<InstanceTable> instances;
     Guarded<DisplayLayout> displays;
