@@ -32,7 +32,7 @@ test-unit:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|fuzz'
 
 test-web:
-	cd web && npm run --silent test
+	cd web && npm run --silent test && npm run --silent test:e2e
 
 test-gui:
 	scripts/with-display.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L gui'
