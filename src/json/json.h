@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,10 @@ enum class DuplicateKeys { Allow /* last value wins */, Reject };
 struct ReadOptions {
     DuplicateKeys duplicates = DuplicateKeys::Allow;
     std::size_t max_depth = 128;
+    // With Reject: asked for each repeated key; true lets it through (last
+    // value counts). `path` names the object holding the key from the root:
+    // member names, and array indices in decimal.
+    std::function<bool(const std::vector<std::string>& path, std::string_view key)> allow_duplicate;
 };
 
 struct ParseError {
@@ -50,7 +56,13 @@ struct ParseError {
 
 // Strict reader: exactly one value surrounded only by JSON whitespace; a
 // byte-order mark, trailing content, invalid UTF-8 in strings, comments and
-// depth beyond `max_depth` are errors.
+// depth beyond `max_depth` are errors. Numbers without fraction or exponent
+// that fit 64 bits stay integers (unsigned when not negative); all others
+// are doubles. A repeated key keeps its first position and its last value
+// unless `duplicates` is Reject.
 base::Result<Value, ParseError> read(std::string_view text, ReadOptions options = {});
+
+// `read` with the fault as a plain error whose message carries the position.
+base::Result<Value> parse(std::string_view text, ReadOptions options = {});
 
 }  // namespace json
