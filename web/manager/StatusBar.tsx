@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { bellIcon, moonIcon } from '@shared/nudge-icons';
+import { DELIVERY_ICONS } from '@shared/care-icons';
 import { PixelIcon } from '@shared/PixelIcon';
 import { hideHotkeyAccelerator, isMac } from '@shared/platform';
 import { popupMenu, type MenuEntry } from '@shared/shell-ops';
@@ -90,7 +90,7 @@ function DndChip() {
   const onClick = async () => runAppAction(await choose(dndMenuItems(appStore.getState().run, Date.now() / 1000)));
   return (
     <button type="button" class="statusbar__gold" title="Do Not Disturb" onClick={onClick}>
-      <PixelIcon icon={view.icon === 'moon' ? moonIcon : bellIcon} scale={2} /> {view.text}
+      <PixelIcon icon={DELIVERY_ICONS[view.icon]} scale={2} /> {view.text}
     </button>
   );
 }

@@ -1,11 +1,8 @@
 import { memo } from 'preact/compat';
+import type { PixelArt } from './pixel-art';
 
-/** A small picture given as text rows, one character per pixel. */
-export interface PixelIconData {
-  rows: readonly string[];
-  /** Character to CSS colour; characters without an entry (conventionally ".") are transparent. */
-  palette: Readonly<Record<string, string>>;
-}
+/** A small picture given as text rows, one character per pixel; see PixelArt. */
+export type PixelIconData = PixelArt;
 
 function PixelIconView({ icon, scale = 2 }: { icon: PixelIconData; scale?: number }) {
   const width = Math.max(0, ...icon.rows.map((r) => r.length));
