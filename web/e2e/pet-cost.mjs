@@ -5,10 +5,35 @@
 // compositor (GPU process), the added PSS of the renderer, and the page's own
 // script and task time from the browser's performance counters.
 //
-//   node e2e/pet-cost.mjs [seconds per phase, default 20] [pages, default 4]
-import { readFileSync } from 'node:fs';
+//   npm run build && node e2e/pet-cost.mjs [seconds per phase, default 20] [pages, default 4]
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
-import { installFakeBridge, startPages } from './harness.mjs';
+import { PET_POLICY, installPetShell, sheetPath } from './pet-shell.mjs';
+
+const dist = resolve(import.meta.dirname, '..', 'dist');
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.png': 'image/png' };
+
+/** The built pages and the sheet on a loopback port. */
+function startPages() {
+  if (!existsSync(join(dist, 'pet.html'))) throw new Error('web/dist is missing: run `npm run build` first.');
+  const sheet = sheetPath();
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path === '/sheet.png' && sheet) return res.writeHead(200, { 'Content-Type': 'image/png' }).end(readFileSync(sheet));
+    const file = normalize(join(dist, path));
+    if (!file.startsWith(dist) || !existsSync(file)) return res.writeHead(404).end();
+    const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' };
+    if (extname(file) === '.html') headers['Content-Security-Policy'] = PET_POLICY;
+    res.writeHead(200, headers).end(readFileSync(file));
+  });
+  return new Promise((done) =>
+    server.listen(0, '127.0.0.1', () =>
+      done({ base: `http://127.0.0.1:${server.address().port}`, hasSheet: !!sheet, close: () => server.close() }),
+    ),
+  );
+}
 
 const seconds = Number(process.argv[2] ?? 20);
 const count = Number(process.argv[3] ?? 4);
@@ -93,7 +118,7 @@ try {
     const pages = [];
     for (let i = 0; i < count; i++) {
       const page = await context.newPage();
-      await page.addInitScript(installFakeBridge, { hasSheet: served.hasSheet, scale: 0.5, ...options });
+      await page.addInitScript(installPetShell, { hasSheet: served.hasSheet, scale: 0.5, ...options });
       await page.goto(`${served.base}/pet.html`);
       pages.push(page);
     }
