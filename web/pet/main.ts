@@ -2,6 +2,7 @@
 import { bridge } from '@shared/bridge';
 import { randomSeed } from '@shared/random';
 import { loadSheet } from '@shared/sheet-image';
+import pixelFontUrl from '../theme/generated/PurrlockePixel.woff2?url';
 import { loadPixelFont } from './font';
 import { HitMasks } from './hit-masks';
 import { PetPage } from './page';
@@ -23,7 +24,7 @@ window.addEventListener('error', (e) => log('error', `${e.message} at ${e.filena
 window.addEventListener('unhandledrejection', (e) => log('error', `unhandled: ${errorText(e.reason)}`));
 
 styleDocument(document);
-void loadPixelFont(null);
+void loadPixelFont(pixelFontUrl);
 
 const canvas = document.getElementById('pet') as HTMLCanvasElement;
 const page = new PetPage({
