@@ -288,3 +288,38 @@ describe('the status bar', () => {
     await context.close();
   });
 });
+
+describe('the pixel faces', () => {
+  it('draw every character they cover, and fall back for the rest', async () => {
+    const { context, page } = await open(shell());
+    const ascii = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('');
+    const latin = Array.from({ length: 96 }, (_, i) => String.fromCharCode(0xa0 + i)).join('');
+    await page.evaluate(
+      ([a, l]) => {
+        const box = document.createElement('div');
+        box.id = 'specimen';
+        box.style.cssText = 'position:fixed;inset:40px 8px auto 8px;padding:8px;background:var(--c-window_face);z-index:50;word-break:break-all';
+        for (const [cls, text] of [
+          ['', a],
+          ['', l],
+          ['', 'Ünïcödé mixed with Ελληνικά and 中文 in one line'],
+          ['ase-mini', a],
+          ['ase-mini', l],
+        ]) {
+          const p = document.createElement('p');
+          if (cls) p.className = cls;
+          p.textContent = text;
+          box.append(p);
+        }
+        document.body.append(box);
+      },
+      [ascii, latin],
+    );
+    await page.evaluate(() => document.fonts.ready);
+    await settle(page);
+    await screenshot(page, 'font-specimen', '#specimen');
+    const loaded = await page.evaluate(() => [document.fonts.check('14px "Purrlocke Pixel"'), document.fonts.check('10px "Purrlocke Mini"')]);
+    expect(loaded).toEqual([true, true]);
+    await context.close();
+  });
+});

@@ -14,7 +14,7 @@ export const separator: MenuEntry = { kind: 'separator' };
 export const shellOps = {
   popupMenu: 'menu:popup',
   closeWindow: 'window:close',
-  startDragging: 'window:start_dragging',
+  startDragging: 'window:start-dragging',
 } as const;
 
 /** Pops up a native menu at the pointer; answers the chosen item's id, or null when none was chosen. */
