@@ -26,7 +26,8 @@ function startPages() {
     if (!file.startsWith(dist) || !existsSync(file)) return res.writeHead(404).end();
     const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' };
     if (extname(file) === '.html') headers['Content-Security-Policy'] = PET_POLICY;
-    res.writeHead(200, headers).end(readFileSync(file));
+    const body = extname(file) === '.html' ? readFileSync(file, 'utf8').replaceAll('__STYLE_NONCE__', '4242') : readFileSync(file);
+    res.writeHead(200, headers).end(body);
   });
   return new Promise((done) =>
     server.listen(0, '127.0.0.1', () =>

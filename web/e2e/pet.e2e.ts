@@ -34,8 +34,10 @@ async function openPet(): Promise<{ page: Page; problems: string[]; close: () =>
   const problems: string[] = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.route('**/pet.html', async (route) => {
+    // As the program serves it: the style element's nonce filled in, the policy in force.
     const response = await route.fetch();
-    await route.fulfill({ response, headers: { ...response.headers(), 'content-security-policy': PET_POLICY } });
+    const body = (await response.text()).replaceAll('__STYLE_NONCE__', '4242');
+    await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': PET_POLICY } });
   });
   if (sheet) await page.route('**/sheet.png', (route) => route.fulfill({ contentType: 'image/png', body: readFileSync(sheet) }));
   await page.addInitScript(installPetShell, { hasSheet: !!sheet, rows });
@@ -81,6 +83,11 @@ describe('the pet page', () => {
     expect((await calls(page)).find((c) => c.command === 'pet_set_frame')!.args).toMatchObject({ w: 192, h: 279 });
     expect(await page.evaluate(() => (window as unknown as PetWindow).__pet.violations)).toEqual([]);
     expect(await page.evaluate(() => document.querySelectorAll('script:not([src])').length)).toBe(0);
+    // The page's own style element applies: no margin, nothing behind the pet.
+    expect(await page.evaluate(() => [getComputedStyle(document.body).margin, getComputedStyle(document.body).backgroundColor])).toEqual([
+      '0px',
+      'rgba(0, 0, 0, 0)',
+    ]);
     expect(problems).toEqual([]);
     await close();
   });

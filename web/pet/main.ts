@@ -8,7 +8,7 @@ import { HitMasks } from './hit-masks';
 import { PetPage } from './page';
 import { errorText } from './pet-bridge';
 import { PetRenderer } from './renderer';
-import { attachInput, styleDocument } from './dom';
+import { attachInput } from './dom';
 
 function log(level: 'error' | 'info', message: string): void {
   try {
@@ -23,7 +23,6 @@ function log(level: 'error' | 'info', message: string): void {
 window.addEventListener('error', (e) => log('error', `${e.message} at ${e.filename}:${e.lineno}`));
 window.addEventListener('unhandledrejection', (e) => log('error', `unhandled: ${errorText(e.reason)}`));
 
-styleDocument(document);
 void loadPixelFont(pixelFontUrl);
 
 const canvas = document.getElementById('pet') as HTMLCanvasElement;
