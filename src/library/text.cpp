@@ -178,6 +178,20 @@ std::string clean_text(std::string_view text, std::size_t limit) {
     return encode(trim_end(v));
 }
 
+std::string utf8_lossy(std::string_view text) { return encode(decode(text)); }
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                  static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+        if (n <= 0) return false;
+        pos += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::string to_lower_full(std::string_view text) { return encode(lower_full(decode(text))); }
 
 std::string upper_first_full(std::string_view text) {
@@ -247,7 +261,8 @@ std::string slug_from_name(std::string_view name) {
     return id;
 }
 
-base::Result<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
+base::Result<std::string> read_regular_prefix(const std::filesystem::path& path, std::size_t max_bytes,
+                                              std::string_view not_regular) {
     // O_NONBLOCK keeps a FIFO without a writer from blocking the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return base::unexpected(io_error(errno));
@@ -259,14 +274,16 @@ base::Result<std::string> read_file_limited(const std::filesystem::path& path, s
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return base::fail(path.string() + " is not a regular file");
+        return base::fail(std::string(not_regular));
     }
     std::string out;
-    std::size_t want = limit + 1;
-    out.resize(std::min<std::size_t>(want, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096));
+    // Size the buffer by the file, never beyond the cap; a file that grows
+    // while it is read is still cut at the cap.
+    std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    out.resize(std::min(max_bytes, std::max<std::size_t>(expected + 1, 4096)));
     std::size_t got = 0;
-    while (got < want) {
-        if (got == out.size()) out.resize(std::min(want, out.size() * 2));
+    while (got < max_bytes) {
+        if (got == out.size()) out.resize(std::min(max_bytes, out.size() * 2));
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -278,9 +295,14 @@ base::Result<std::string> read_file_limited(const std::filesystem::path& path, s
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (got > limit) return base::fail(path.string() + " is too large");
     out.resize(got);
     return out;
+}
+
+base::Result<std::string> read_file_limited(const std::filesystem::path& path, std::size_t limit) {
+    std::string bytes = TRY(read_regular_prefix(path, limit + 1, path.string() + " is not a regular file"));
+    if (bytes.size() > limit) return base::fail(path.string() + " is too large");
+    return bytes;
 }
 
 }  // namespace library
