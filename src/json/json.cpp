@@ -238,7 +238,8 @@ namespace {
 
 class Reader {
 public:
-    Reader(std::string_view text, const ReadOptions& options) : s_(text), opt_(options) {}
+    Reader(std::string_view text, const ReadOptions& options)
+        : s_(text), opt_(options), track_path_(options.duplicates == DuplicateKeys::Reject && options.allow_duplicate) {}
 
     base::Result<Value, ParseError> run() {
         if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF") return fail_at(0, "unexpected byte-order mark");
@@ -361,9 +362,12 @@ private:
             ++pos_;
             skip_ws();
             Value member;
+            if (track_path_) path_.push_back(key);
             if (!parse_value(member, depth)) return false;
-            if (opt_.duplicates == DuplicateKeys::Reject) {
-                if (!seen.insert(key).second) return set_error(key_at, "duplicate key \"" + key + "\"");
+            if (track_path_) path_.pop_back();
+            if (opt_.duplicates == DuplicateKeys::Reject && !seen.insert(key).second) {
+                if (!opt_.allow_duplicate || !opt_.allow_duplicate(path_, key))
+                    return set_error(key_at, "duplicate key \"" + key + "\"");
             }
             // operator[] keeps the first position and replaces the value: the
             // last value of a repeated key counts.
@@ -394,7 +398,9 @@ private:
         while (true) {
             skip_ws();
             Value element;
+            if (track_path_) path_.push_back(std::to_string(out.size()));
             if (!parse_value(element, depth)) return false;
+            if (track_path_) path_.pop_back();
             out.push_back(std::move(element));
             skip_ws();
             if (peek() == ',') {
@@ -570,6 +576,8 @@ private:
     ReadOptions opt_;
     std::size_t pos_ = 0;
     ParseError err_;
+    bool track_path_ = false;
+    std::vector<std::string> path_;
 };
 
 }  // namespace

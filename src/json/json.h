@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,10 @@ enum class DuplicateKeys { Allow /* last value wins */, Reject };
 struct ReadOptions {
     DuplicateKeys duplicates = DuplicateKeys::Allow;
     std::size_t max_depth = 128;
+    // With Reject: asked for each repeated key; true lets it through (last
+    // value counts). `path` names the object holding the key from the root:
+    // member names, and array indices in decimal.
+    std::function<bool(const std::vector<std::string>& path, std::string_view key)> allow_duplicate;
 };
 
 struct ParseError {

@@ -251,6 +251,21 @@ TEST(JsonReader, DuplicateKeys) {
     EXPECT_FALSE(json::read(R"({"o":{"k":1,"k":1}})", strict).ok());
     // The same key in sibling objects is no repeat.
     EXPECT_TRUE(json::read(R"([{"k":1},{"k":2}])", strict).ok());
+
+    // A predicate lets repeats through in chosen objects only.
+    std::vector<std::string> asked;
+    strict.allow_duplicate = [&](const std::vector<std::string>& path, std::string_view key) {
+        std::string where;
+        for (const auto& p : path) where += "/" + p;
+        asked.push_back(where + ":" + std::string(key));
+        return path.size() == 1 && path[0] == "maps";
+    };
+    auto ok = json::read(R"({"maps":{"a":1,"a":2},"list":[{"x":0}]})", strict);
+    ASSERT_TRUE(ok.ok());
+    EXPECT_EQ((*ok)["maps"]["a"], 2);
+    EXPECT_FALSE(json::read(R"({"list":[{"x":0},{"x":1,"x":2}]})", strict).ok());
+    EXPECT_FALSE(json::read(R"({"k":1,"k":2})", strict).ok());
+    EXPECT_EQ(asked, (std::vector<std::string>{"/maps:a", "/list/1:x", ":k"}));
 }
 
 TEST(JsonReader, BoundedDepth) {

@@ -1,0 +1,127 @@
+// The command table. Each row: name, arguments (key, kind, decoder for
+// records) in decoding order, where it runs, its owner, whether the handler
+// needs the calling window, and the handler. A row whose handler is null
+// answers that the command is not available yet; the area that builds the
+// command fills in its decoder(s) and handler here.
+#include "commands/command_table.h"
+
+#include <fmt/format.h>
+
+#include "commands/manager/core_commands.h"
+#include "commands/pet/walk.h"
+
+namespace commands {
+
+base::Result<std::any> any_object(const json::Value& value) {
+    if (!value.is_object()) return base::fail(fmt::format("expected an object, found {}", value.type_name()));
+    return std::any(value);
+}
+
+base::Result<std::any> any_word(const json::Value& value) {
+    if (!value.is_string()) return base::fail(fmt::format("expected a string, found {}", value.type_name()));
+    return std::any(value);
+}
+
+namespace {
+
+using enum ArgKind;
+using enum Mode;
+using enum Owner;
+
+constexpr bool kWindow = true;
+
+// Record arguments, by the type their owner decodes them into.
+const ArgSpec lane_arg{"lane", Record, any_word};
+ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
+ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
+
+const std::vector<CommandSpec>& table() {
+    static const std::vector<CommandSpec> rows = {
+        // name                  arguments                                                   runs     owner     window   handler
+        // --- application core
+        {"get_snapshot",         {},                                                         Main,    Core,     false,   nullptr},
+        {"manager_ready",        {},                                                         Main,    Core,     false,   manager::manager_ready},
+        {"pet_ready",            {},                                                         Main,    Core,     kWindow, nullptr},
+        {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
+        {"take_imports",         {},                                                         Main,    Core,     false,   nullptr},
+        {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   nullptr},
+        {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
+        {"import_paths",         {{"paths", StringList}, word("policy")},                    TaskJob, Core,     false,   nullptr},
+        {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
+        // --- pet library
+        {"gallery_browse",       {record("query")},                                          TaskJob, Library,  false,   nullptr},
+        {"gallery_install",      {{"id", String}},                                           TaskJob, Library,  false,   nullptr},
+        {"import_url",           {{"url", String}},                                          TaskJob, Library,  false,   nullptr},
+        // --- desktop presence: the pet page
+        {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, nullptr},
+        {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, nullptr},
+        {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, nullptr},
+        {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, nullptr},
+        {"pet_nudge",            {},                                                         Main,    Presence, kWindow, nullptr},
+        {"pet_persist",          {{"x", Number}, {"y", Number}, lane_arg},                   Main,    Presence, kWindow, nullptr},
+        {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, nullptr},
+        {"pet_set_scale",        {{"scale", Number}},                                        Main,    Presence, kWindow, nullptr},
+        {"pet_walk",             {record("leg")},                                            Main,    Presence, kWindow, pet::pet_walk},
+        {"pet_walk_stop",        {{"leg", U32}, {"rewind", Bool}},                           Main,    Presence, kWindow, nullptr},
+        // --- pet manager
+        {"rescan",               {},                                                         TaskJob, Manager,  false,   nullptr},
+        {"import_dialog",        {{"folder", Bool}},                                         TaskJob, Manager,  false,   nullptr},
+        {"add_starters",         {},                                                         TaskJob, Manager,  false,   nullptr},
+        {"remove_pet",           {{"key", String}},                                          TaskJob, Manager,  false,   nullptr},
+        {"remove_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   nullptr},
+        {"show_hidden_codex",    {},                                                         TaskJob, Manager,  false,   nullptr},
+        {"rename_pet",           {{"key", String}, {"name", String}},                        TaskJob, Manager,  false,   nullptr},
+        {"set_pet_facing",       {{"key", String}, word("faces")},                           TaskJob, Manager,  false,   nullptr},
+        {"summon",               {{"key", String}},                                          Task,    Manager,  false,   nullptr},
+        {"summon_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   nullptr},
+        {"reveal_pet",           {{"key", String}},                                          Main,    Manager,  false,   nullptr},
+        {"set_run_flipped",      {{"key", String}, {"flipped", Bool}},                       Main,    Manager,  false,   nullptr},
+        {"set_pet_scale",        {{"key", String}, {"scale", Number}},                       Main,    Manager,  false,   nullptr},
+        {"edit_collections",     {record("action")},                                         Main,    Manager,  false,   nullptr},
+        {"dismiss",              {{"instanceId", String}},                                   Main,    Manager,  false,   nullptr},
+        {"dismiss_pet",          {{"key", String}},                                          Main,    Manager,  false,   nullptr},
+        {"update_settings",      {record("settings")},                                       Main,    Manager,  false,   nullptr},
+        {"open_external",        {{"target", String}},                                       Main,    Manager,  false,   nullptr},
+        {"dismiss_notices",      {},                                                         Main,    Manager,  false,   nullptr},
+        {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   nullptr},
+        // --- care and the card
+        {"care_action",          {{"key", String}, record("action")},                        Main,    Care,     false,   nullptr},
+        {"pet_care",             {word("action")},                                           Main,    Care,     kWindow, nullptr},
+        {"card_init",            {{"channel", Channel}},                                     Main,    Care,     false,   nullptr},
+        {"card_action",          {record("action")},                                         Main,    Care,     false,   nullptr},
+        {"card_fit",             {{"height", Number}},                                       Main,    Care,     false,   nullptr},
+        // --- buddy, notes and quick capture
+        {"buddy_view",           {},                                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_stats",          {},                                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_action",         {record("action")},                                         Main,    Buddy,    false,   nullptr},
+        {"notes_list",           {},                                                         Main,    Buddy,    false,   nullptr},
+        {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, nullptr},
+        {"notes_delete",         {{"id", U32}},                                              Main,    Buddy,    false,   nullptr},
+        {"capture_init",         {},                                                         Main,    Buddy,    false,   nullptr},
+        {"capture_hide",         {},                                                         Main,    Buddy,    false,   nullptr},
+        // --- quest game
+        {"game_view",            {},                                                         Main,    Game,     false,   nullptr},
+        {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   nullptr},
+        {"game_train",           {{"key", String}, {"stat", Unsigned}},                      Main,    Game,     false,   nullptr},
+        {"game_set_party",       {{"keys", StringList}},                                     Main,    Game,     false,   nullptr},
+        {"game_battle",          {{"stage", U32}, {"won", Bool}, record("report")},          Main,    Game,     false,   nullptr},
+        {"game_equip",           {{"key", String}, {"hat", OptString}},                      Main,    Game,     false,   nullptr},
+        {"game_evolve",          {{"key", String}},                                          Main,    Game,     false,   nullptr},
+        {"game_rebirth",         {},                                                         Main,    Game,     false,   nullptr},
+        {"game_seen",            {},                                                         Main,    Game,     false,   nullptr},
+        {"game_act",             {record("action")},                                         Main,    Game,     false,   nullptr},
+        {"pet_collect",          {},                                                         Main,    Game,     kWindow, nullptr},
+        // --- system monitor
+        {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   nullptr},
+        // --- updates
+        {"update_check",         {},                                                         Main,    Update,   false,   nullptr},
+        {"update_install",       {},                                                         TaskJob, Update,   false,   nullptr},
+    };
+    return rows;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return table(); }
+
+}  // namespace commands

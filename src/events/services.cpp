@@ -1,0 +1,22 @@
+#include "events/services.h"
+
+namespace events {
+
+void refresh_tray_menu(shell::Shell& shell) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services != nullptr && services->refresh_tray_menu) services->refresh_tray_menu();
+}
+
+base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->notify) return base::fail("no notification service is running");
+    return services->notify(title, body);
+}
+
+base::Status open_with_system(shell::Shell& shell, const std::string& target) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->open) return base::fail("Purrlocke cannot open links on this desktop.");
+    return services->open(target);
+}
+
+}  // namespace events

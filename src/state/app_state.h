@@ -1,0 +1,116 @@
+// The one shared application state. Built once by set-up after every data
+// file has loaded, registered with the shell (`shell.manage(ptr)`) and alive
+// until the process ends. Each part that threads share sits behind its own
+// mutex and is taken alone, held briefly; plain flags are atomics.
+//
+// Parts whose contents belong to later areas (care, game, buddy, system
+// monitor, imports) are declared in their own headers here so their owners
+// can fill them in without reshaping this record.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/pet_library.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "state/buddy.h"
+#include "state/care.h"
+#include "state/displays.h"
+#include "state/game.h"
+#include "state/guarded.h"
+#include "state/imports.h"
+#include "state/instance.h"
+#include "state/notes.h"
+#include "state/pet_window.h"
+#include "state/sysmon.h"
+
+namespace state {
+
+// The seven data files, all in the data folder.
+struct DataPaths {
+    std::filesystem::path settings;
+    std::filesystem::path instances;
+    std::filesystem::path care;
+    std::filesystem::path game;
+    std::filesystem::path buddy;
+    std::filesystem::path notes;
+    std::filesystem::path run;
+
+    static DataPaths in(const std::filesystem::path& data_folder);
+    // settings.json first, instances.json second.
+    std::vector<std::filesystem::path> all() const;
+};
+
+struct AppState {
+    explicit AppState(DataPaths data_paths) : paths(std::move(data_paths)) {}
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    const DataPaths paths;
+
+    // --- locked parts ---
+    // Scans take `library.mutex()` themselves: scan_library(library.mutex(), library.unguarded(), ...).
+    Guarded<library::PetLibrary> library;
+    Guarded<settings::Settings> settings;
+    Guarded<InstanceTable> instances;
+    Guarded<DisplayLayout> displays;
+    Guarded<std::optional<std::string>> hotkey_error;          // the hide hotkey
+    Guarded<std::optional<std::string>> capture_hotkey_error;  // the quick-capture hotkey
+    Wake cursor_wake;
+    Guarded<std::optional<std::string>> pending_tab;  // handed out once by get_snapshot
+    Guarded<std::optional<shell::Rect>> pen;          // the top-lane rectangle
+    Guarded<CareBook> care;
+    Guarded<Game> game;
+    Guarded<TreasureOffers> treasure_offers;
+    Guarded<std::optional<std::chrono::steady_clock::time_point>> battle_clock;
+    Guarded<CardState> card_state;
+    Guarded<shell::ChannelPtr> card_channel;
+    Guarded<std::optional<CardMessage>> last_card_message;
+    Guarded<BuddyBook> buddy;
+    Guarded<std::vector<DeliveryKey>> waiting_deliveries;
+    Guarded<NoteBook> notes;
+    BuddyMailbox buddy_mailbox;
+    Guarded<SamplerSlot> sampler;
+    SysmonWake sysmon_wake;
+    Guarded<std::vector<ImportReport>> pending_imports;
+
+    // --- flags ---
+    std::atomic<std::uint64_t> dnd_until{0};  // Unix seconds; 0 = off
+    std::atomic<bool> capture_ready{false};
+    std::atomic<bool> capture_shown_before_ready{false};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> hidden{false};  // hidden by the user
+    std::atomic<bool> full_screen{false};
+    std::atomic<bool> energy_saver{false};
+    std::atomic<bool> many_pets_warned{false};
+    std::atomic<bool> starter_import_running{false};
+    std::atomic<bool> quiet{false};
+    std::atomic<bool> sysmon_enabled{false};
+    std::atomic<bool> away{false};
+    std::atomic<bool> in_call{false};
+    std::atomic<bool> hidden_for_call{false};
+    std::atomic<bool> asked_access{false};
+
+    // Pets count as hidden when the user hid them, a full-screen window is
+    // up, or they are hidden for a call.
+    bool pets_hidden() const { return hidden.load() || full_screen.load() || hidden_for_call.load(); }
+};
+
+// The registered state (stops the program when none was registered).
+inline AppState& get_app_state(shell::Shell& shell) { return shell.state<AppState>(); }
+
+// Copies of every instance in the table, sorted by id. Takes the instances
+// lock only for the copy.
+std::vector<Instance> snapshot_instances(AppState& state);
+
+// Sets the cursor watcher's wake flag and notifies it.
+inline void wake_cursor_watcher(AppState& state) { state.cursor_wake.wake(); }
+
+}  // namespace state

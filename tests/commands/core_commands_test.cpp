@@ -1,0 +1,90 @@
+#include "commands/manager/core_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "events/services.h"
+#include "shell/memory_shell.h"
+
+namespace commands {
+namespace {
+
+struct CoreCommands : ::testing::Test {
+    shell::MemoryShell shell;
+    Dispatcher dispatcher{shell, command_table(), std::make_shared<Runtime>()};
+    std::vector<std::string> opened;
+    void SetUp() override {
+        dispatcher.install();
+        auto services = std::make_shared<events::DesktopServices>();
+        services->open = [this](const std::string& target) -> base::Status {
+            opened.push_back(target);
+            return {};
+        };
+        shell.manage(services);
+    }
+};
+
+TEST_F(CoreCommands, OpenLinkHandsOnlyWebAndEmailLinksOverUnchanged) {
+    struct Case {
+        std::string url;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"https://example.org/a?b=c", true},
+        {"HTTPS://Example.org/Path", true},  // the scheme in capitals
+        {"http://localhost:8080", true},
+        {"mailto:", true},                   // the bare prefix
+        {"MailTo:someone@example.org", true},
+        {"https://example.org/a b", false},  // a space
+        {"https://example.org/\tb", false},
+        {"https://example.org/\xC2\xA0", false},        // no-break space
+        {"https://example.org/\xE2\x80\xA8", false},    // line separator
+        {"https://example.org/\xE3\x80\x80", false},    // ideographic space
+        {"https://example.org/\xC2\x85", false},        // next line (a control too)
+        {"https://example.org/\x7F", false},
+        {"https://example.org/\xC2\x9B", false},        // C1 control
+        {"https://example.org/caf\xC3\xA9", true},      // other non-ASCII is fine
+        {"file:///etc/passwd", false},
+        {"ftp://example.org", false},
+        {"javascript:alert(1)", false},
+        {"https:/example.org", false},
+        {" https://example.org", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        auto reply = shell.call_and_wait("manager", "open_link", json::Value{{"url", c.url}});
+        EXPECT_EQ(reply.ok, c.accepted) << c.url;
+        if (c.accepted) {
+            EXPECT_EQ(opened, std::vector<std::string>{c.url});
+            EXPECT_TRUE(reply.value.is_null());
+        } else {
+            EXPECT_TRUE(opened.empty()) << c.url;
+            EXPECT_EQ(reply.error, "Purrlocke only opens web and email links.");
+        }
+    }
+}
+
+TEST_F(CoreCommands, OpenLinkPassesTheOpenersFailureOn) {
+    auto services = shell.try_state<events::DesktopServices>();
+    services->open = [](const std::string&) -> base::Status { return base::fail("No browser is set up."); };
+    auto reply = shell.call_and_wait("manager", "open_link", json::Value{{"url", "https://example.org"}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "No browser is set up.");
+}
+
+TEST_F(CoreCommands, ManagerReadyShowsAndFocusesTheManagerOnlyWhenItExists) {
+    EXPECT_TRUE(shell.call_and_wait("manager", "manager_ready").ok);
+    EXPECT_TRUE(shell.window_ops_for("manager").empty());
+
+    ASSERT_TRUE(shell.create_window({.label = "manager", .page = "index.html", .visible = false}).ok());
+    auto reply = shell.call_and_wait("manager", "manager_ready");
+    EXPECT_TRUE(reply.ok);
+    EXPECT_TRUE(reply.value.is_null());
+    EXPECT_EQ(shell.window("manager")->visible, true);
+    EXPECT_EQ(shell.focused_window(), "manager");
+}
+
+}  // namespace
+}  // namespace commands

@@ -1,0 +1,52 @@
+// The page's document: its look (set through the CSSOM, the page carries no
+// style attributes) and the pointer listeners on the canvas.
+import type { PetPage } from './page';
+import type { PointerInput } from './pointer';
+
+export function styleDocument(doc: Document): void {
+  for (const el of [doc.documentElement, doc.body]) {
+    el.style.background = 'transparent';
+    el.style.width = '100%';
+    el.style.height = '100%';
+    el.style.margin = '0';
+    el.style.padding = '0';
+    el.style.overflow = 'hidden';
+  }
+  const canvas = doc.getElementById('pet');
+  if (canvas) canvas.style.display = 'block';
+}
+
+export function attachInput(canvas: HTMLCanvasElement, page: PetPage): void {
+  const input = (e: PointerEvent): PointerInput => ({
+    screenX: e.screenX,
+    screenY: e.screenY,
+    x: e.offsetX,
+    y: e.offsetY,
+    button: e.button,
+    t: performance.now(),
+  });
+  canvas.addEventListener('pointerdown', (e) => {
+    if (page.pointer.down(input(e))) {
+      try {
+        canvas.setPointerCapture(e.pointerId);
+      } catch {
+        // the pointer may already be gone
+      }
+    }
+  });
+  canvas.addEventListener('pointermove', (e) => page.pointer.move(input(e)));
+  canvas.addEventListener('pointerup', (e) => page.pointer.up(input(e)));
+  canvas.addEventListener('pointercancel', () => page.pointer.cancel());
+  canvas.addEventListener('lostpointercapture', () => page.pointer.cancel());
+  window.addEventListener('contextmenu', (e) => {
+    e.preventDefault();
+    page.bridge.contextMenu();
+  });
+  window.addEventListener(
+    'wheel',
+    (e) => {
+      if (page.onWheel(e.deltaY, e.altKey || e.ctrlKey)) e.preventDefault();
+    },
+    { passive: false },
+  );
+}

@@ -1,0 +1,135 @@
+// Per-cell masks of the opaque pixels, so only the pet itself catches the
+// mouse, and each cell's head point for the hat.
+import type { SheetLayout } from '@shared/sheet';
+
+const ALPHA_LIMIT = 32;
+
+export interface CellMask {
+  width: number;
+  height: number;
+  /** one byte per mask pixel, 1 = opaque (dilated) */
+  bits: Uint8Array;
+}
+
+export class HitMasks {
+  private constructor(
+    readonly down: number,
+    readonly width: number,
+    readonly height: number,
+    private readonly masks: Map<number, Uint8Array>,
+    private readonly heads: Map<number, { x: number; y: number }>,
+  ) {}
+
+  /** Builds the masks from the sheet's RGBA pixels (row by row, 4 bytes a pixel). */
+  static fromPixels(rgba: ArrayLike<number>, sheetW: number, sheetH: number, layout: SheetLayout): HitMasks {
+    const down = layout.cellW >= 96 ? 2 : 1;
+    const width = Math.ceil(layout.cellW / down);
+    const height = Math.ceil(layout.cellH / down);
+    const radius = Math.max(1, Math.round(2 / down));
+    const masks = new Map<number, Uint8Array>();
+    const heads = new Map<number, { x: number; y: number }>();
+    for (const cell of layout.cells) {
+      const { sx, sy } = layout.cellOrigin(cell);
+      const mask = new Uint8Array(width * height);
+      const y1 = Math.min(layout.cellH, sheetH - sy);
+      const x1 = Math.min(layout.cellW, sheetW - sx);
+      for (let y = 0; y < y1; y++) {
+        let i = ((sy + y) * sheetW + sx) * 4 + 3;
+        const row = Math.floor(y / down) * width;
+        for (let x = 0; x < x1; x++, i += 4) {
+          if (rgba[i] > ALPHA_LIMIT) mask[row + Math.floor(x / down)] = 1;
+        }
+      }
+      const head = headPoint(mask, width, height, down);
+      if (head) heads.set(cell, head);
+      masks.set(cell, dilate(mask, width, height, radius));
+    }
+    return new HitMasks(down, width, height, masks, heads);
+  }
+
+  /** Builds the masks from a decoded sheet; the full-size canvas is released afterwards. */
+  static fromSheet(sheet: ImageBitmap, layout: SheetLayout): HitMasks {
+    const w = sheet.width;
+    const h = sheet.height;
+    const canvas = typeof OffscreenCanvas !== 'undefined' ? new OffscreenCanvas(w, h) : Object.assign(document.createElement('canvas'), { width: w, height: h });
+    const ctx = canvas.getContext('2d', { willReadFrequently: true }) as OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
+    if (!ctx) throw new Error('no 2d context for the hit masks');
+    ctx.drawImage(sheet, 0, 0);
+    let data: Uint8ClampedArray | null = ctx.getImageData(0, 0, w, h).data;
+    // Let go of the sheet-sized canvas at once; only the masks stay.
+    canvas.width = 0;
+    canvas.height = 0;
+    const masks = HitMasks.fromPixels(data, w, h, layout);
+    data = null;
+    return masks;
+  }
+
+  /** Whether the point (cell pixels) is on an opaque pixel of the cell. */
+  hit(cell: number, x: number, y: number): boolean {
+    const mask = this.masks.get(cell);
+    if (!mask) return false;
+    const mx = Math.floor(x / this.down);
+    const my = Math.floor(y / this.down);
+    if (mx < 0 || my < 0 || mx >= this.width || my >= this.height) return false;
+    return mask[my * this.width + mx] === 1;
+  }
+
+  get(cell: number): CellMask | null {
+    const bits = this.masks.get(cell);
+    return bits ? { width: this.width, height: this.height, bits } : null;
+  }
+
+  /** The top of the figure in cell pixels, or null when the cell is empty. */
+  head(cell: number): { x: number; y: number } | null {
+    return this.heads.get(cell) ?? null;
+  }
+}
+
+function headPoint(mask: Uint8Array, width: number, height: number, down: number): { x: number; y: number } | null {
+  let top = -1;
+  for (let y = 0; y < height && top < 0; y++) {
+    for (let x = 0; x < width; x++) {
+      if (mask[y * width + x]) {
+        top = y;
+        break;
+      }
+    }
+  }
+  if (top < 0) return null;
+  const band = Math.max(2, Math.round(height * 0.08));
+  let sum = 0;
+  let count = 0;
+  for (let y = top; y < Math.min(height, top + band); y++) {
+    for (let x = 0; x < width; x++) {
+      if (mask[y * width + x]) {
+        sum += x;
+        count++;
+      }
+    }
+  }
+  return { x: (sum / count + 0.5) * down, y: top * down };
+}
+
+/** Sets every pixel within `r` of a set pixel in both directions (a square). */
+function dilate(mask: Uint8Array, width: number, height: number, r: number): Uint8Array {
+  const across = new Uint8Array(mask.length);
+  for (let y = 0; y < height; y++) {
+    const row = y * width;
+    for (let x = 0; x < width; x++) {
+      if (!mask[row + x]) continue;
+      const x0 = Math.max(0, x - r);
+      const x1 = Math.min(width - 1, x + r);
+      for (let i = x0; i <= x1; i++) across[row + i] = 1;
+    }
+  }
+  const out = new Uint8Array(mask.length);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (!across[y * width + x]) continue;
+      const y0 = Math.max(0, y - r);
+      const y1 = Math.min(height - 1, y + r);
+      for (let j = y0; j <= y1; j++) out[j * width + x] = 1;
+    }
+  }
+  return out;
+}
