@@ -5,6 +5,10 @@ BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
+# The pages are built when any of their sources changed; CMake packs web/dist
+# into the program, so the pages come before every CMake build.
+WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/dist -prune -o -type f -print 2>/dev/null)
+
 .PHONY: all setup configure build pages run test test-unit test-web test-gui test-asan clean
 
 all: build
@@ -12,15 +16,17 @@ all: build
 setup:
 	@scripts/bootstrap.sh
 
-pages: setup
+web/dist/index.html: $(WEB_SOURCES) | setup
 	cd web && npm run --silent build
+
+pages: setup web/dist/index.html
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
 configure: setup $(BUILD)/build.ninja
 
-build: configure pages
+build: pages configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -31,14 +37,14 @@ test: build test-unit test-web test-gui test-asan
 test-unit:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|fuzz'
 
-test-web:
+test-web: setup
 	cd web && npm run --silent test
 
 test-gui:
 	scripts/with-display.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L gui'
 
 # Unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: setup
+test-asan: pages
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPURRLOCKE_SANITIZE=ON -DPURRLOCKE_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L unit

@@ -31,7 +31,7 @@ using enum Owner;
 constexpr bool kWindow = true;
 
 // Record arguments, by the type their owner decodes them into.
-const ArgSpec lane_arg{"lane", Record, any_word};
+const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -41,9 +41,9 @@ const std::vector<CommandSpec>& table() {
         // --- application core
         {"get_snapshot",         {},                                                         Main,    Core,     false,   nullptr},
         {"manager_ready",        {},                                                         Main,    Core,     false,   manager::manager_ready},
-        {"pet_ready",            {},                                                         Main,    Core,     kWindow, nullptr},
+        {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
-        {"take_imports",         {},                                                         Main,    Core,     false,   nullptr},
+        {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
         {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   nullptr},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
         {"import_paths",         {{"paths", StringList}, word("policy")},                    TaskJob, Core,     false,   nullptr},

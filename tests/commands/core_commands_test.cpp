@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "events/services.h"
 #include "shell/memory_shell.h"
+#include "state/app_state.h"
 
 namespace commands {
 namespace {
@@ -14,7 +15,9 @@ struct CoreCommands : ::testing::Test {
     shell::MemoryShell shell;
     Dispatcher dispatcher{shell, command_table(), std::make_shared<Runtime>()};
     std::vector<std::string> opened;
+    std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in("/nonexistent"));
     void SetUp() override {
+        shell.manage(app);
         dispatcher.install();
         auto services = std::make_shared<events::DesktopServices>();
         services->open = [this](const std::string& target) -> base::Status {
@@ -84,6 +87,55 @@ TEST_F(CoreCommands, ManagerReadyShowsAndFocusesTheManagerOnlyWhenItExists) {
     EXPECT_TRUE(reply.value.is_null());
     EXPECT_EQ(shell.window("manager")->visible, true);
     EXPECT_EQ(shell.focused_window(), "manager");
+}
+
+TEST_F(CoreCommands, PetReadyMarksTheWindowReadyWakesTheWatcherAndShowsIt) {
+    ASSERT_TRUE(shell.create_window({.label = "pet-0a1b2c3d", .visible = false}).ok());
+    app->instances.lock()->emplace("pet-0a1b2c3d", state::PetWindow{.instance = {.id = "0a1b2c3d", .pet_key = "l_cat"}});
+
+    auto reply = shell.call_and_wait("pet-0a1b2c3d", "pet_ready");
+    EXPECT_TRUE(reply.ok);
+    EXPECT_TRUE(reply.value.is_null());
+    EXPECT_TRUE(app->instances.lock()->at("pet-0a1b2c3d").ready);
+    EXPECT_TRUE(app->cursor_wake.pending());
+    EXPECT_TRUE(shell.window("pet-0a1b2c3d")->visible);
+}
+
+TEST_F(CoreCommands, PetReadyLeavesTheWindowHiddenWhileThePetsAreHidden) {
+    for (auto* flag : {&app->hidden, &app->full_screen, &app->hidden_for_call}) {
+        shell.close_window("pet-0a1b2c3d");
+        ASSERT_TRUE(shell.create_window({.label = "pet-0a1b2c3d", .visible = false}).ok());
+        app->instances.lock()->insert_or_assign("pet-0a1b2c3d", state::PetWindow{});
+        *flag = true;
+        EXPECT_TRUE(shell.call_and_wait("pet-0a1b2c3d", "pet_ready").ok);
+        EXPECT_TRUE(app->instances.lock()->at("pet-0a1b2c3d").ready);
+        EXPECT_FALSE(shell.window("pet-0a1b2c3d")->visible);
+        *flag = false;
+    }
+}
+
+TEST_F(CoreCommands, PetReadyShowsAWindowThatHasNoEntry) {
+    ASSERT_TRUE(shell.create_window({.label = "pet-ffffffff", .visible = false}).ok());
+    EXPECT_TRUE(shell.call_and_wait("pet-ffffffff", "pet_ready").ok);
+    EXPECT_TRUE(shell.window("pet-ffffffff")->visible);
+    EXPECT_TRUE(app->instances.lock()->empty());
+}
+
+TEST_F(CoreCommands, TakeImportsHandsEachReportOutOnceOldestFirst) {
+    EXPECT_EQ(json::write_compact(shell.call_and_wait("manager", "take_imports").value), "[]");
+    app->pending_imports.lock()->push_back({.imported = {"l_cat"}});
+    app->pending_imports.lock()->push_back({.errors = {{"/tmp/x.zip", "That file is not a pet."}}});
+    EXPECT_EQ(json::write_compact(shell.call_and_wait("manager", "take_imports").value),
+              R"([{"imported":["l_cat"],"errors":[],"conflicts":[]},)"
+              R"({"imported":[],"errors":[{"path":"/tmp/x.zip","message":"That file is not a pet."}],"conflicts":[]}])");
+    EXPECT_EQ(json::write_compact(shell.call_and_wait("manager", "take_imports").value), "[]");
+}
+
+TEST_F(CoreCommands, LaneArgumentsAcceptOnlyBottomAndTop) {
+    auto reply = shell.call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_cat"}, {"lane", "middle"}});
+    EXPECT_EQ(reply.error, "invalid args `lane` for command `set_pet_lane`: unknown lane \"middle\", expected bottom or top");
+    reply = shell.call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_cat"}, {"lane", 1}});
+    EXPECT_EQ(reply.error, "invalid args `lane` for command `set_pet_lane`: expected a lane, found number");
 }
 
 }  // namespace
