@@ -44,7 +44,7 @@ const std::vector<CommandSpec>& table() {
         {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
         {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
-        {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   nullptr},
+        {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   manager::set_pet_lane},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
         {"import_paths",         {{"paths", StringList}, word("policy")},                    TaskJob, Core,     false,   nullptr},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},

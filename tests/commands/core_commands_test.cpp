@@ -6,7 +6,12 @@
 #include "commands/dispatcher.h"
 #include "events/services.h"
 #include "shell/memory_shell.h"
+#include "persist/store.h"
 #include "state/app_state.h"
+#include "state/broadcast.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace commands {
 namespace {
@@ -136,6 +141,71 @@ TEST_F(CoreCommands, LaneArgumentsAcceptOnlyBottomAndTop) {
     EXPECT_EQ(reply.error, "invalid args `lane` for command `set_pet_lane`: unknown lane \"middle\", expected bottom or top");
     reply = shell.call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_cat"}, {"lane", 1}});
     EXPECT_EQ(reply.error, "invalid args `lane` for command `set_pet_lane`: expected a lane, found number");
+}
+
+struct PetLanes : ::testing::Test {
+    std::unique_ptr<shell::MemoryShell> shell = shell::MemoryShell::with_temp_folders();
+    Dispatcher dispatcher{*shell, command_table(), std::make_shared<Runtime>()};
+    std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in(shell->folders().data));
+
+    void SetUp() override {
+        shell->manage(app);
+        dispatcher.install();
+        ASSERT_TRUE(shell->create_window({.label = "manager"}).ok());
+    }
+    std::uint32_t add_window(const std::string& id, const std::string& key) {
+        std::string label = "pet-" + id;
+        app->instances.lock()->emplace(label, state::PetWindow{.instance = {.id = id, .pet_key = key}});
+        auto channel = shell->open_channel(label);
+        state::set_pet_channel(*app, label, shell->channel_from_arg(label, shell::MemoryShell::channel_arg(channel)));
+        return channel;
+    }
+    std::string settings_file() {
+        persist::wait_for_saver();
+        std::ifstream in(app->paths.settings);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(PetLanes, TopIsStoredAsBottomAndEveryWindowOfThePetIsMoved) {
+    auto cat1 = add_window("00000001", "l_cat");
+    auto cat2 = add_window("00000002", "l_cat");
+    auto dog = add_window("00000003", "l_dog");
+    auto reply = shell->call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_cat"}, {"lane", "top"}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_TRUE(reply.value.is_null());
+
+    EXPECT_EQ(app->settings.copy().pet_lanes.at("l_cat"), settings::Lane::Bottom);
+    const std::vector<std::string> moved = {R"({"type":"setLane","lane":"bottom"})"};
+    EXPECT_EQ(shell->channel_texts(cat1), moved);
+    EXPECT_EQ(shell->channel_texts(cat2), moved);
+    EXPECT_TRUE(shell->channel_texts(dog).empty());
+
+    auto events = shell->events_for("manager");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].event, "settings-changed");
+    EXPECT_EQ(events[0].payload["petLanes"], (json::Value{{"l_cat", "bottom"}}));
+    EXPECT_EQ(events[1].event, "instances-changed");
+    EXPECT_EQ(events[1].payload.size(), 3u);
+    EXPECT_NE(settings_file().find("\"l_cat\": \"bottom\""), std::string::npos);
+}
+
+TEST_F(PetLanes, AnUnknownLaneChangesNothing) {
+    auto cat = add_window("00000001", "l_cat");
+    auto reply = shell->call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_cat"}, {"lane", "middle"}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(app->settings.copy().pet_lanes.empty());
+    EXPECT_TRUE(shell->channel_texts(cat).empty());
+    EXPECT_TRUE(shell->events().empty());
+}
+
+TEST_F(PetLanes, SettingsChangesAreSavedEvenWithTheManagerClosed) {
+    shell->close_window("manager");
+    auto reply = shell->call_and_wait("manager", "set_pet_lane", json::Value{{"key", "l_ghost"}, {"lane", "bottom"}});
+    EXPECT_TRUE(reply.ok);
+    EXPECT_NE(settings_file().find("l_ghost"), std::string::npos);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "events/manager_events.h"
 #include "events/services.h"
+#include "persist/instances_file.h"
+#include "state/broadcast.h"
 #include "settings/lane.h"
 #include "state/app_state.h"
 
@@ -96,6 +99,24 @@ Answer take_imports(CommandContext& context) {
     json::Value out = json::Value::array();
     for (const auto& report : reports) out.push_back(state::import_report_to_value(report));
     return out;
+}
+
+Answer set_pet_lane(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const std::string& key = context.args.string("key");
+    // Whatever lane was asked, this platform has only the bottom one.
+    settings::insert_pet_lane(app.settings.lock()->pet_lanes, key, settings::Lane::Bottom);
+    {
+        auto table = app.instances.lock();
+        for (auto& [label, window] : *table) {
+            if (window.instance.pet_key != key) continue;
+            window.instance.lane = settings::Lane::Bottom;
+            state::send_to_window(window, protocol::msg::SetLane{settings::Lane::Bottom});
+        }
+    }
+    events::emit_settings_changed(context.shell, app);
+    persist::emit_instances_changed(context.shell, app);
+    return json::Value(nullptr);
 }
 
 Answer manager_ready(CommandContext& context) {
