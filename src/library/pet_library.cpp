@@ -124,13 +124,28 @@ std::optional<fs::path> default_codex_dir() {
     return home / ".codex" / "pets";
 }
 
-std::string sheet_url(std::string_view key, std::string_view hash) {
-    return std::string(kSchemeBase) + "/sheet/" + std::string(key) + "?v=" + std::string(hash.substr(0, 8));
+namespace {
+
+// The key stands in the address as it is (blanks and all), except for the
+// two characters that would end the path: "?" and "#".
+std::string address(std::string_view kind, std::string_view key, std::string_view hash) {
+    std::string out(kSchemeBase);
+    out += kind;
+    for (char ch : key) {
+        if (ch == '?') out += "%3F";
+        else if (ch == '#') out += "%23";
+        else out.push_back(ch);
+    }
+    out += "?v=";
+    out += hash.substr(0, 8);
+    return out;
 }
 
-std::string thumb_url(std::string_view key, std::string_view hash) {
-    return std::string(kSchemeBase) + "/thumb/" + std::string(key) + "?v=" + std::string(hash.substr(0, 8));
-}
+}  // namespace
+
+std::string sheet_url(std::string_view key, std::string_view hash) { return address("/sheet/", key, hash); }
+
+std::string thumb_url(std::string_view key, std::string_view hash) { return address("/thumb/", key, hash); }
 
 std::string_view content_type(SheetFormat format) {
     switch (format) {

@@ -80,6 +80,9 @@ TEST(PetViewJson, CompactFormInFieldOrder) {
               "\"thumbUrl\":\"purrlocke://localhost/thumb/l_my cat?v=01234567\",\"dir\":\"/home/u/pets/my cat\","
               "\"added\":1700000000}");
 
+    // Only the characters that would end the path are escaped.
+    EXPECT_EQ(thumb_url("l_a?b#c d", "0123456789"), "purrlocke://localhost/thumb/l_a%3Fb%23c d?v=01234567");
+
     PetView a = view("c_0123456789ab", "Blob", PetSource::Codex);
     a.kind = "slime";
     a.layout.animation = AnimationLayout{192, 208, 8, {100, 100}, Facing::Left, true};
