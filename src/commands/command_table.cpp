@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/manager/core_commands.h"
+#include "commands/manager/snapshot.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -39,7 +40,7 @@ const std::vector<CommandSpec>& table() {
     static const std::vector<CommandSpec> rows = {
         // name                  arguments                                                   runs     owner     window   handler
         // --- application core
-        {"get_snapshot",         {},                                                         Main,    Core,     false,   nullptr},
+        {"get_snapshot",         {},                                                         Main,    Core,     false,   manager::get_snapshot},
         {"manager_ready",        {},                                                         Main,    Core,     false,   manager::manager_ready},
         {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
