@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "json/json.h"
 #include "library/loader.h"
@@ -285,40 +287,74 @@ std::string library_changed_payload(const std::vector<PetView>& views) { return 
 
 // --- the scan ----------------------------------------------------------------
 
+namespace {
+
+struct LoadJob {
+    fs::path folder;
+    fs::path private_dir;  // empty: the library pet's own, found when loading
+    std::string key;
+    PetSource source;
+    std::optional<base::Result<LibraryPet>> result;
+};
+
+// Loads every job; sheets that need a new analysis are decoded on a few
+// threads at once, so a first start with many pets is not held up by one
+// core. Results keep their job's place.
+void run_loads(std::vector<LoadJob>& jobs) {
+    auto work = [&jobs](std::atomic<std::size_t>& next) {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            LoadJob& job = jobs[i];
+            const fs::path private_dir = job.private_dir.empty() ? pet_private_dir(job.folder) : job.private_dir;
+            job.result = load_pet_folder(job.folder, private_dir, job.key, job.source);
+        }
+    };
+    std::atomic<std::size_t> next{0};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = jobs.size() < 16 ? 0 : std::min<std::size_t>(std::min(cores, 4u) - 1, jobs.size() / 16);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work, std::ref(next));
+    work(next);
+    for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
 ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::string>& hidden_codex) {
-    ScanResult result;
     std::error_code ec;
     fs::create_directories(folders.library_dir, ec);  // a failure only means no library pets
 
-    std::set<std::string, std::less<>> library_ids;
+    std::vector<LoadJob> jobs;
     for (const std::string& name : list_subfolder_names(folders.library_dir)) {
         if (!is_valid_utf8(name) || name.front() == '.') continue;
-        const fs::path folder = folders.library_dir / name;
-        const std::string key = "l_" + name;
-        auto pet = load_pet_folder(folder, pet_private_dir(folder), key, PetSource::Library);
-        if (!pet.ok()) {
-            result.problems.push_back({folder, pet.error().message});
-            continue;
-        }
-        library_ids.insert(pet->view.id);
-        result.pets.insert_or_assign(key, std::move(pet).value());
+        jobs.push_back({folders.library_dir / name, {}, "l_" + name, PetSource::Library, std::nullopt});
     }
-
     if (folders.codex_dir) {
         const std::set<std::string, std::less<>> hidden(hidden_codex.begin(), hidden_codex.end());
         for (const std::string& name : list_subfolder_names(*folders.codex_dir)) {
-            const fs::path folder = *folders.codex_dir / name;
+            fs::path folder = *folders.codex_dir / name;
             if (!is_regular(folder / "pet.json")) continue;
-            const std::string key = codex_key(folder);
+            std::string key = codex_key(folder);
             if (hidden.count(key)) continue;
-            auto pet = load_pet_folder(folder, folders.codex_cache_dir / key, key, PetSource::Codex);
-            if (!pet.ok()) {
-                result.problems.push_back({folder, pet.error().message});
-                continue;
-            }
-            if (library_ids.count(pet->view.id)) continue;  // the library's copy wins
-            result.pets.insert_or_assign(key, std::move(pet).value());
+            fs::path cache = folders.codex_cache_dir / key;
+            jobs.push_back({std::move(folder), std::move(cache), std::move(key), PetSource::Codex, std::nullopt});
         }
+    }
+    run_loads(jobs);
+
+    ScanResult result;
+    std::set<std::string, std::less<>> library_ids;
+    for (LoadJob& job : jobs) {
+        base::Result<LibraryPet>& pet = *job.result;
+        if (!pet.ok()) {
+            result.problems.push_back({job.folder, pet.error().message});
+            continue;
+        }
+        if (job.source == PetSource::Library) {
+            library_ids.insert(pet->view.id);
+        } else if (library_ids.count(pet->view.id)) {
+            continue;  // the library's copy wins
+        }
+        result.pets.insert_or_assign(job.key, std::move(pet).value());
     }
     return result;
 }
