@@ -7,8 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "commands/dispatcher.h"
 #include "commands/manager/core_commands.h"
 #include "commands/manager/snapshot.h"
+#include "commands/permissions.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -124,5 +126,11 @@ const std::vector<CommandSpec>& table() {
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return table(); }
+
+void install_commands(shell::Shell& shell) {
+    shell.set_permission_check(permission_check());
+    auto dispatcher = std::make_shared<Dispatcher>(shell, command_table(), std::make_shared<Runtime>());
+    shell.set_command_handler([dispatcher](shell::Invocation call) { dispatcher->handle_invoke(std::move(call)); });
+}
 
 }  // namespace commands

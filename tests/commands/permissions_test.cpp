@@ -130,9 +130,7 @@ TEST(Permissions, BadTablesAreRefusedWhenBuilt) {
 
 TEST(Permissions, TheShellRefusesForbiddenCallsBeforeTheDispatcherSeesThem) {
     shell::MemoryShell shell;
-    Dispatcher dispatcher(shell, command_table(), std::make_shared<Runtime>());
-    dispatcher.install();
-    shell.set_permission_check(permission_check());
+    install_commands(shell);
 
     auto refused = shell.call_and_wait("pet-0a1b2c3d", "get_snapshot");
     EXPECT_FALSE(refused.ok);
