@@ -307,6 +307,11 @@ base::Result<Analysis> analyse_sheet(const fs::path& sheet_path, std::string_vie
     std::error_code ec;
     fs::create_directories(private_dir, ec);
     if (ec) return base::unexpected(io_error(ec));
+    // The private folder sits inside a folder that came from outside; a link
+    // planted there must not send our writes elsewhere.
+    struct stat st {};
+    if (::lstat(private_dir.c_str(), &st) != 0) return base::unexpected(io_error(errno));
+    if (!S_ISDIR(st.st_mode)) return base::fail(private_dir.string() + " must be a folder, not a link");
     TRY_STATUS(write_replacing(private_dir / "thumb.png", thumb_png));
     TRY_STATUS(write_replacing(private_dir / "analysis.json", write_analysis(result)));
     return result;

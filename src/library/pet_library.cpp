@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/log.h"
 #include "json/json.h"
 #include "library/loader.h"
 #include "library/text.h"
@@ -383,6 +384,10 @@ void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::
     // Changes keep racing the scan: finish it under the lock.
     std::lock_guard guard(lock);
     scan_library(library, hidden_codex);
+}
+
+void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target) {
+    for (const LibraryProblem& p : problems) LOG_WARN(target, "skipped {}: {}", p.folder.string(), p.sentence);
 }
 
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex) {

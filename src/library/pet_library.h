@@ -201,6 +201,11 @@ ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::st
 // serialised among themselves. Log each problem afterwards ("skipped {}: {}").
 void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::string>& hidden_codex);
 
+// Logs each problem at warning level as "skipped <folder>: <sentence>" under
+// `target` ("purrlocke_lib" after the start-up scan,
+// "purrlocke_lib::commands::manager" after a rescan).
+void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target);
+
 // The same for a library no other thread can see yet (set-up, tests).
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex);
 

@@ -134,6 +134,18 @@ TEST(AnalyseSheet, UndecodableSheetWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "p" / "analysis.json"));
 }
 
+TEST(AnalyseSheet, NeverWritesThroughALinkedPrivateFolder) {
+    TempDir dir;
+    std::string bytes = write_sheet(dir, image::testing::png(codex_sheet(9)));
+    std::filesystem::create_directories(dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / ".purrlocke");
+    auto a = analyse_sheet(dir.path() / "sheet.png", bytes, SheetFormat::Png, 1, std::nullopt, std::nullopt,
+                           dir.path() / ".purrlocke");
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().message, (dir.path() / ".purrlocke").string() + " must be a folder, not a link");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
+}
+
 TEST(AnalysisRecord, CompactFormAndReading) {
     Analysis a{2u, "10-20", 2, std::string(64, 'a'), {{6, 200, 12, 40, 150}}, RunFacing{Facing::Right, Facing::Right, 2}};
     std::string text = write_analysis(a);
