@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 
 # The pages are built when any of their sources changed; CMake packs web/dist
 # into the program, so the pages come before every CMake build.
-WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/dist -prune -o -type f -print 2>/dev/null)
+WEB_SOURCES := $(shell find web -path web/node_modules -prune -o -path web/dist -prune -o -path web/theme/generated -prune -o -path web/e2e/screenshots -prune -o -type f -print 2>/dev/null)
 
 .PHONY: all setup configure build pages run test test-unit test-web test-gui test-asan fuzz-smoke clean
 
@@ -39,8 +39,8 @@ test: build test-unit test-web test-gui test-asan fuzz-smoke
 test-unit:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|fuzz'
 
-test-web: setup
-	cd web && npm run --silent test
+test-web: pages
+	cd web && npm run --silent test && npm run --silent test:e2e
 
 test-gui:
 	scripts/with-display.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L gui'

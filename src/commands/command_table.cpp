@@ -123,13 +123,31 @@ const std::vector<CommandSpec>& table() {
     return rows;
 }
 
+Answer start_dragging(CommandContext& context) {
+    context.shell.start_dragging(context.window);
+    return json::Value(nullptr);
+}
+
+const std::vector<CommandSpec>& window_rows() {
+    static const std::vector<CommandSpec> rows = {
+        {"window:start-dragging", {}, Main, Core, kWindow, start_dragging},
+    };
+    return rows;
+}
+
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandSpec> window_operations() { return window_rows(); }
 
 void install_commands(shell::Shell& shell) {
+    static const std::vector<CommandSpec> served = [] {
+        std::vector<CommandSpec> all(table().begin(), table().end());
+        all.insert(all.end(), window_rows().begin(), window_rows().end());
+        return all;
+    }();
     shell.set_permission_check(permission_check());
-    auto dispatcher = std::make_shared<Dispatcher>(shell, command_table(), std::make_shared<Runtime>());
+    auto dispatcher = std::make_shared<Dispatcher>(shell, served, std::make_shared<Runtime>());
     shell.set_command_handler([dispatcher](shell::Invocation call) { dispatcher->handle_invoke(std::move(call)); });
 }
 

@@ -349,7 +349,7 @@ base::Status copy_to_backup(const fs::path& path, const fs::path& backup) {
     if (!bytes.ok()) return base::fail(bytes.error().text);
     fs::path temp = backup;
     temp += ".tmp";
-    return replace_file(temp, backup, *bytes, false);
+    return replace_file(temp, backup, *bytes, true);
 }
 
 std::uint64_t load_clock_secs() { return base::unix_time_now_secs(); }

@@ -38,16 +38,28 @@ std::string gtk_accelerator_name(std::string_view text) {
         start = plus + 1;
     }
     if (key.empty()) return {};
-    static const std::pair<const char*, const char*> punctuation[] = {
-        {"+", "plus"}, {"-", "minus"}, {"=", "equal"}, {",", "comma"}, {".", "period"}, {"/", "slash"}};
-    for (auto [symbol, name] : punctuation) {
-        if (key == symbol) key = name;
+    static const std::pair<const char*, const char*> aliases[] = {
+        {"+", "plus"},         {"-", "minus"},        {"=", "equal"},     {",", "comma"},
+        {".", "period"},       {"/", "slash"},        {"enter", "Return"}, {"esc", "Escape"},
+        {"del", "Delete"},     {"backspace", "BackSpace"}, {"pageup", "Page_Up"}, {"pagedown", "Page_Down"},
+    };
+    std::string lower_key;
+    for (char c : key) lower_key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto [alias, name] : aliases) {
+        if (lower_key == alias) key = name;
     }
-    std::string name = mods + key;
-    guint keyval = 0;
-    GdkModifierType mask{};
-    gtk_accelerator_parse(name.c_str(), &keyval, &mask);
-    return keyval == 0 ? std::string() : name;
+    // Key names are case-sensitive ("space", "Return", "F4"): try the text
+    // as given, then in lower case, then capitalised.
+    std::string capitalised = lower_key;
+    if (!capitalised.empty()) capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    for (const std::string& candidate : {key, lower_key, capitalised}) {
+        std::string name = mods + candidate;
+        guint keyval = 0;
+        GdkModifierType mask{};
+        gtk_accelerator_parse(name.c_str(), &keyval, &mask);
+        if (keyval != 0) return name;
+    }
+    return {};
 }
 
 namespace {

@@ -1034,6 +1034,9 @@ int GtkShell::run(std::function<void(RunEvent&)> on_run_event) {
     });
     gtk_main();
     impl_->running = false;
+    // From now on main-thread work is dropped, and whoever waits for it is
+    // released.
+    impl_->queue->close();
     return impl_->exit_code;
 }
 

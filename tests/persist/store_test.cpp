@@ -95,6 +95,17 @@ TEST(AtomicWrite, BackupCopyIsWrittenThroughATemporary) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"care.json", "care.json.bak"}));
     EXPECT_FALSE(persist::copy_to_backup(dir / "missing.json", bak).ok());
     EXPECT_EQ(get(bak), "new content");
+
+    // A crash before the rename leaves the earlier copy whole.
+    put(path, "newer content");
+    for (auto stop : {persist::WriteStep::TempWritten, persist::WriteStep::TempSynced}) {
+        persist::set_write_step_hook([stop](persist::WriteStep step, const fs::path&) { return step != stop; });
+        (void)persist::copy_to_backup(path, bak);
+        persist::set_write_step_hook(nullptr);
+        EXPECT_EQ(get(bak), "new content");
+    }
+    ASSERT_TRUE(persist::copy_to_backup(path, bak).ok());
+    EXPECT_EQ(get(bak), "newer content");
 }
 
 TEST(Saver, WritesInQueueOrderAndWaitCoversEverythingBefore) {

@@ -114,7 +114,8 @@ GuiHarness::~GuiHarness() {
     fs::remove(console_path_, ec);
 }
 
-int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_ready) {
+int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_ready,
+                    std::function<void(RunEvent&)> on_event) {
     auto timer = std::make_shared<std::atomic<bool>>(false);
     std::thread watchdog;
     int code = shell_->run([&](RunEvent& event) {
@@ -128,6 +129,7 @@ int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_re
             });
             if (on_ready) on_ready();
         }
+        if (on_event) on_event(event);
     });
     *timer = true;
     if (watchdog.joinable()) watchdog.join();

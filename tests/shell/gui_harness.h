@@ -37,8 +37,10 @@ public:
     GtkShell& shell() { return *shell_; }
 
     // Runs the event loop until `finish()` or until `limit` passed (then the
-    // loop is ended with code 99). `on_ready` runs once the loop started.
-    int run(std::chrono::milliseconds limit, std::function<void()> on_ready);
+    // loop is ended with code 99). `on_ready` runs once the loop started;
+    // `on_event` sees every run event.
+    int run(std::chrono::milliseconds limit, std::function<void()> on_ready,
+            std::function<void(RunEvent&)> on_event = {});
     void finish(int code = 0) { shell_->exit(code); }
 
     // Opens a window on tests/shell/pages/test.html?case=<name>.

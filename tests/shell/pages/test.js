@@ -142,6 +142,16 @@ const cases = {
     await report(window.inlineRan !== true, 'the inline script ran');
   },
 
+  async clicks() {
+    document.documentElement.style.background = 'transparent';
+    document.body.style.margin = '0';
+    document.body.style.height = '100vh';
+    document.body.addEventListener('pointerdown', (event) => {
+      bridge.invoke('clicked', { x: event.clientX, y: event.clientY, button: event.button });
+    });
+    await bridge.invoke('hello');
+  },
+
   async hello() {
     await bridge.invoke('hello');
   },
