@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "library/errors.h"
 #include "library/manifest.h"
 #include "library/test_files.h"
 
@@ -148,6 +149,18 @@ TEST(ReadFileLimited, FifoIsRefusedWithoutBlocking) {
     auto r = read_file_limited(fifo, 10);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, fifo.string() + " is not a regular file");
+}
+
+}  // namespace
+}  // namespace library
+
+namespace library {
+namespace {
+
+TEST(LibraryErrors, Sentences) {
+    EXPECT_EQ(not_found("l_cat").message, "pet not found: l_cat");
+    EXPECT_EQ(exists("cat").message, "a pet with id \"cat\" already exists");
+    EXPECT_EQ(io_error(ENOENT).message, "No such file or directory (os error 2)");
 }
 
 }  // namespace
