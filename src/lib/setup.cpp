@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "base/time.h"
 #include "care/care.h"
-#include "commands/manager/apply_settings.h"
+#include "commands/manager/settings_commands.h"
 #include "displays/displays.h"
 #include "legacy/former_folder.h"
 #include "lib/game_save.h"

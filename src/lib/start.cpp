@@ -10,11 +10,12 @@
 #include "base/log.h"
 #include "buddy/buddy.h"
 #include "care/care.h"
-#include "cursor/cursor.h"
+#include "cursor/watcher.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "persist/settings_file.h"
 #include "persist/store.h"
+#include "platform/x_pointer.h"
 #include "sysmon/sysmon.h"
 #include "tray/tray.h"
 #include "windows/capture.h"
@@ -41,6 +42,26 @@ void spawn_thread(const std::string& name, const std::string& failure, std::func
     } catch (const std::system_error& e) {
         stop_program(failure + ": " + e.what());
     }
+}
+
+// The watcher reads the pointer and the full-screen state on an X
+// connection of its own; without one it sees no cursor and no full screen.
+[[noreturn]] void watch_cursor(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    cursor::WatcherHooks hooks;
+    auto connected = platform::XPointer::connect();
+    std::unique_ptr<platform::XPointer> x = connected.ok() ? std::move(*connected) : nullptr;
+    if (!x) LOG_WARN(kLog, "the cursor watcher has no display: {}", connected.error().message);
+    if (x) {
+        hooks.cursor_position = [&app, p = x.get()]() -> std::optional<shell::Point> {
+            auto at = p->pointer();
+            if (!at) return std::nullopt;
+            const double scale = app.displays.with([](const state::DisplayLayout& d) { return d.scale; });
+            return scale > 0 ? shell::Point{at->x / scale, at->y / scale} : *at;
+        };
+        hooks.full_screen = [p = x.get()] { return p->active_window_full_screen(); };
+    }
+    cursor::run_cursor_watcher(shell, app, std::move(hooks));
 }
 
 // Seam (starter pets): the starter import comes with the starter pets, which
@@ -72,7 +93,7 @@ StartServices desktop_start_services(shell::Shell& shell) {
     s.register_hotkey = [&shell](hotkey::HotkeySlot slot, bool on) { hotkey::register_hotkey(shell, slot, on); };
     s.create_tray = [&shell] { return tray::create_tray(shell); };
     s.spawn = spawn_thread;
-    s.cursor_watcher = [&shell] { cursor::run_cursor_watcher(shell); };
+    s.cursor_watcher = [&shell] { watch_cursor(shell); };
     s.care_loop = [&shell] { care::run_care_loop(shell); };
     s.buddy_loop = [&shell] { buddy::run_buddy_loop(shell); };
     s.sysmon_loop = [&shell] { sysmon::run_sysmon_loop(shell); };

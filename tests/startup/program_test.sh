@@ -5,7 +5,7 @@
 #  3. SIGTERM leaves through the normal exit and saves instances.json;
 #  4. a restart restores the pets listed there, and they are saved again.
 set -euo pipefail
-prog=$1
+prog=$(readlink -f "$1")
 tmp=$(mktemp -d)
 pid=""
 cleanup() {
