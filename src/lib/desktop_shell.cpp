@@ -1,15 +1,10 @@
 #include "assets/page_server.h"
 #include "lib/run_app.h"
-
-#if __has_include("shell/gtk_shell.h")
 #include "shell/gtk_shell.h"
-#define PURRLOCKE_HAS_GTK_SHELL 1
-#endif
 
 namespace app {
 
 base::Result<std::unique_ptr<shell::Shell>> make_desktop_shell(const AppContext& context, const shell::Folders& folders) {
-#ifdef PURRLOCKE_HAS_GTK_SHELL
     shell::GtkShellOptions options;
     options.folders = folders;
     options.pages = assets::page_lookup();
@@ -18,11 +13,6 @@ base::Result<std::unique_ptr<shell::Shell>> make_desktop_shell(const AppContext&
     auto made = shell::GtkShell::create(std::move(options));
     if (!made.ok()) return base::unexpected(std::move(made).error());
     return std::unique_ptr<shell::Shell>(std::move(*made));
-#else
-    (void)context;
-    (void)folders;
-    return base::fail("this build has no desktop shell yet");
-#endif
 }
 
 }  // namespace app

@@ -131,11 +131,6 @@ public:
 using SchemeResponderPtr = std::shared_ptr<SchemeResponder>;
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponderPtr)>;
 
-// Answers a request for one of the program's own pages or their files: the
-// path part of the URL (e.g. "/index.html", "/assets/pet-1a2b.js") to the
-// response, headers included; nullopt when nothing can be served.
-using PageAssetLookup = std::function<std::optional<SchemeResponse>(std::string_view path)>;
-
 // Builds the URL a page uses for a request to a custom scheme of ours, e.g.
 // scheme_url("purrlocke", "/sheet/l_cat") == "purrlocke://localhost/sheet/l_cat".
 std::string scheme_url(std::string_view scheme, std::string_view path);
