@@ -83,14 +83,6 @@ shell::SchemeResponse respond_with_file(const std::optional<AssetFile>& file) {
     return response;
 }
 
-std::string asset_url(Asset asset, std::string_view key, std::string_view stamp) {
-    std::string url = shell::scheme_url(kSchemeName, asset == Asset::Sheet ? "/sheet/" : "/thumb/");
-    url += base::percent_encode_segment(key);
-    url += "?v=";
-    url += stamp;
-    return url;
-}
-
 PetAssetServer::PetAssetServer(state::AppState& state, std::size_t workers)
     : state_(state), pool_("pet-images", workers) {}
 

@@ -1,7 +1,8 @@
 // The image scheme: pet sprite sheets and thumbnails for the pages.
 //
-// Pages ask for purrlocke://localhost/sheet/<key> or /thumb/<key> (with a
-// version stamp in the query, which is ignored). The key is looked up in the
+// Pages ask for purrlocke://localhost/sheet/<key> or /thumb/<key> (the
+// addresses the library puts into every pet view, with a version stamp in
+// the query, which is ignored). The key is looked up in the
 // pet library exactly as asked first, then percent-decoded; the file to
 // serve always comes from the library's own record, never from the request,
 // so no request can name a file outside the library. Files are read by a
@@ -47,10 +48,6 @@ std::optional<AssetFile> find_asset(state::AppState& state, const AssetRequest& 
 // Reads the whole file and answers 200 with its content type, or 404 (also
 // for a missing or unreadable file, or one that is no regular file).
 shell::SchemeResponse respond_with_file(const std::optional<AssetFile>& file);
-
-// The URL a page uses for a pet's sheet or thumbnail: the key escaped as one
-// path segment, then the library's version stamp.
-std::string asset_url(Asset asset, std::string_view key, std::string_view stamp);
 
 class PetAssetServer {
 public:

@@ -65,9 +65,9 @@ TEST(PetPages, APageDrawsASheetFetchedThroughTheImageScheme) {
     scheme::register_pet_scheme(harness.shell(), server);
     harness.on_command([&](shell::Invocation& call) {
         if (call.command == "pet_urls") {
-            call.reply->resolve({{"sheetUrl", scheme::asset_url(scheme::Asset::Sheet, key, "0a1b2c3d")},
-                                 {"thumbUrl", scheme::asset_url(scheme::Asset::Thumb, key, "0a1b2c3d")},
-                                 {"missingUrl", scheme::asset_url(scheme::Asset::Sheet, "l_nobody", "0a1b2c3d")}});
+            call.reply->resolve({{"sheetUrl", library::sheet_url(key, "0a1b2c3d")},
+                                 {"thumbUrl", library::thumb_url(key, "0a1b2c3d")},
+                                 {"missingUrl", library::sheet_url("l_nobody", "0a1b2c3d")}});
         } else {
             call.reply->reject("Command " + call.command + " not found");
         }
@@ -155,8 +155,8 @@ TEST(PetPages, TheRealPetPageLoadsItsSheetAndFollowsTheCursorStream) {
         "faces":"right","pixelated":true},"rows":[{"frames":1,"bottom":2,"top":0,"left":0,"right":2}],
         "runFacing":null,"sheetUrl":"","thumbUrl":"","dir":"","added":0})").value();
     view["key"] = key;
-    view["sheetUrl"] = scheme::asset_url(scheme::Asset::Sheet, key, "0a1b2c3d");
-    view["thumbUrl"] = scheme::asset_url(scheme::Asset::Thumb, key, "0a1b2c3d");
+    view["sheetUrl"] = library::sheet_url(key, "0a1b2c3d");
+    view["thumbUrl"] = library::thumb_url(key, "0a1b2c3d");
     json::Value reply = {{"pet", view},
                          {"instance", {{"scale", 0.5}, {"lane", "bottom"}, {"stay", true}}},
                          {"settings", {{"wander", false}, {"hoverCard", false}, {"runFlipped", json::Value::array()}}},
