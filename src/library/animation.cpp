@@ -699,7 +699,11 @@ base::Result<SheetPlan> plan_animation_sheet(std::uint32_t frames, std::uint32_t
 }
 
 base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format) {
-    const image::Limits limits = sheet_decode_limits();
+    return build_animation_sheet(bytes, format, sheet_decode_limits());
+}
+
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format,
+                                                  const image::Limits& limits) {
     if (format == SheetFormat::Gif) {
         GifOutline outline = outline_gif(bytes, kMaxReadFrames);
         if (outline.delays.size() > kMaxReadFrames) return base::fail("the animation has too many frames");

@@ -85,8 +85,11 @@ struct AnimationSheet {
     AnimationMeta meta;  // faces right
 };
 
-// Decodes an animated GIF or WebP and lays its frames out as a sheet.
+// Decodes an animated GIF or WebP and lays its frames out as a sheet, under
+// the sheet analysis's decoder limits (or tighter ones).
 base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format);
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format,
+                                                  const image::Limits& limits);
 
 struct ConvertedSheet {
     std::string png;

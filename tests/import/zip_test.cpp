@@ -231,10 +231,9 @@ long child_peak_kib(const std::function<void()>& body) {
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return usage.ru_maxrss;
 }
 
