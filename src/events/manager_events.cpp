@@ -1,0 +1,51 @@
+#include "events/manager_events.h"
+
+#include "base/log.h"
+#include "events/services.h"
+#include "library/pet_library.h"
+#include "settings/settings.h"
+#include "state/run_state.h"
+
+namespace events {
+
+void emit_to_manager(shell::Shell& shell, const std::string& event, const json::Value& payload) {
+    shell.emit(std::string(kManagerWindow), event, payload);
+}
+
+void emit_text_to_manager(shell::Shell& shell, const std::string& event, std::string_view payload_json) {
+    auto payload = json::read(payload_json);
+    if (!payload.ok()) return;  // dropped like any other failed delivery
+    emit_to_manager(shell, event, *payload);
+}
+
+void emit_open_tab(shell::Shell& shell, state::AppState& state, const std::string& tab) {
+    state.pending_tab.set(tab);
+    emit_to_manager(shell, "open-tab", json::Value(tab));
+}
+
+void emit_library_changed(shell::Shell& shell, state::AppState& state) {
+    std::vector<library::PetView> views;
+    {
+        auto lib = state.library.lock();
+        views = library::library_snapshot(*lib);
+    }
+    emit_text_to_manager(shell, "library-changed", library::library_changed_payload(views));
+    refresh_tray_menu(shell);
+}
+
+void emit_warning(shell::Shell& shell, const std::string& text) {
+    if (shell.has_window(std::string(kManagerWindow))) {
+        emit_to_manager(shell, "warning", json::Value(text));
+        return;
+    }
+    auto posted = notify(shell, "Purrlocke", text);
+    if (!posted.ok()) LOG_ERROR("purrlocke_lib::events", "could not show a notification: {}", posted.error().message);
+}
+
+void emit_run_state_changed(shell::Shell& shell, state::AppState& state) {
+    std::string payload = state::run_state_compact(state::build_run_state(state));
+    emit_text_to_manager(shell, "run-state-changed", payload);
+    refresh_tray_menu(shell);
+}
+
+}  // namespace events

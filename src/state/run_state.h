@@ -1,0 +1,34 @@
+// The manager's read-only view of the run flags: inside the snapshot and as
+// the payload of "run-state-changed". A copy; nothing is written back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "state/app_state.h"
+
+namespace state {
+
+// Field order is the JSON key order.
+struct RunState {
+    bool paused = false;
+    bool hidden = false;  // hidden by the user (not by full screen or a call)
+    std::optional<std::string> hotkey_error;
+    std::optional<std::string> capture_hotkey_error;
+    bool saver = false;
+    bool away = false;
+    bool in_call = false;
+    std::uint64_t dnd_until = 0;  // Unix seconds; 0 = off
+    bool operator==(const RunState&) const = default;
+};
+
+// Reads the flags one by one and copies both hotkey errors (the hide
+// hotkey's lock first, both held only for the copies). Any thread.
+RunState build_run_state(AppState& state);
+
+// Appends the compact object.
+void write_run_state(std::string& out, const RunState& run);
+std::string run_state_compact(const RunState& run);
+
+}  // namespace state
