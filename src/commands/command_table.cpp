@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/manager/core_commands.h"
+#include "commands/manager/import_flows.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -46,7 +47,7 @@ const std::vector<CommandSpec>& table() {
         {"take_imports",         {},                                                         Main,    Core,     false,   nullptr},
         {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   nullptr},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
-        {"import_paths",         {{"paths", StringList}, word("policy")},                    TaskJob, Core,     false,   nullptr},
+        {"import_paths",         {{"paths", StringList}, word("policy", manager::decode_import_policy)}, TaskJob, Core, false, manager::import_paths},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
         // --- pet library
         {"gallery_browse",       {record("query")},                                          TaskJob, Library,  false,   nullptr},

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "import/image_builders.h"
+#include "import/pet_fixtures.h"
 #include "import/temp_dir.h"
 #include "import/zip_builder.h"
 #include "json/json.h"
@@ -20,36 +21,11 @@ namespace fs = std::filesystem;
 using testing_support::read_all;
 using testzip::Entry;
 
-const std::vector<testimg::Colour> kPalette = {{0, 0, 0}, {200, 10, 10}, {10, 200, 10}};
-
-// A version 1 Codex sheet with a small figure in the first cell.
-const std::string& codex_sheet() {
-    static const std::string png = [] {
-        image::Rgba sheet = testimg::blank(1536, 1872);
-        for (std::uint32_t y = 50; y < 150; ++y)
-            for (std::uint32_t x = 60; x < 120; ++x) testimg::put(sheet, x, y, {90, 60, 30, 255});
-        auto encoded = image::encode_png(sheet);
-        EXPECT_TRUE(encoded.ok());
-        return encoded.ok() ? *encoded : std::string();
-    }();
-    return png;
-}
-
-std::string animated_gif() {
-    return testimg::make_gif(8, 6, kPalette, {testimg::filled(1, 1, 3, 2, 1), testimg::filled(2, 2, 3, 3, 2)});
-}
-
-std::string animated_webp() {
-    image::Rgba a = testimg::blank(5, 5), b = testimg::blank(5, 5);
-    testimg::put(a, 1, 1, {255, 0, 0, 255});
-    testimg::put(b, 3, 3, {0, 0, 255, 255});
-    return testimg::make_webp({{a, 50}, {b, 50}});
-}
-
-std::string manifest(std::string_view id, std::string_view name, std::string_view sheet = "spritesheet.png") {
-    return "{\"id\":\"" + std::string(id) + "\",\"displayName\":\"" + std::string(name) + "\",\"spritesheetPath\":\"" +
-           std::string(sheet) + "\",\"extra\":{\"kept\":false}}";
-}
+using testpets::animated_gif;
+using testpets::animated_webp;
+using testpets::codex_sheet;
+using testpets::kPalette;
+using testpets::manifest;
 
 class ImportTest : public testing::Test {
 protected:
