@@ -1,14 +1,13 @@
 #include "library/animation.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <random>
 
+#include "import/child_peak.h"
 #include "import/image_builders.h"
 #include "import/temp_dir.h"
 
@@ -219,29 +218,15 @@ TEST(AnimationGif, NothingVisibleIsRefused) {
     EXPECT_EQ(error_of(testimg::make_gif(2, 2, kPalette, {a, b}), SheetFormat::Gif), "the animation is fully transparent");
 }
 
-// Runs `body` in a child process and returns its peak resident set in KiB.
-long child_peak_kib(const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return usage.ru_maxrss;
-}
-
 TEST(AnimationGif, HugeScreenIsRefusedBeforeAnythingIsAllocated) {
     const std::string gif = testimg::make_gif(65535, 65535, kPalette,
                                               {testimg::filled(0, 0, 1, 1, 1), testimg::filled(0, 0, 1, 1, 2)});
-    const long peak = child_peak_kib([&] {
-        const std::string error = error_of(gif, SheetFormat::Gif);
-        EXPECT_FALSE(error.empty());
-        EXPECT_NE(error.find("65535"), std::string::npos) << error;
+    const long peak = testing_support::child_peak_kib([&] {
+        return error_of(gif, SheetFormat::Gif).find("65535") != std::string::npos;
     });
+    ASSERT_GT(peak, 0) << "the screen was not refused";
     EXPECT_LT(peak, 64 * 1024);
+    EXPECT_EQ(error_of(gif, SheetFormat::Gif), "the image is too large (65535×65535; at most 8192×8192)");
 }
 
 TEST(AnimationGif, SheetBeyondTheAnalysisLimitIsRefused) {

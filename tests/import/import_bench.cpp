@@ -1,5 +1,5 @@
 // Conversion and zip reading speed, with the peak resident set of one run
-// measured in a child process (counter "rss_growth_MiB").
+// measured in a child process (counter "rss_rise_MiB").
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "import/child_peak.h"
 #include "import/image_builders.h"
 #include "import/zip_builder.h"
 #include "library/animation.h"
@@ -19,35 +20,22 @@ namespace {
 
 using namespace library;
 
-double resident_mib() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-// How far the resident set grows (MiB) while `body` runs once in a fresh
-// child: its peak minus what it inherited.
-double child_growth_mib(const std::function<void()>& body) {
-    const double before = resident_mib();
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0 - before;
+// How far the resident set of a fresh child rises (MiB) during one run.
+double child_peak_mib(const std::function<void()>& body) {
+    return static_cast<double>(testing_support::child_peak_kib([&] {
+               body();
+               return true;
+           })) /
+           1024.0;
 }
 
 // A ball of radius r bouncing around a side × side canvas, frame i of n.
 void ball_position(int i, int n, int side, int r, int& cx, int& cy) {
     const double t = static_cast<double>(i) / n * 2 * M_PI;
-    cx = side / 2 + static_cast<int>((side / 2 - r - 40) * std::cos(t));
-    cy = side / 2 + static_cast<int>((side / 2 - r - 40) * std::sin(3 * t));
+    (void)r;
+    const double reach = side * 0.18;  // the ball stays within about 70% of the canvas
+    cx = side / 2 + static_cast<int>(reach * std::cos(t));
+    cy = side / 2 + static_cast<int>(reach * std::sin(3 * t));
 }
 
 std::string bouncing_gif(int frames, int side) {
@@ -90,7 +78,7 @@ std::string bouncing_webp(int frames, int side) {
 }
 
 void convert(benchmark::State& state, const std::string& bytes, SheetFormat format) {
-    const double peak = child_growth_mib([&] {
+    const double peak = child_peak_mib([&] {
         auto sheet = convert_animated(bytes, format);
         if (!sheet) std::fprintf(stderr, "conversion failed: %s\n", sheet.error().message.c_str());
     });
@@ -99,7 +87,7 @@ void convert(benchmark::State& state, const std::string& bytes, SheetFormat form
         if (!sheet) state.SkipWithError(sheet.error().message.c_str());
         benchmark::DoNotOptimize(sheet);
     }
-    state.counters["rss_growth_MiB"] = peak;
+    state.counters["rss_rise_MiB"] = peak;
     state.counters["input_MiB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 
@@ -142,10 +130,10 @@ void read_zip(benchmark::State& state, bool deflated) {
         if (!bytes || bytes->size() != data.size()) state.SkipWithError("read");
         benchmark::DoNotOptimize(bytes);
     };
-    const double peak = child_growth_mib(read_once);
+    const double peak = child_peak_mib(read_once);
     for (auto _ : state) read_once();
     close(fd);
-    state.counters["rss_growth_MiB"] = peak;
+    state.counters["rss_rise_MiB"] = peak;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
