@@ -412,5 +412,75 @@ TEST(AnimationWebp, TooManyFramesAreRefusedBeforeDecoding) {
     EXPECT_EQ(error_of(testimg::make_webp(frames), SheetFormat::Webp), "the animation has too many frames");
 }
 
+// --- choosing the route ------------------------------------------------------------
+
+PetManifest named(std::string id) {
+    PetManifest m;
+    m.id = id;
+    m.display_name = id;
+    m.spritesheet_path = "spritesheet.webp";
+    return m;
+}
+
+TEST(AnimationRoute, StillSheetsGoInUnchangedWhenTheyHaveACodexSize) {
+    const std::string still_gif = testimg::make_gif(1536, 1872, kPalette, {testimg::filled(0, 0, 1, 1, 1)});
+    auto gif = convert_animation(named("g"), still_gif);
+    ASSERT_TRUE(gif.ok()) << gif.error().message;
+    EXPECT_EQ(gif->format, SheetFormat::Gif);
+    EXPECT_EQ(gif->version, 1);
+    EXPECT_FALSE(gif->animation);
+    EXPECT_EQ(gif->sheet, still_gif);
+
+    // A one-frame GIF of another size is no sheet, whatever its format.
+    auto small = convert_animation(named("s"), testimg::make_gif(20, 10, kPalette, {testimg::filled(0, 0, 1, 1, 1)}));
+    ASSERT_FALSE(small.ok());
+    EXPECT_EQ(small.error().message,
+              "this 20×10 image isn't animated and isn't a Codex spritesheet (expected 1536×1872 for v1 or 1536×2288 for v2)");
+
+    // A WebP without the extended header is still too.
+    auto webp = convert_animation(named("w"), testimg::make_still_webp(solid(30, 20, kRed)));
+    ASSERT_FALSE(webp.ok());
+    EXPECT_NE(webp.error().message.find("this 30×20 image"), std::string::npos) << webp.error().message;
+
+    PetManifest v2 = named("v2");
+    v2.sprite_version = 2;
+    auto wrong = convert_animation(v2, still_gif);
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().message, "pet.json says spriteVersionNumber 2, which needs a 1536×2288 spritesheet");
+}
+
+TEST(AnimationRoute, ConvertedPackageIsAPngSheetWithTheNewLayout) {
+    PetManifest m = named("hop");
+    m.sprite_version = 1;
+    auto package = convert_animation(m, testimg::make_gif(6, 4, kPalette, {testimg::filled(0, 0, 2, 2, 1), testimg::filled(1, 1, 2, 2, 2)}));
+    ASSERT_TRUE(package.ok()) << package.error().message;
+    EXPECT_EQ(package->format, SheetFormat::Png);
+    EXPECT_EQ(package->version, 1);
+    ASSERT_TRUE(package->animation);
+    EXPECT_EQ(package->manifest.animation, package->animation);
+    EXPECT_FALSE(package->manifest.sprite_version);
+    const image::Rgba sheet = testimg::read_png(package->sheet);
+    EXPECT_EQ(sheet.width, 6u);  // two 3 × 3 cells side by side
+    EXPECT_EQ(sheet.height, 3u);
+    EXPECT_EQ(testimg::pixel(sheet, 0, 0), kRed);
+    EXPECT_EQ(testimg::pixel(sheet, 5, 2), kGreen);
+}
+
+TEST(AnimationRoute, SheetTheManifestLaysOutGoesInAsItIsWhenItFits) {
+    const std::string webp = testimg::make_webp({{solid(8, 4, kRed)}, {solid(8, 4, kBlue)}});
+    PetManifest m = named("laid-out");
+    m.animation = AnimationMeta{4, 4, 2, 2, {100, 100}, Facing::Left, false};
+    auto fits = convert_animation(m, webp);
+    ASSERT_TRUE(fits.ok()) << fits.error().message;
+    EXPECT_EQ(fits->sheet, webp);
+    EXPECT_EQ(fits->format, SheetFormat::Webp);
+    EXPECT_EQ(fits->animation, m.animation);
+
+    m.animation->columns = 1;
+    auto misfit = convert_animation(m, webp);
+    ASSERT_FALSE(misfit.ok());
+    EXPECT_EQ(misfit.error().message, "animation data in pet.json doesn't match its spritesheet");
+}
+
 }  // namespace
 }  // namespace library
