@@ -417,7 +417,7 @@ public:
         TRY_STATUS(image::check_limits(canvas, limits));
         const std::uint32_t count = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
         if (count > kMaxReadFrames) return base::fail("the animation has too many frames");
-        auto frames = std::unique_ptr<WebpFrames>(new WebpFrames(data));
+        auto frames = std::unique_ptr<WebpFrames>(new WebpFrames());
         frames->canvas_ = canvas;
         WebPIterator iter;
         for (std::uint32_t i = 1; i <= count; ++i) {
@@ -450,8 +450,8 @@ public:
     }
 
 private:
-    explicit WebpFrames(WebPData data) : data_(data) {}
-    WebPData data_;
+    WebpFrames() = default;
+    // Reads the caller's bytes, which outlive it.
     std::unique_ptr<WebPAnimDecoder, AnimDecoderCloser> decoder_;
 };
 
