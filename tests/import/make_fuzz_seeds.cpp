@@ -1,5 +1,6 @@
-// Writes small valid inputs for the import fuzz targets into two folders, so
-// a short fuzzing run starts from real archives and animations.
+// Writes small valid inputs for the import fuzz targets, one subfolder per
+// target inside the folder it is given, so a short fuzzing run starts from
+// real archives and animations.
 #include <filesystem>
 #include <fstream>
 
@@ -13,8 +14,9 @@ static void save(const fs::path& path, const std::string& bytes) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
-    const fs::path zips = argv[1], animations = argv[2];
+    if (argc != 2) return 2;
+    const fs::path zips = fs::path(argv[1]) / "fuzz_import_zip";
+    const fs::path animations = fs::path(argv[1]) / "fuzz_import_animation";
     fs::create_directories(zips);
     fs::create_directories(animations);
 
