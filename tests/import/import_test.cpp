@@ -11,6 +11,7 @@
 #include "import/pet_fixtures.h"
 #include "import/temp_dir.h"
 #include "import/zip_builder.h"
+#include "library/zip.h"
 #include "json/json.h"
 #include "state/imports.h"
 
@@ -352,6 +353,71 @@ TEST_F(ImportTest, ManifestSheetMustBeARegularFileInsideTheFolder) {
         EXPECT_EQ(report.errors[0].message, c.message) << c.name;
     }
     EXPECT_TRUE(library_entries().empty());
+}
+
+// Which entries a zip package is made of.
+TEST(ZipPackage, ManifestSheetAndImageChoice) {
+    testing_support::TempDir dir;
+    const std::string& a = codex_sheet();
+    const std::string& b = testpets::other_codex_sheet();
+    struct Case {
+        std::string name;
+        std::vector<Entry> entries;
+        std::string sheet_or_error;  // the sheet bytes chosen, or the failure
+        std::string id = "";
+    };
+    const std::vector<Case> cases = {
+        {"top level", {{.name = "pet.json", .data = manifest("top", "Top")}, {.name = "spritesheet.png", .data = a}}, a, "top"},
+        {"shallower manifest wins",
+         {{.name = "p/sub/pet.json", .data = manifest("deep", "Deep")},
+          {.name = "p/pet.json", .data = manifest("shallow", "Shallow")},
+          {.name = "p/sub/spritesheet.png", .data = b},
+          {.name = "p/spritesheet.png", .data = a}},
+         a, "shallow"},
+        {"sheet path under the manifest's folder",
+         {{.name = "p/pet.json", .data = manifest("x", "X", "art/./mine.png")},
+          {.name = "spritesheet.png", .data = b},
+          {.name = "p/art/mine.png", .data = a}},
+         a},
+        {"else the shallowest spritesheet.webp or .png anywhere",
+         {{.name = "p/pet.json", .data = manifest("x", "X", "art/mine.png")},
+          {.name = "q/r/spritesheet.png", .data = b},
+          {.name = "q/spritesheet.png", .data = a}},
+         a},
+        {"no sheet at all",
+         {{.name = "pet.json", .data = manifest("x", "X", "art\\Mine.png")}, {.name = "art/mine.png", .data = a}},
+         "zip has no art\\Mine.png"},
+        {"macOS copies are no candidates",
+         {{.name = "__MACOSX/pet.json", .data = manifest("mac", "Mac")},
+          {.name = "__MACOSX/._cat.png", .data = b},
+          {.name = "._cat.png", .data = b},
+          {.name = "cat.png", .data = a}},
+         a, "pack"},
+        {"two images and no manifest", {{.name = "a.png", .data = a}, {.name = "b.webp", .data = b}}, "zip has no pet.json"},
+        {"manifest too large", {{.name = "pet.json", .data = std::string(65'537, ' ')}, {.name = "spritesheet.png", .data = a}},
+         "pet.json is too large"},
+    };
+    for (const Case& c : cases) {
+        const fs::path zip = dir.write("pack.codex-pet.zip", testzip::build(c.entries));
+        auto package = read_zip_package(zip);
+        if (package.ok()) {
+            EXPECT_TRUE(package->sheet == c.sheet_or_error) << c.name;
+            if (!c.id.empty()) EXPECT_EQ(package->manifest.id, c.id) << c.name;
+        } else {
+            EXPECT_EQ(package.error().message, c.sheet_or_error) << c.name;
+        }
+    }
+}
+
+TEST(ZipPackage, AnyFileHoldingAZipIsReadAsOneExceptAManifest) {
+    testing_support::TempDir dir;
+    const std::string zip = testzip::build({{.name = "one.gif", .data = animated_gif()}});
+    auto as_png = prepare_import_source(dir.write("tricky.png", zip));
+    ASSERT_TRUE(as_png.ok()) << as_png.error().message;
+    EXPECT_EQ(as_png->manifest.id, "tricky");
+    auto as_json = prepare_import_source(dir.write("tricky.json", zip));
+    ASSERT_FALSE(as_json.ok());
+    EXPECT_TRUE(as_json.error().message.starts_with("pet.json is not valid JSON")) << as_json.error().message;
 }
 
 TEST(ImportPolicyReading, NamesAndTheObjectForm) {

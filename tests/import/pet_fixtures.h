@@ -14,16 +14,24 @@ namespace testpets {
 
 inline const std::vector<testimg::Colour> kPalette = {{0, 0, 0}, {200, 10, 10}, {10, 200, 10}};
 
+inline std::string make_codex_sheet(std::uint8_t shade) {
+    image::Rgba sheet = testimg::blank(1536, 1872);
+    for (std::uint32_t y = 50; y < 150; ++y)
+        for (std::uint32_t x = 60; x < 120; ++x) testimg::put(sheet, x, y, {shade, 60, 30, 255});
+    auto encoded = image::encode_png(sheet);
+    EXPECT_TRUE(encoded.ok());
+    return encoded.ok() ? *encoded : std::string();
+}
+
 // A version 1 Codex sheet (1536 × 1872 PNG) with a small figure in the first cell.
 inline const std::string& codex_sheet() {
-    static const std::string png = [] {
-        image::Rgba sheet = testimg::blank(1536, 1872);
-        for (std::uint32_t y = 50; y < 150; ++y)
-            for (std::uint32_t x = 60; x < 120; ++x) testimg::put(sheet, x, y, {90, 60, 30, 255});
-        auto encoded = image::encode_png(sheet);
-        EXPECT_TRUE(encoded.ok());
-        return encoded.ok() ? *encoded : std::string();
-    }();
+    static const std::string png = make_codex_sheet(90);
+    return png;
+}
+
+// Another one, told apart by its bytes.
+inline const std::string& other_codex_sheet() {
+    static const std::string png = make_codex_sheet(200);
     return png;
 }
 
