@@ -20,3 +20,45 @@ function(purrlocke_test name)
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(test_${name} PROPERTIES LABELS "${A_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# purrlocke_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target fuzz_<name>,
+# defined only in a -DPURRLOCKE_FUZZ=ON (clang) configuration and built by
+# the `fuzz_all` target. purrlocke_fuzz_seeds(<name> SOURCES ...) adds a
+# program fuzzseeds_<name> that writes starting inputs into the folder it is
+# given (one subfolder per fuzz target); `make fuzz-smoke` runs both.
+function(purrlocke_fuzz name)
+  if(NOT PURRLOCKE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_property(TARGET fuzz_${name} PROPERTY RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY PURRLOCKE_FUZZ_TARGETS fuzz_${name})
+endfunction()
+
+function(purrlocke_fuzz_seeds name)
+  if(NOT PURRLOCKE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzzseeds_${name} ${A_SOURCES})
+  target_include_directories(fuzzseeds_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fuzzseeds_${name} PRIVATE ${A_DEPS})
+  set_property(TARGET fuzzseeds_${name} PROPERTY RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY PURRLOCKE_FUZZ_TARGETS fuzzseeds_${name})
+endfunction()
+
+# purrlocke_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program
+# bench_<name> (not a test; run it by hand), when benchmarks are enabled.
+function(purrlocke_bench name)
+  if(NOT PURRLOCKE_BENCH OR NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(bench_${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -3,7 +3,7 @@ import { defineConfig } from 'vitest/config';
 
 const here = import.meta.dirname;
 
-// Four pages, bundled without inline scripts; the packer (scripts/pack-pages)
+// Four pages, bundled without inline scripts; the packer (scripts/pack.mjs)
 // compresses dist/ into the program.
 export default defineConfig({
   root: here,

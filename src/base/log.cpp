@@ -24,6 +24,8 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target) {
     auto created = std::make_shared<spdlog::logger>(target, sinks().begin(), sinks().end());
     created->set_level(spdlog::level::info);
     created->set_pattern("[%Y-%m-%dT%H:%M:%S%z] [%l] [%n] %v");
+    // Records are few: write each one through, so a crash loses none.
+    created->flush_on(spdlog::level::info);
     spdlog::register_logger(created);
     return created;
 }

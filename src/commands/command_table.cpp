@@ -7,8 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "commands/dispatcher.h"
 #include "commands/manager/core_commands.h"
 #include "commands/manager/import_flows.h"
+#include "commands/manager/snapshot.h"
+#include "commands/permissions.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -32,7 +35,7 @@ using enum Owner;
 constexpr bool kWindow = true;
 
 // Record arguments, by the type their owner decodes them into.
-const ArgSpec lane_arg{"lane", Record, any_word};
+const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -40,12 +43,12 @@ const std::vector<CommandSpec>& table() {
     static const std::vector<CommandSpec> rows = {
         // name                  arguments                                                   runs     owner     window   handler
         // --- application core
-        {"get_snapshot",         {},                                                         Main,    Core,     false,   nullptr},
+        {"get_snapshot",         {},                                                         Main,    Core,     false,   manager::get_snapshot},
         {"manager_ready",        {},                                                         Main,    Core,     false,   manager::manager_ready},
-        {"pet_ready",            {},                                                         Main,    Core,     kWindow, nullptr},
+        {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
-        {"take_imports",         {},                                                         Main,    Core,     false,   nullptr},
-        {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   nullptr},
+        {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
+        {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   manager::set_pet_lane},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
         {"import_paths",         {{"paths", StringList}, word("policy", manager::decode_import_policy)}, TaskJob, Core, false, manager::import_paths},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
@@ -121,8 +124,32 @@ const std::vector<CommandSpec>& table() {
     return rows;
 }
 
+Answer start_dragging(CommandContext& context) {
+    context.shell.start_dragging(context.window);
+    return json::Value(nullptr);
+}
+
+const std::vector<CommandSpec>& window_rows() {
+    static const std::vector<CommandSpec> rows = {
+        {"window:start-dragging", {}, Main, Core, kWindow, start_dragging},
+    };
+    return rows;
+}
+
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandSpec> window_operations() { return window_rows(); }
+
+void install_commands(shell::Shell& shell) {
+    static const std::vector<CommandSpec> served = [] {
+        std::vector<CommandSpec> all(table().begin(), table().end());
+        all.insert(all.end(), window_rows().begin(), window_rows().end());
+        return all;
+    }();
+    shell.set_permission_check(permission_check());
+    auto dispatcher = std::make_shared<Dispatcher>(shell, served, std::make_shared<Runtime>());
+    shell.set_command_handler([dispatcher](shell::Invocation call) { dispatcher->handle_invoke(std::move(call)); });
+}
 
 }  // namespace commands

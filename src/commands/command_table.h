@@ -10,6 +10,16 @@ namespace commands {
 // Every command the pages may call, grouped by the area that answers it.
 std::span<const CommandSpec> command_table();
 
+// Operations a page may ask of its own window, keyed "window:<operation>"
+// like their grants. Only "window:start-dragging" is served: the windows'
+// own title bars close and minimise them.
+std::span<const CommandSpec> window_operations();
+
+// Serves the program's commands on `shell`: the permission check, then a
+// dispatcher over the command table (kept alive by the shell's handler).
+// Call once while the shell is assembled, before any window exists.
+void install_commands(shell::Shell& shell);
+
 // Placeholder decoders for records whose owners have not landed yet: they
 // check only the JSON shape and keep the value as a json::Value.
 base::Result<std::any> any_object(const json::Value& value);

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "events/services.h"
 #include "library/pet_library.h"
+#include "persist/settings_file.h"
 #include "settings/settings.h"
 #include "state/run_state.h"
 
@@ -45,6 +46,12 @@ void emit_warning(shell::Shell& shell, const std::string& text) {
 void emit_run_state_changed(shell::Shell& shell, state::AppState& state) {
     std::string payload = state::run_state_compact(state::build_run_state(state));
     emit_text_to_manager(shell, "run-state-changed", payload);
+    refresh_tray_menu(shell);
+}
+
+void emit_settings_changed(shell::Shell& shell, state::AppState& state) {
+    settings::Settings copy = persist::save_current_settings(state);
+    emit_to_manager(shell, "settings-changed", settings::settings_to_value(copy));
     refresh_tray_menu(shell);
 }
 

@@ -35,4 +35,9 @@ void emit_warning(shell::Shell& shell, const std::string& text);
 // Sends "run-state-changed" with the run state, then refreshes the tray menu.
 void emit_run_state_changed(shell::Shell& shell, state::AppState& state);
 
+// Saves settings.json from a copy taken under the settings lock, sends
+// "settings-changed" with that same copy, then refreshes the tray menu. The
+// one place (besides the first launch's defaults) that saves the settings.
+void emit_settings_changed(shell::Shell& shell, state::AppState& state);
+
 }  // namespace events

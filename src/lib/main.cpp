@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "lib/run_app.h"
 
-int main() {
-    std::puts("Purrlocke");
-    return 0;
-}
+int main(int argc, char** argv) { return app::run_app(argc, argv); }

@@ -1,9 +1,154 @@
 #include "library/pet_library.h"
 
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "base/log.h"
+#include "json/json.h"
+#include "library/loader.h"
+#include "library/text.h"
 
 namespace library {
+
+namespace {
+
+void append_u64(std::string& out, std::uint64_t v) { out += std::to_string(v); }
+
+void append_key(std::string& out, std::string_view key) {
+    json::append_string(out, key);
+    out.push_back(':');
+}
+
+void append_row(std::string& out, const RowInfo& r) {
+    out += "{\"frames\":";
+    append_u64(out, r.frames);
+    out += ",\"bottom\":";
+    append_u64(out, r.bottom);
+    out += ",\"top\":";
+    append_u64(out, r.top);
+    out += ",\"left\":";
+    append_u64(out, r.left);
+    out += ",\"right\":";
+    append_u64(out, r.right);
+    out.push_back('}');
+}
+
+void append_layout(std::string& out, const PetLayout& layout) {
+    if (!layout.animation) {
+        out += "{\"kind\":\"codex\"}";
+        return;
+    }
+    const AnimationLayout& a = *layout.animation;
+    out += "{\"kind\":\"animation\",\"cellW\":";
+    append_u64(out, a.cell_w);
+    out += ",\"cellH\":";
+    append_u64(out, a.cell_h);
+    out += ",\"cols\":";
+    append_u64(out, a.cols);
+    out += ",\"delays\":[";
+    for (std::size_t i = 0; i < a.delays.size(); ++i) {
+        if (i) out.push_back(',');
+        append_u64(out, a.delays[i]);
+    }
+    out += "],\"faces\":";
+    json::append_string(out, facing_word(a.faces));
+    out += ",\"pixelated\":";
+    out += a.pixelated ? "true" : "false";
+    out.push_back('}');
+}
+
+// Subfolders of `folder` (no links), sorted by name bytes; an unreadable
+// folder gives none.
+std::vector<std::string> list_subfolder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool is_dir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            is_dir = ::lstat((folder / std::string(name)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_dir) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_regular(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string codex_key(const fs::path& folder) {
+    std::string text;
+    if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+        text = resolved;
+        std::free(resolved);
+    } else {
+        text = folder.string();
+    }
+    return "c_" + sha256_hex(utf8_lossy(text)).substr(0, 12);
+}
+
+std::mutex& scan_serial() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+std::optional<fs::path> default_codex_dir() {
+    if (const char* codex_home = std::getenv("CODEX_HOME"); codex_home && *codex_home)
+        return fs::path(codex_home) / "pets";
+    fs::path home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else {
+        struct passwd pw {};
+        struct passwd* found = nullptr;
+        std::vector<char> buf(16384);
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+            *found->pw_dir)
+            home = found->pw_dir;
+    }
+    if (home.empty()) return std::nullopt;
+    return home / ".codex" / "pets";
+}
+
+namespace {
+
+// The key stands in the address as it is (blanks and all), except for the
+// two characters that would end the path: "?" and "#".
+std::string address(std::string_view kind, std::string_view key, std::string_view hash) {
+    std::string out(kSchemeBase);
+    out += kind;
+    for (char ch : key) {
+        if (ch == '?') out += "%3F";
+        else if (ch == '#') out += "%23";
+        else out.push_back(ch);
+    }
+    out += "?v=";
+    out += hash.substr(0, 8);
+    return out;
+}
+
+}  // namespace
+
+std::string sheet_url(std::string_view key, std::string_view hash) { return address("/sheet/", key, hash); }
+
+std::string thumb_url(std::string_view key, std::string_view hash) { return address("/thumb/", key, hash); }
 
 std::string_view content_type(SheetFormat format) {
     switch (format) {
@@ -14,13 +159,8 @@ std::string_view content_type(SheetFormat format) {
     return "image/png";
 }
 
-std::optional<fs::path> default_codex_dir() { return std::nullopt; }
-std::string sheet_url(std::string_view key, std::string_view hash) {
-    return std::string(kSchemeBase) + "/sheet/" + std::string(key) + "?v=" + std::string(hash.substr(0, 8));
-}
-std::string thumb_url(std::string_view key, std::string_view hash) {
-    return std::string(kSchemeBase) + "/thumb/" + std::string(key) + "?v=" + std::string(hash.substr(0, 8));
-}
+std::string_view facing_word(Facing facing) { return facing == Facing::Left ? "left" : "right"; }
+std::string_view source_word(PetSource source) { return source == PetSource::Codex ? "codex" : "library"; }
 
 const LibraryPet* find_pet(const PetLibrary& library, std::string_view key) {
     auto it = library.pets.find(key);
@@ -41,16 +181,220 @@ bool forget_pet(PetLibrary& library, std::string_view key) {
     return true;
 }
 
-bool compare_pet_records(const PetView&, const PetView&) { return false; }
-std::vector<PetView> library_snapshot(const PetLibrary&) { return {}; }
-void write_pet_view(std::string&, const PetView&) {}
-std::string write_pet_view(const PetView&) { return "{}"; }
-std::string write_pet_list(const std::vector<PetView>&) { return "[]"; }
+bool compare_pet_records(const PetView& a, const PetView& b) {
+    if (a.source != b.source) return a.source < b.source;
+    return to_lower_full(a.display_name) < to_lower_full(b.display_name);
+}
+
+std::vector<PetView> library_snapshot(const PetLibrary& library) {
+    // Lower-case each name once, then sort stably (ties keep key order).
+    struct Entry {
+        PetSource source;
+        std::string lowered;
+        const PetView* view;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(library.pets.size());
+    for (const auto& [key, pet] : library.pets)
+        entries.push_back({pet.view.source, to_lower_full(pet.view.display_name), &pet.view});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.source != b.source) return a.source < b.source;
+        return a.lowered < b.lowered;
+    });
+    std::vector<PetView> out;
+    out.reserve(entries.size());
+    for (const Entry& e : entries) out.push_back(*e.view);
+    return out;
+}
+
+void write_pet_view(std::string& out, const PetView& v) {
+    out.push_back('{');
+    append_key(out, "key");
+    json::append_string(out, v.key);
+    out.push_back(',');
+    append_key(out, "id");
+    json::append_string(out, v.id);
+    out.push_back(',');
+    append_key(out, "displayName");
+    json::append_string(out, v.display_name);
+    out.push_back(',');
+    append_key(out, "description");
+    json::append_string(out, v.description);
+    out.push_back(',');
+    append_key(out, "kind");
+    if (v.kind) json::append_string(out, *v.kind);
+    else out += "null";
+    out.push_back(',');
+    append_key(out, "version");
+    append_u64(out, v.version);
+    out.push_back(',');
+    append_key(out, "source");
+    json::append_string(out, source_word(v.source));
+    out.push_back(',');
+    append_key(out, "layout");
+    append_layout(out, v.layout);
+    out.push_back(',');
+    append_key(out, "rows");
+    out.push_back('[');
+    for (std::size_t i = 0; i < v.rows.size(); ++i) {
+        if (i) out.push_back(',');
+        append_row(out, v.rows[i]);
+    }
+    out += "],";
+    append_key(out, "runFacing");
+    if (v.run_facing) {
+        out += "{\"row1\":";
+        json::append_string(out, facing_word(v.run_facing->row1));
+        out += ",\"row2\":";
+        json::append_string(out, facing_word(v.run_facing->row2));
+        out += ",\"base\":";
+        append_u64(out, v.run_facing->base);
+        out.push_back('}');
+    } else {
+        out += "null";
+    }
+    out.push_back(',');
+    append_key(out, "sheetUrl");
+    json::append_string(out, v.sheet_url);
+    out.push_back(',');
+    append_key(out, "thumbUrl");
+    json::append_string(out, v.thumb_url);
+    out.push_back(',');
+    append_key(out, "dir");
+    json::append_string(out, v.dir);
+    out.push_back(',');
+    append_key(out, "added");
+    append_u64(out, v.added);
+    out.push_back('}');
+}
+
+std::string write_pet_view(const PetView& view) {
+    std::string out;
+    write_pet_view(out, view);
+    return out;
+}
+
+std::string write_pet_list(const std::vector<PetView>& views) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (i) out.push_back(',');
+        write_pet_view(out, views[i]);
+    }
+    out.push_back(']');
+    return out;
+}
+
 std::string library_changed_payload(const std::vector<PetView>& views) { return write_pet_list(views); }
-std::string_view facing_word(Facing facing) { return facing == Facing::Left ? "left" : "right"; }
-std::string_view source_word(PetSource source) { return source == PetSource::Codex ? "codex" : "library"; }
-ScanResult scan_folders(const LibraryFolders&, const std::vector<std::string>&) { return {}; }
-void scan_library(std::mutex&, PetLibrary&, const std::vector<std::string>&) {}
-void scan_library(PetLibrary&, const std::vector<std::string>&) {}
+
+// --- the scan ----------------------------------------------------------------
+
+namespace {
+
+struct LoadJob {
+    fs::path folder;
+    fs::path private_dir;  // empty: the library pet's own, found when loading
+    std::string key;
+    PetSource source;
+    std::optional<base::Result<LibraryPet>> result;
+};
+
+// Loads every job; sheets that need a new analysis are decoded on a few
+// threads at once, so a first start with many pets is not held up by one
+// core. Results keep their job's place.
+void run_loads(std::vector<LoadJob>& jobs) {
+    auto work = [&jobs](std::atomic<std::size_t>& next) {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            LoadJob& job = jobs[i];
+            const fs::path private_dir = job.private_dir.empty() ? pet_private_dir(job.folder) : job.private_dir;
+            job.result = load_pet_folder(job.folder, private_dir, job.key, job.source);
+        }
+    };
+    std::atomic<std::size_t> next{0};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = jobs.size() < 16 ? 0 : std::min<std::size_t>(std::min(cores, 4u) - 1, jobs.size() / 16);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work, std::ref(next));
+    work(next);
+    for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::string>& hidden_codex) {
+    std::error_code ec;
+    fs::create_directories(folders.library_dir, ec);  // a failure only means no library pets
+
+    std::vector<LoadJob> jobs;
+    for (const std::string& name : list_subfolder_names(folders.library_dir)) {
+        if (!is_valid_utf8(name) || name.front() == '.') continue;
+        jobs.push_back({folders.library_dir / name, {}, "l_" + name, PetSource::Library, std::nullopt});
+    }
+    if (folders.codex_dir) {
+        const std::set<std::string, std::less<>> hidden(hidden_codex.begin(), hidden_codex.end());
+        for (const std::string& name : list_subfolder_names(*folders.codex_dir)) {
+            fs::path folder = *folders.codex_dir / name;
+            if (!is_regular(folder / "pet.json")) continue;
+            std::string key = codex_key(folder);
+            if (hidden.count(key)) continue;
+            fs::path cache = folders.codex_cache_dir / key;
+            jobs.push_back({std::move(folder), std::move(cache), std::move(key), PetSource::Codex, std::nullopt});
+        }
+    }
+    run_loads(jobs);
+
+    ScanResult result;
+    std::set<std::string, std::less<>> library_ids;
+    for (LoadJob& job : jobs) {
+        base::Result<LibraryPet>& pet = *job.result;
+        if (!pet.ok()) {
+            result.problems.push_back({job.folder, pet.error().message});
+            continue;
+        }
+        if (job.source == PetSource::Library) {
+            library_ids.insert(pet->view.id);
+        } else if (library_ids.count(pet->view.id)) {
+            continue;  // the library's copy wins
+        }
+        result.pets.insert_or_assign(job.key, std::move(pet).value());
+    }
+    return result;
+}
+
+void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::string>& hidden_codex) {
+    std::lock_guard serial(scan_serial());
+    // Scan without the library lock and swap the result in, unless the map
+    // changed meanwhile (an import, a removal): then scan again, since the
+    // listing may predate that change.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        LibraryFolders folders;
+        std::uint64_t revision = 0;
+        {
+            std::lock_guard guard(lock);
+            folders = library.folders;
+            revision = library.revision;
+        }
+        ScanResult result = scan_folders(folders, hidden_codex);
+        std::lock_guard guard(lock);
+        if (library.revision != revision) continue;
+        library.pets = std::move(result.pets);
+        library.problems = std::move(result.problems);
+        ++library.revision;
+        return;
+    }
+    // Changes keep racing the scan: finish it under the lock.
+    std::lock_guard guard(lock);
+    scan_library(library, hidden_codex);
+}
+
+void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target) {
+    for (const LibraryProblem& p : problems) LOG_WARN(target, "skipped {}: {}", p.folder.string(), p.sentence);
+}
+
+void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex) {
+    ScanResult result = scan_folders(library.folders, hidden_codex);
+    library.pets = std::move(result.pets);
+    library.problems = std::move(result.problems);
+    ++library.revision;
+}
 
 }  // namespace library

@@ -151,7 +151,8 @@ std::optional<fs::path> default_codex_dir();
 inline constexpr std::string_view kSchemeBase = "purrlocke://localhost";
 
 // kSchemeBase + "/sheet/" (or "/thumb/") + key + "?v=" + first 8 of `hash`.
-// The key is inserted unescaped.
+// The key is inserted unescaped but for "?" and "#" (%3F, %23), which would
+// otherwise end the path; the image scheme decodes them again.
 std::string sheet_url(std::string_view key, std::string_view hash);
 std::string thumb_url(std::string_view key, std::string_view hash);
 
@@ -199,6 +200,11 @@ ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::st
 // swap the new map in, so sheet requests never wait on a scan. Scans are
 // serialised among themselves. Log each problem afterwards ("skipped {}: {}").
 void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::string>& hidden_codex);
+
+// Logs each problem at warning level as "skipped <folder>: <sentence>" under
+// `target` ("purrlocke_lib" after the start-up scan,
+// "purrlocke_lib::commands::manager" after a rescan).
+void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target);
 
 // The same for a library no other thread can see yet (set-up, tests).
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex);

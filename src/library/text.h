@@ -40,8 +40,18 @@ std::string to_lower_full(std::string_view text);
 // unchanged.
 std::string upper_first_full(std::string_view text);
 
+// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
 // Lower-case hex SHA-256 (64 digits).
 std::string sha256_hex(std::string_view bytes);
+
+// Reads at most `max_bytes` of a regular file (opened without blocking, so
+// a FIFO cannot hang the caller). Anything but a regular file fails with
+// `not_regular`; open and read failures are input/output errors.
+base::Result<std::string> read_regular_prefix(const std::filesystem::path& path, std::size_t max_bytes,
+                                              std::string_view not_regular);
 
 // Reads a whole regular file when it holds at most `limit` bytes; never reads
 // more than limit + 1 bytes. Not a regular file (FIFO, device, folder): the

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -528,6 +529,52 @@ void insert_pet_lane(PetLanes& map, std::string_view key, Lane lane) {
         it->second = lane;
     else
         map.emplace(std::string(key), lane);
+}
+
+namespace {
+
+template <typename T>
+T clamp_to(T v, T lo, T hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+void normalise_routine(RoutineConfig& r, const TextCleaner& clean) {
+    r.time = static_cast<std::uint16_t>(r.time % 1440);
+    std::vector<std::string> kept;
+    for (const auto& step : r.steps) {
+        std::string text = clean(step, 60);
+        if (text.empty()) continue;
+        bool repeat = false;
+        for (const auto& k : kept) repeat = repeat || k == text;
+        if (repeat) continue;
+        kept.push_back(std::move(text));
+        if (kept.size() == 8) break;
+    }
+    r.steps = std::move(kept);
+}
+
+}  // namespace
+
+void normalise_for_storage(Settings& s, const TextCleaner& clean) {
+    s.quest_volume = std::min<std::uint8_t>(s.quest_volume, 100);
+    auto& w = s.water;
+    if (w.every_min != 0) w.every_min = clamp_to<std::uint16_t>(w.every_min, 15, 240);
+    w.goal_ml = clamp_to<std::uint32_t>(w.goal_ml, 250, 10000);
+    w.glass_ml = clamp_to<std::uint32_t>(w.glass_ml, 50, 2000);
+    w.bottle_ml = clamp_to<std::uint32_t>(w.bottle_ml, 50, 3000);
+    w.from = static_cast<std::uint16_t>(w.from % 1440);
+    w.to = static_cast<std::uint16_t>(w.to % 1440);
+    normalise_routine(s.morning, clean);
+    normalise_routine(s.evening, clean);
+    auto& f = s.focus;
+    f.work_min = clamp_to<std::uint16_t>(f.work_min, 5, 120);
+    f.break_min = clamp_to<std::uint16_t>(f.break_min, 1, 30);
+    f.long_break_min = clamp_to<std::uint16_t>(f.long_break_min, 5, 60);
+    f.long_every = std::min<std::uint8_t>(f.long_every, 12);
+    auto r = s.sysmon.refresh_secs;
+    if (r != 1 && r != 2 && r != 5) s.sysmon.refresh_secs = 2;
+    auto a = s.breaks.after_min;
+    if (a != 30 && a != 45 && a != 60 && a != 90) s.breaks.after_min = 60;
 }
 
 bool settings_text_mentions_water(std::string_view text) { return text.find("\"water\"") != std::string_view::npos; }

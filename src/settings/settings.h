@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -171,6 +172,12 @@ json::Value water_to_value(const WaterConfig& water);
 // Insert or replace one entry, keeping a stored key.
 void insert_pet_scale(PetScales& map, std::string_view key, double scale);
 void insert_pet_lane(PetLanes& map, std::string_view key, Lane lane);
+
+// Brings a record from the manager into the stored ranges before it
+// replaces the live one (a record read from the file is never clamped).
+// `clean` is the program's text cleaner (text, limit in characters).
+using TextCleaner = std::function<std::string(std::string_view text, std::size_t limit)>;
+void normalise_for_storage(Settings& s, const TextCleaner& clean);
 
 // Ounce amounts for locales that are not metric, applied at start-up when
 // the settings text has no "water" key.

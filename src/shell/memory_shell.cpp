@@ -563,19 +563,30 @@ std::future<Reply> MemoryShell::call(const std::string& window, const std::strin
             check = permission_check_;
             handler = command_handler_;
         }
-        if (check) {
-            auto allowed = check(window, command);
-            if (!allowed.ok()) {
-                responder->reject(allowed.error().message);
-                return;
-            }
-        }
-        if (!handler) {
-            responder->reject("The command was dropped.");
+        // As the desktop shell does: arguments must be an object (none
+        // counts as {}), the check comes first, a throwing handler answers
+        // a plain sentence.
+        if (args.is_null()) args = json::Value::object();
+        if (!args.is_object()) {
+            responder->reject("The arguments of command " + command + " must be an object.");
             return;
         }
-        if (!args.is_object()) args = json::Value::object();
-        handler(Invocation{window, command, std::move(args), std::move(responder)});
+        try {
+            if (check) {
+                auto allowed = check(window, command);
+                if (!allowed.ok()) {
+                    responder->reject(allowed.error().message);
+                    return;
+                }
+            }
+            if (!handler) {
+                responder->reject("Command " + command + " not found");
+                return;
+            }
+            handler(Invocation{window, command, std::move(args), responder});
+        } catch (const std::exception&) {
+            responder->reject("Something went wrong.");
+        }
     });
     return future;
 }

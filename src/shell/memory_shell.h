@@ -143,9 +143,10 @@ public:
 
     // --- acting as the pages and the desktop -------------------------------
 
-    // Calls `command` as the page in `window`: the permission check first,
-    // then the command handler, both as main-thread work. The future is
-    // ready once the handler answers (or drops its responder).
+    // Calls `command` as the page in `window`: the permission check first
+    // (none set: every call passes), then the command handler, both as
+    // main-thread work. The future is ready once the handler answers (or
+    // drops its responder: "The command was dropped.").
     std::future<Reply> call(const std::string& window, const std::string& command, json::Value args = json::Value::object());
     // call() and wait for the answer (drains queued main-thread work meanwhile
     // when called on the main thread).
@@ -153,6 +154,7 @@ public:
                         json::Value args = json::Value::object());
 
     // Creates a channel the way a page of `window` would; returns its id.
+    // Only channels opened here are found by channel_from_arg.
     std::uint32_t open_channel(const std::string& window);
     // The value a page passes for that channel inside command arguments.
     static json::Value channel_arg(std::uint32_t id);

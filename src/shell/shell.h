@@ -46,6 +46,8 @@ struct WindowOptions {
     bool shadow = true;
     // Pet windows: placed exactly, outside the window manager's control.
     bool override_redirect = false;
+    // false: files dragged onto the page are refused by the shell.
+    bool file_drops = true;
 };
 
 struct Rect {
@@ -129,14 +131,21 @@ public:
 using SchemeResponderPtr = std::shared_ptr<SchemeResponder>;
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponderPtr)>;
 
-// Answers a request for one of the program's own pages or their files: the
-// path part of the URL (e.g. "/index.html", "/assets/pet-1a2b.js") to the
-// response, headers included; nullopt when nothing can be served.
-using PageAssetLookup = std::function<std::optional<SchemeResponse>(std::string_view path)>;
-
 // Builds the URL a page uses for a request to a custom scheme of ours, e.g.
 // scheme_url("purrlocke", "/sheet/l_cat") == "purrlocke://localhost/sheet/l_cat".
 std::string scheme_url(std::string_view scheme, std::string_view path);
+
+// The scheme our own pages are served from; only pages under it may call
+// commands. page_url("pet.html?debug=1") == "purrlocke-app://localhost/pet.html?debug=1".
+inline constexpr std::string_view kPageScheme = "purrlocke-app";
+std::string page_url(std::string_view page);
+
+// Answers a request for one of our page files: `path` is the request path as
+// asked, still percent-encoded and without query, e.g. "/index.html" or "/".
+// The answer carries its own headers (the security policy of pages); the
+// shell adds Content-Type to the header map when it is missing. nullopt
+// answers 404.
+using PageAssetLookup = std::function<std::optional<SchemeResponse>(std::string_view path)>;
 
 // --- menus ------------------------------------------------------------------
 
@@ -238,8 +247,11 @@ public:
     virtual ChannelPtr channel_from_arg(const std::string& window, const json::Value& arg) = 0;
 
     // Native menu at the pointer over `window`; answers the chosen id or nullopt.
+    // When `chosen` is empty, a chosen item goes to the menu event handler.
     virtual void popup_menu(const std::string& window, std::vector<MenuItem> items,
                             std::function<void(std::optional<std::string>)> chosen) = 0;
+    // Starts moving `window` with the pointer, from the page's last button press.
+    virtual void start_dragging(const std::string& /*window*/) {}
 
     // Desktop.
     virtual std::vector<Monitor> monitors_sync() = 0;

@@ -130,9 +130,7 @@ TEST(Permissions, BadTablesAreRefusedWhenBuilt) {
 
 TEST(Permissions, TheShellRefusesForbiddenCallsBeforeTheDispatcherSeesThem) {
     shell::MemoryShell shell;
-    Dispatcher dispatcher(shell, command_table(), std::make_shared<Runtime>());
-    dispatcher.install();
-    shell.set_permission_check(permission_check());
+    install_commands(shell);
 
     auto refused = shell.call_and_wait("pet-0a1b2c3d", "get_snapshot");
     EXPECT_FALSE(refused.ok);
@@ -140,6 +138,11 @@ TEST(Permissions, TheShellRefusesForbiddenCallsBeforeTheDispatcherSeesThem) {
 
     auto walk = shell.call_and_wait("pet-0a1b2c3d", "pet_walk", json::read(R"({"leg":{}})").value());
     EXPECT_EQ(walk.error, "pets walk in their own pages here");
+
+    // Only the manager may start dragging its own window.
+    EXPECT_TRUE(shell.call_and_wait("manager", "window:start-dragging").ok);
+    EXPECT_EQ(shell.call_and_wait("card", "window:start-dragging").error,
+              "Command window:start-dragging not allowed by ACL");
 }
 
 }  // namespace

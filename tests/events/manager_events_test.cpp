@@ -12,7 +12,8 @@ namespace {
 
 struct ManagerEvents : ::testing::Test {
     testing::ProbeShell shell;
-    state::AppState app{state::DataPaths::in("/nonexistent")};
+    std::unique_ptr<shell::TempFolders> folders = std::make_unique<shell::TempFolders>();
+    state::AppState app{state::DataPaths::in(folders->folders().data)};
     std::shared_ptr<DesktopServices> services = std::make_shared<DesktopServices>();
     int tray_refreshes = 0;
     std::vector<std::pair<std::string, std::string>> notifications;
@@ -61,9 +62,11 @@ TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
     emit_library_changed(shell, app);
     emit_warning(shell, "Lots of pets are out.");
     emit_run_state_changed(shell, app);
+    app.settings.lock()->quest = false;
+    emit_settings_changed(shell, app);
 
     auto events = shell.memory.events();
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     for (const auto& e : events) EXPECT_EQ(e.window, "manager") << e.event;
     EXPECT_EQ(events[0].event, "open-tab");
     EXPECT_EQ(events[0].payload, "quest");
@@ -75,8 +78,11 @@ TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
     EXPECT_EQ(json::write_compact(events[3].payload),
               R"({"paused":false,"hidden":false,"hotkeyError":"Another app is already using Ctrl+Alt+Shift+P.","captureHotkeyError":null,"saver":false,"away":false,"inCall":false,"dndUntil":0})");
 
+    EXPECT_EQ(events[4].event, "settings-changed");
+    EXPECT_EQ(events[4].payload["quest"], false);
+
     EXPECT_TRUE(held_at_emit.empty()) << held_at_emit.front();
-    EXPECT_EQ(tray_refreshes, 2);  // library and run state
+    EXPECT_EQ(tray_refreshes, 3);  // library, run state and settings
     EXPECT_TRUE(notifications.empty());
 }
 

@@ -137,8 +137,9 @@ TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, (dir.path / "instance.sock").c_str(), sizeof addr.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(4);
+        // The server may hang up before the message is out; that refuses it too.
         std::string msg = platform::encode_launch({{"intruder"}, "/"});
-        if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != ssize_t(msg.size())) ::_exit(5);
+        if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != ssize_t(msg.size())) ::_exit(0);
         ::shutdown(fd, SHUT_WR);
         char ack = 0;
         ::_exit(::recv(fd, &ack, 1, 0) == 1 ? 1 : 0);  // 0: no acknowledgement

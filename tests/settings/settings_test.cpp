@@ -261,6 +261,66 @@ TEST(SettingsFields, InsertReplacesAndKeepsSize) {
     EXPECT_EQ(scales.at("k"), 1.25);
 }
 
+// A stand-in for the program's cleaner: drops control characters, trims
+// spaces, keeps `limit` bytes (the tests use ASCII).
+std::string simple_clean(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
+    auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    out = out.substr(first, out.find_last_not_of(' ') - first + 1);
+    if (out.size() > limit) out.resize(limit);
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+}
+
+TEST(SettingsStorage, ManagerRecordsAreBroughtIntoRange) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> set;
+        std::function<void(const Settings&)> check;
+    };
+    using S = Settings;
+    const Case cases[] = {
+        {"questVolume", [](S& s) { s.quest_volume = 255; }, [](const S& s) { EXPECT_EQ(s.quest_volume, 100); }},
+        {"everyMin 0 stays", [](S& s) { s.water.every_min = 0; }, [](const S& s) { EXPECT_EQ(s.water.every_min, 0); }},
+        {"everyMin 1", [](S& s) { s.water.every_min = 1; }, [](const S& s) { EXPECT_EQ(s.water.every_min, 15); }},
+        {"everyMin 999", [](S& s) { s.water.every_min = 999; }, [](const S& s) { EXPECT_EQ(s.water.every_min, 240); }},
+        {"goalMl 100", [](S& s) { s.water.goal_ml = 100; }, [](const S& s) { EXPECT_EQ(s.water.goal_ml, 250u); }},
+        {"glassMl huge", [](S& s) { s.water.glass_ml = 9999; }, [](const S& s) { EXPECT_EQ(s.water.glass_ml, 2000u); }},
+        {"bottleMl 1", [](S& s) { s.water.bottle_ml = 1; }, [](const S& s) { EXPECT_EQ(s.water.bottle_ml, 50u); }},
+        {"from and to wrap", [](S& s) { s.water.from = 1500; s.water.to = 1440; },
+         [](const S& s) { EXPECT_EQ(s.water.from, 60); EXPECT_EQ(s.water.to, 0); }},
+        {"routine time wraps", [](S& s) { s.morning.time = 1500; }, [](const S& s) { EXPECT_EQ(s.morning.time, 60); }},
+        {"workMin 0", [](S& s) { s.focus.work_min = 0; }, [](const S& s) { EXPECT_EQ(s.focus.work_min, 5); }},
+        {"breakMin 0", [](S& s) { s.focus.break_min = 0; }, [](const S& s) { EXPECT_EQ(s.focus.break_min, 1); }},
+        {"longBreakMin 99", [](S& s) { s.focus.long_break_min = 99; },
+         [](const S& s) { EXPECT_EQ(s.focus.long_break_min, 60); }},
+        {"longEvery 13", [](S& s) { s.focus.long_every = 13; }, [](const S& s) { EXPECT_EQ(s.focus.long_every, 12); }},
+        {"refreshSecs 3", [](S& s) { s.sysmon.refresh_secs = 3; }, [](const S& s) { EXPECT_EQ(s.sysmon.refresh_secs, 2); }},
+        {"refreshSecs 5 stays", [](S& s) { s.sysmon.refresh_secs = 5; },
+         [](const S& s) { EXPECT_EQ(s.sysmon.refresh_secs, 5); }},
+        {"afterMin 50", [](S& s) { s.breaks.after_min = 50; }, [](const S& s) { EXPECT_EQ(s.breaks.after_min, 60); }},
+        {"afterMin 45 stays", [](S& s) { s.breaks.after_min = 45; }, [](const S& s) { EXPECT_EQ(s.breaks.after_min, 45); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        c.set(s);
+        settings::normalise_for_storage(s, simple_clean);
+        c.check(s);
+    }
+}
+
+TEST(SettingsStorage, RoutineStepsAreCleanedDedupedAndCapped) {
+    Settings s;
+    s.evening.steps = {"one", "", "  ", "two", "one", std::string(70, 'x'), "three", "four",
+                       "five", "six", "seven", "eight", "nine"};
+    settings::normalise_for_storage(s, simple_clean);
+    EXPECT_EQ(s.evening.steps, (std::vector<std::string>{"one", "two", std::string(60, 'x'), "three", "four", "five",
+                                                          "six", "seven"}));
+}
+
 TEST(SettingsWater, OunceAmountsOnlyWithoutTheWaterKey) {
     EXPECT_FALSE(settings::settings_text_mentions_water(R"({"theme":"dark"})"));
     EXPECT_FALSE(settings::settings_text_mentions_water(R"({"waterfall":1, "water ": 2})"));

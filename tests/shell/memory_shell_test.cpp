@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@ void install_dispatcher(MemoryShell& s, std::atomic<int>* handled = nullptr) {
         if (call.command == "echo") return call.reply->resolve(call.args);
         if (call.command == "fail") return call.reply->reject("Not enough gold.");
         if (call.command == "forget") return;
+        if (call.command == "throw") throw std::runtime_error("boom");
         call.reply->reject("Unknown command " + call.command + ".");
     });
     s.set_permission_check([](const std::string& window, const std::string& command) -> base::Status {
@@ -42,6 +44,7 @@ TEST(MemoryShellCommands, AnswersAsThePermissionCheckAndHandlerDecide) {
         {"manager", "fail", false, "Not enough gold.", 1},
         {"manager", "nope", false, "Unknown command nope.", 1},
         {"manager", "forget", false, "The command was dropped.", 1},
+        {"manager", "throw", false, "Something went wrong.", 1},
         {"pet-1a2b3c4d", "echo", true, "", 1},
         // Refused calls never reach the handler.
         {"pet-1a2b3c4d", "fail", false, "fail not allowed for window pet-1a2b3c4d.", 0},
@@ -62,6 +65,19 @@ TEST(MemoryShellCommands, AnswersAsThePermissionCheckAndHandlerDecide) {
         ASSERT_EQ(s->replies().size(), 1u);
         EXPECT_EQ(s->replies()[0].command, c.command);
     }
+}
+
+TEST(MemoryShellCommands, ArgumentsMustBeAnObjectAndAHandlerMustExist) {
+    MemoryShell s;
+    std::atomic<int> handled = 0;
+    install_dispatcher(s, &handled);
+    EXPECT_EQ(s.call_and_wait("manager", "echo", nullptr).value, json::Value::object());
+    EXPECT_EQ(s.call_and_wait("manager", "echo", json::Value::array()).error,
+              "The arguments of command echo must be an object.");
+    EXPECT_EQ(handled, 1);
+
+    MemoryShell bare;
+    EXPECT_EQ(bare.call_and_wait("manager", "echo").error, "Command echo not found");
 }
 
 TEST(MemoryShellCommands, HandlerMayAnswerLaterFromAnotherThread) {

@@ -119,5 +119,27 @@ TEST_F(Channels, SendToAPetReachesEveryWindowOfThatPetOnly) {
     EXPECT_TRUE(shell.channel_texts(b).empty());
 }
 
+TEST(CursorWatcherWake, WakesLatchIntoOneAndEndAWaitAtOnce) {
+    using namespace std::chrono_literals;
+    AppState app{DataPaths::in("/nonexistent")};
+    // Three wakes while the watcher is busy count as one: the next idle check
+    // returns at once and clears the flag, the one after that waits again.
+    for (int i = 0; i < 3; ++i) wake_cursor_watcher(app);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(app.cursor_wake.wait_for(2s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(app.cursor_wake.wait_for(20ms));
+
+    // A wake while the watcher waits ends the wait long before its time-out.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(50ms);
+        wake_cursor_watcher(app);
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(app.cursor_wake.wait_for(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    waker.join();
+}
+
 }  // namespace
 }  // namespace state

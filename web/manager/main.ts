@@ -1,4 +1,9 @@
-// Placeholder until the manager page lands.
+import '../theme/theme.css';
+import './manager.css';
+import { h, render } from 'preact';
+import { suppressContextMenu } from '@shared/context-menu';
+import { ManagerApp } from './ManagerApp';
+
+suppressContextMenu();
 const root = document.getElementById('root');
-if (root) root.textContent = 'Purrlocke';
-export {};
+if (root) render(h(ManagerApp, null), root);

@@ -1,20 +1,6 @@
-// The page's document: its look (set through the CSSOM, the page carries no
-// style attributes) and the pointer listeners on the canvas.
+// The pointer, menu and wheel listeners of the page.
 import type { PetPage } from './page';
 import type { PointerInput } from './pointer';
-
-export function styleDocument(doc: Document): void {
-  for (const el of [doc.documentElement, doc.body]) {
-    el.style.background = 'transparent';
-    el.style.width = '100%';
-    el.style.height = '100%';
-    el.style.margin = '0';
-    el.style.padding = '0';
-    el.style.overflow = 'hidden';
-  }
-  const canvas = doc.getElementById('pet');
-  if (canvas) canvas.style.display = 'block';
-}
 
 export function attachInput(canvas: HTMLCanvasElement, page: PetPage): void {
   const input = (e: PointerEvent): PointerInput => ({

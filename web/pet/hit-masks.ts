@@ -7,8 +7,12 @@ const ALPHA_LIMIT = 32;
 export interface CellMask {
   width: number;
   height: number;
-  /** one byte per mask pixel, 1 = opaque (dilated) */
-  bits: Uint8Array;
+  /** whether a mask pixel is set (opaque, after dilation) */
+  at(x: number, y: number): boolean;
+}
+
+function bitAt(bits: Uint8Array, i: number): boolean {
+  return (bits[i >> 3] & (1 << (i & 7))) !== 0;
 }
 
 export class HitMasks {
@@ -28,9 +32,12 @@ export class HitMasks {
     const radius = Math.max(1, Math.round(2 / down));
     const masks = new Map<number, Uint8Array>();
     const heads = new Map<number, { x: number; y: number }>();
+    // One byte per pixel while building; one bit per pixel kept.
+    const mask = new Uint8Array(width * height);
+    const across = new Uint8Array(width * height);
     for (const cell of layout.cells) {
       const { sx, sy } = layout.cellOrigin(cell);
-      const mask = new Uint8Array(width * height);
+      mask.fill(0);
       const y1 = Math.min(layout.cellH, sheetH - sy);
       const x1 = Math.min(layout.cellW, sheetW - sx);
       for (let y = 0; y < y1; y++) {
@@ -42,7 +49,7 @@ export class HitMasks {
       }
       const head = headPoint(mask, width, height, down);
       if (head) heads.set(cell, head);
-      masks.set(cell, dilate(mask, width, height, radius));
+      masks.set(cell, dilate(mask, across, width, height, radius));
     }
     return new HitMasks(down, width, height, masks, heads);
   }
@@ -71,12 +78,13 @@ export class HitMasks {
     const mx = Math.floor(x / this.down);
     const my = Math.floor(y / this.down);
     if (mx < 0 || my < 0 || mx >= this.width || my >= this.height) return false;
-    return mask[my * this.width + mx] === 1;
+    return bitAt(mask, my * this.width + mx);
   }
 
   get(cell: number): CellMask | null {
     const bits = this.masks.get(cell);
-    return bits ? { width: this.width, height: this.height, bits } : null;
+    const width = this.width;
+    return bits ? { width, height: this.height, at: (x, y) => bitAt(bits, y * width + x) } : null;
   }
 
   /** The top of the figure in cell pixels, or null when the cell is empty. */
@@ -110,9 +118,9 @@ function headPoint(mask: Uint8Array, width: number, height: number, down: number
   return { x: (sum / count + 0.5) * down, y: top * down };
 }
 
-/** Sets every pixel within `r` of a set pixel in both directions (a square). */
-function dilate(mask: Uint8Array, width: number, height: number, r: number): Uint8Array {
-  const across = new Uint8Array(mask.length);
+/** Sets every pixel within `r` of a set pixel in both directions (a square); packed into bits. */
+function dilate(mask: Uint8Array, across: Uint8Array, width: number, height: number, r: number): Uint8Array {
+  across.fill(0);
   for (let y = 0; y < height; y++) {
     const row = y * width;
     for (let x = 0; x < width; x++) {
@@ -122,13 +130,16 @@ function dilate(mask: Uint8Array, width: number, height: number, r: number): Uin
       for (let i = x0; i <= x1; i++) across[row + i] = 1;
     }
   }
-  const out = new Uint8Array(mask.length);
+  const out = new Uint8Array(Math.ceil((width * height) / 8));
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
       if (!across[y * width + x]) continue;
       const y0 = Math.max(0, y - r);
       const y1 = Math.min(height - 1, y + r);
-      for (let j = y0; j <= y1; j++) out[j * width + x] = 1;
+      for (let j = y0; j <= y1; j++) {
+        const i = j * width + x;
+        out[i >> 3] |= 1 << (i & 7);
+      }
     }
   }
   return out;

@@ -2,12 +2,13 @@
 import { bridge } from '@shared/bridge';
 import { randomSeed } from '@shared/random';
 import { loadSheet } from '@shared/sheet-image';
+import pixelFontUrl from '../theme/generated/PurrlockePixel.woff2?url';
 import { loadPixelFont } from './font';
 import { HitMasks } from './hit-masks';
 import { PetPage } from './page';
 import { errorText } from './pet-bridge';
 import { PetRenderer } from './renderer';
-import { attachInput, styleDocument } from './dom';
+import { attachInput } from './dom';
 
 function log(level: 'error' | 'info', message: string): void {
   try {
@@ -22,8 +23,7 @@ function log(level: 'error' | 'info', message: string): void {
 window.addEventListener('error', (e) => log('error', `${e.message} at ${e.filename}:${e.lineno}`));
 window.addEventListener('unhandledrejection', (e) => log('error', `unhandled: ${errorText(e.reason)}`));
 
-styleDocument(document);
-void loadPixelFont(null);
+void loadPixelFont(pixelFontUrl);
 
 const canvas = document.getElementById('pet') as HTMLCanvasElement;
 const page = new PetPage({

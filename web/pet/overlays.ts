@@ -122,7 +122,7 @@ export function foodBites(age: number): number {
 
 /** The bubble's bob offset in art pixels. */
 export function bob(age: number): number {
-  return Math.round(Math.sin(age / 180));
+  return Math.round(Math.sin(age / 180)) || 0;
 }
 
 /** ms from `age` until the bob offset next changes. */

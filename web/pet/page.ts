@@ -42,7 +42,7 @@ import {
   type EmoteInputs,
   type OverlayState,
 } from './overlays';
-import { PetBridge, errorText } from './pet-bridge';
+import { PetBridge } from './pet-bridge';
 import { PetPointer } from './pointer';
 import type { GripRect, Renderer } from './renderer';
 import { newStroke, stroked } from './stroke';
@@ -709,9 +709,5 @@ export class PetPage implements EmoteInputs {
   /** Whether a tick is planned (tests and benchmarks). */
   get scheduled(): boolean {
     return this.timer !== null || this.raf !== null;
-  }
-
-  logError(prefix: string, e: unknown): void {
-    this.bridge.log('error', prefix + errorText(e));
   }
 }

@@ -122,7 +122,7 @@ export class PetRenderer implements Renderer {
       ctx.fillStyle = 'rgba(255,0,80,0.35)';
       for (let y = 0; y < mask.height; y++) {
         for (let x = 0; x < mask.width; x++) {
-          if (!mask.bits[y * mask.width + x]) continue;
+          if (!mask.at(x, y)) continue;
           const mx = flip ? mask.width - 1 - x : x;
           ctx.fillRect(Math.floor((mx * W) / mask.width), a + Math.floor((y * H) / mask.height), pw, ph);
         }

@@ -3,7 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "events/manager_events.h"
 #include "events/services.h"
+#include "persist/instances_file.h"
+#include "state/broadcast.h"
+#include "settings/lane.h"
+#include "state/app_state.h"
 
 namespace commands::manager {
 
@@ -64,6 +69,54 @@ bool is_openable_link(std::string_view url) {
         if (is_white_space(c) || is_control(c)) return false;
     }
     return true;
+}
+
+base::Result<std::any> decode_lane(const json::Value& value) {
+    if (!value.is_string()) return base::fail(std::string("expected a lane, found ") + value.type_name());
+    auto lane = settings::read_lane(value.get<std::string>());
+    if (!lane.ok()) return base::unexpected(std::move(lane).error());
+    return std::any(*lane);
+}
+
+Answer pet_ready(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    {
+        auto table = app.instances.lock();
+        auto it = table->find(context.window);
+        if (it != table->end()) it->second.ready = true;
+    }
+    state::wake_cursor_watcher(app);
+    if (app.pets_hidden()) return json::Value(nullptr);
+    // Shown even without an entry in the table.
+    context.shell.run_on_main([&shell = context.shell, label = context.window] { shell.show_window(label); });
+    return json::Value(nullptr);
+}
+
+Answer take_imports(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    std::vector<state::ImportReport> reports;
+    reports.swap(*app.pending_imports.lock());
+    json::Value out = json::Value::array();
+    for (const auto& report : reports) out.push_back(state::import_report_to_value(report));
+    return out;
+}
+
+Answer set_pet_lane(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const std::string& key = context.args.string("key");
+    // Whatever lane was asked, this platform has only the bottom one.
+    settings::insert_pet_lane(app.settings.lock()->pet_lanes, key, settings::Lane::Bottom);
+    {
+        auto table = app.instances.lock();
+        for (auto& [label, window] : *table) {
+            if (window.instance.pet_key != key) continue;
+            window.instance.lane = settings::Lane::Bottom;
+            state::send_to_window(window, protocol::msg::SetLane{settings::Lane::Bottom});
+        }
+    }
+    events::emit_settings_changed(context.shell, app);
+    persist::emit_instances_changed(context.shell, app);
+    return json::Value(nullptr);
 }
 
 Answer manager_ready(CommandContext& context) {

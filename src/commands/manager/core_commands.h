@@ -7,6 +7,20 @@
 
 namespace commands::manager {
 
+// Decodes a Lane argument ("bottom" or "top") into a settings::Lane.
+base::Result<std::any> decode_lane(const json::Value& value);
+
+// A pet page's sheet has loaded: marks its window ready, wakes the cursor
+// watcher and shows the window unless the pets are hidden.
+Answer pet_ready(CommandContext& context);
+
+// Hands out the import reports waiting since the last call, oldest first.
+Answer take_imports(CommandContext& context);
+
+// Records the bottom lane for a pet (the only lane here; "top" is taken as
+// "bottom"), moves its windows there and announces both changes.
+Answer set_pet_lane(CommandContext& context);
+
 // Shows the manager window and brings it to the front.
 Answer manager_ready(CommandContext& context);
 

@@ -1,0 +1,19 @@
+// get_snapshot: everything the manager page shows, in one answer.
+#pragma once
+
+#include <string>
+
+#include "commands/command.h"
+#include "shell/shell.h"
+#include "state/app_state.h"
+
+namespace commands::manager {
+
+// The snapshot's JSON text. Copies every part under its lock (settings,
+// pending tab and care book held together, in that order), takes the pending
+// tab (a second snapshot carries null), and writes with no lock held.
+std::string snapshot_text(shell::Shell& shell, state::AppState& state);
+
+Answer get_snapshot(CommandContext& context);
+
+}  // namespace commands::manager

@@ -1,0 +1,140 @@
+#include "lib/run_app.h"
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/log.h"
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "lib/logging.h"
+#include "lib/services.h"
+#include "platform/folders.h"
+#include "platform/signals.h"
+#include "platform/single_instance.h"
+#include "platform/thread.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib";
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+// Launches handed over by later starts. They can arrive before the shell
+// exists; those wait here and go to the main thread once it does.
+class LaunchInbox {
+public:
+    void receive(platform::Launch launch) {
+        std::lock_guard lock(mutex_);
+        if (!shell_) {
+            early_.push_back(std::move(launch));
+            return;
+        }
+        deliver(std::move(launch));
+    }
+    void attach(shell::Shell& shell) {
+        std::lock_guard lock(mutex_);
+        shell_ = &shell;
+        for (auto& launch : early_) deliver(std::move(launch));
+        early_.clear();
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        shell_ = nullptr;
+    }
+
+private:
+    void deliver(platform::Launch launch) {
+        shell::Shell* shell = shell_;
+        shell->run_on_main([shell, launch = std::move(launch)] { on_second_instance(*shell, launch); });
+    }
+    std::mutex mutex_;
+    shell::Shell* shell_ = nullptr;
+    std::vector<platform::Launch> early_;
+};
+
+platform::Launch this_launch(int argc, char** argv) {
+    platform::Launch launch;
+    for (int i = 1; i < argc; ++i) launch.args.emplace_back(argv[i]);
+    std::error_code ec;
+    launch.cwd = std::filesystem::current_path(ec).string();
+    return launch;
+}
+
+int stop(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 101;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+    // 1. The context, on a thread with a generous stack.
+    std::optional<AppContext> context;
+    switch (platform::run_on_thread_with_stack("app-context", kContextStack,
+                                               [&] { context.emplace(build_app_context()); })) {
+    case platform::ThreadOutcome::NotCreated: return stop("unable to create thread with 8MiB stack");
+    case platform::ThreadOutcome::Failed: return stop("purrlocke: creating the generated context failed");
+    case platform::ThreadOutcome::Finished: break;
+    }
+
+    // 2. Crash reporting.
+    if (decide_crash_reporting(*context)) return 0;
+
+    // 3. Services, in order. Single instance first, before any display is opened.
+    const platform::Launch launch = this_launch(argc, argv);
+    auto folders = platform::resolve_folders({context->config->identifier});
+    if (!folders.ok()) return stop("purrlocke: " + folders.error().message);
+    auto claimed = platform::SingleInstance::claim(folders->runtime, launch);
+    if (!claimed.ok()) return stop("purrlocke: " + claimed.error().message);
+    if (std::holds_alternative<platform::HandedOver>(*claimed)) return 0;
+    auto instance = std::move(std::get<std::unique_ptr<platform::InstanceServer>>(*claimed));
+    LaunchInbox inbox;
+    instance->serve([&inbox](platform::Launch later) { inbox.receive(std::move(later)); });
+
+    start_logging(folders->logs);
+    LOG_INFO(kLog, "Purrlocke {} starting", context->package->version);
+    enable_start_at_login(*context, kAutostartArgs);
+    enable_opener(*context);
+    enable_dialogs(*context);
+    enable_notifications(*context);
+    enable_updater(*context);
+    enable_global_shortcuts(*context);
+
+    auto made = make_desktop_shell(*context, *folders);
+    if (!made.ok()) return stop("error while building Purrlocke: " + made.error().message);
+    std::unique_ptr<shell::Shell> shell = std::move(*made);
+    shell::Shell& s = *shell;
+
+    // 4. Scheme, listeners and the command dispatcher.
+    s.register_scheme("purrlocke", serve_pet_asset);
+    s.set_menu_event_handler([&s](const std::string& id) { dispatch_app_action(s, id); });
+    s.set_window_event_handler([&s](shell::WindowEvent& event) { on_window_event(s, event); });
+    s.set_permission_check(context->permissions);
+    commands::Dispatcher dispatcher(s, commands::command_table(), std::make_shared<commands::Runtime>());
+    dispatcher.install();
+
+    // 5. Set-up.
+    if (auto ready = setup_app(s, *context, launch); !ready.ok())
+        return stop("error while building Purrlocke: " + ready.error().message);
+    inbox.attach(s);
+
+    // 6. The event loop. Exit signals leave through it like a quit.
+    int code;
+    {
+        platform::SignalWatcher signals(platform::SignalWatcher::exit_signals(), [&s](int signal) {
+            LOG_INFO(kLog, "signal {}: exiting", signal);
+            s.request_exit(0);
+        });
+        code = s.run([&s](shell::RunEvent& event) { on_run_event(s, event); });
+    }
+    instance->stop();
+    inbox.detach();
+    LOG_INFO(kLog, "Purrlocke exiting with {}", code);
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,416 @@
+#include "persist/store.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "base/log.h"
+#include "base/time.h"
+#include "persist/paths.h"
+#include "state/notices.h"
+
+namespace persist {
+
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib::persist";
+
+std::string errno_text(int err) { return std::generic_category().message(err); }
+
+// --- write hook ---
+
+std::mutex& hook_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<bool(WriteStep, const fs::path&)>& hook_slot() {
+    static std::function<bool(WriteStep, const fs::path&)> hook;
+    return hook;
+}
+bool continue_after(WriteStep step, const fs::path& path) {
+    std::function<bool(WriteStep, const fs::path&)> hook;
+    {
+        std::lock_guard lock(hook_mutex());
+        hook = hook_slot();
+    }
+    return !hook || hook(step, path);
+}
+
+// --- files that must be moved aside before they are written over ---
+
+struct Protected {
+    std::mutex mutex;
+    std::map<std::string, std::uint64_t> paths;  // path -> time stamp of the load
+};
+Protected& protected_paths() {
+    static Protected p;
+    return p;
+}
+
+void protect(const fs::path& path, std::uint64_t secs) {
+    auto& p = protected_paths();
+    std::lock_guard lock(p.mutex);
+    p.paths.emplace(path.lexically_normal().string(), secs);
+}
+
+// A set-aside name not yet taken, so an earlier kept file is never replaced.
+fs::path free_set_aside_path(const fs::path& path, std::uint64_t secs) {
+    fs::path candidate = set_aside_path(path, secs);
+    std::error_code ec;
+    for (int n = 2; fs::exists(candidate, ec) && n < 1000; ++n)
+        candidate = sibling_path(path, file_stem_text(path) + ".unreadable-" + std::to_string(secs) + "-" +
+                                           std::to_string(n) + ".json");
+    return candidate;
+}
+
+void sync_folder(const fs::path& path) {
+    fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // some file systems refuse; the rename itself has happened
+    ::close(fd);
+}
+
+// Moves a file that an earlier load could not read out of the way before it
+// is first written over. Fails (and the write must not happen) only when the
+// file is still there and could not be moved.
+base::Status move_protected_aside(const fs::path& path) {
+    auto& p = protected_paths();
+    std::lock_guard lock(p.mutex);
+    auto it = p.paths.find(path.lexically_normal().string());
+    if (it == p.paths.end()) return {};
+    const fs::path aside = free_set_aside_path(path, it->second);
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        int err = errno;
+        if (err != ENOENT) {
+            LOG_ERROR(kLog, "could not set aside {}: {}", path.string(), errno_text(err));
+            LOG_ERROR(kLog, "could not save {}: {}", path.string(), "the unreadable file is still in the way");
+            return base::fail(errno_text(err));
+        }
+    } else {
+        sync_folder(path);
+        LOG_WARN(kLog, "set aside {} as {}", path.string(), aside.filename().string());
+    }
+    p.paths.erase(it);
+    return {};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes `bytes` to `temp`, syncs it and renames it over `target`.
+base::Status replace_file(const fs::path& temp, const fs::path& target, std::string_view bytes, bool hooked) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return base::fail(errno_text(errno));
+    if (!write_all(fd, bytes)) {
+        int err = errno;
+        ::close(fd);
+        return base::fail(errno_text(err));
+    }
+    if (hooked && !continue_after(WriteStep::TempWritten, target)) {
+        ::close(fd);
+        return base::fail("stopped");
+    }
+    if (::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return base::fail(errno_text(err));
+    }
+    if (::close(fd) != 0) return base::fail(errno_text(errno));
+    if (hooked && !continue_after(WriteStep::TempSynced, target)) return base::fail("stopped");
+    if (::rename(temp.c_str(), target.c_str()) != 0) return base::fail(errno_text(errno));
+    if (hooked && !continue_after(WriteStep::Renamed, target)) return base::fail("stopped");
+    sync_folder(target);
+    return {};
+}
+
+struct ReadFailure {
+    int err = 0;  // errno, or 0 for our own reasons
+    std::string text;
+};
+
+base::Result<std::string, ReadFailure> read_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        int err = errno;
+        return base::unexpected(ReadFailure{err, errno_text(err)});
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return base::unexpected(ReadFailure{err, errno_text(err)});
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) return base::unexpected(ReadFailure{EISDIR, errno_text(EISDIR)});
+        return base::unexpected(ReadFailure{0, "not a regular file"});
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxDataFileBytes) {
+        ::close(fd);
+        return base::unexpected(ReadFailure{EFBIG, errno_text(EFBIG)});
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return base::unexpected(ReadFailure{err, errno_text(err)});
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kMaxDataFileBytes) {
+            ::close(fd);
+            return base::unexpected(ReadFailure{EFBIG, errno_text(EFBIG)});
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+bool is_missing_error(int err) { return err == ENOENT; }
+
+}  // namespace
+
+// --- writing --------------------------------------------------------------------
+
+void set_write_step_hook(std::function<bool(WriteStep, const fs::path&)> hook) {
+    std::lock_guard lock(hook_mutex());
+    hook_slot() = std::move(hook);
+}
+
+base::Status write_atomic(const fs::path& path, std::string_view bytes) {
+    auto failed = [&](const std::string& why) -> base::Status {
+        if (why != "stopped") LOG_ERROR(kLog, "could not save {}: {}", path.string(), why);
+        return base::fail(why);
+    };
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return failed(ec.message());
+    }
+    if (auto moved = move_protected_aside(path); !moved.ok()) return moved;
+    auto written = replace_file(temp_path(path), path, bytes, true);
+    if (!written.ok()) return failed(written.error().message);
+    return {};
+}
+
+Saver::Saver() = default;
+
+Saver::~Saver() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+Saver& Saver::global() {
+    static Saver* saver = new Saver;  // lives until the process ends
+    return *saver;
+}
+
+void Saver::start() {
+    std::call_once(started_, [this] {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return;
+        }
+        try {
+            thread_ = std::thread([this] {
+                pthread_setname_np(pthread_self(), "saver");
+                run();
+            });
+        } catch (const std::system_error& e) {
+            LOG_ERROR(kLog, "spawn saver thread: {}", e.what());
+            std::fprintf(stderr, "spawn saver thread: %s\n", e.what());
+            std::abort();
+        }
+    });
+}
+
+bool Saver::push(Job job) {
+    start();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        queue_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+    return true;
+}
+
+bool Saver::queue_write(fs::path path, std::string bytes) {
+    return push(Job{std::move(path), std::move(bytes), nullptr});
+}
+
+void Saver::wait() {
+    auto reply = std::make_shared<std::promise<void>>();
+    auto done = reply->get_future();
+    if (!push(Job{{}, {}, reply})) return;
+    done.wait();
+}
+
+void Saver::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    cv_.notify_all();
+}
+
+void Saver::run() {
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return !queue_.empty() || closed_; });
+            if (queue_.empty()) return;  // closed and drained
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (job.flush)
+            job.flush->set_value();
+        else
+            (void)write_atomic(job.path, job.bytes);  // failures are logged there
+    }
+}
+
+void save_data_file(const fs::path& path, std::string bytes) {
+    if (!Saver::global().queue_write(path, bytes)) (void)write_atomic(path, bytes);
+}
+
+namespace {
+
+std::mutex& publish_lock_for(const fs::path& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    auto& slot = locks[path.lexically_normal().string()];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
+}  // namespace
+
+void publish(Saver& saver, const fs::path& path, const std::function<base::Result<std::string>()>& produce,
+             const std::function<void()>& then) {
+    std::lock_guard lock(publish_lock_for(path));
+    auto bytes = produce();
+    if (!bytes.ok()) {
+        LOG_ERROR(kLog, "could not save {}: {}", path.string(), bytes.error().message);
+        return;
+    }
+    if (!saver.queue_write(path, *bytes)) (void)write_atomic(path, *bytes);
+    if (then) then();
+}
+
+void publish(const fs::path& path, const std::function<base::Result<std::string>()>& produce,
+             const std::function<void()>& then) {
+    publish(Saver::global(), path, produce, then);
+}
+
+void wait_for_saver() { Saver::global().wait(); }
+
+// --- reading --------------------------------------------------------------------
+
+base::Result<std::string> read_regular_file(const fs::path& path) {
+    auto r = read_file(path);
+    if (!r.ok()) return base::fail(r.error().text);
+    return std::move(r).value();
+}
+
+bool file_is_missing(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return false;
+    return is_missing_error(errno);
+}
+
+base::Status copy_to_backup(const fs::path& path, const fs::path& backup) {
+    auto bytes = read_file(path);
+    if (!bytes.ok()) return base::fail(bytes.error().text);
+    fs::path temp = backup;
+    temp += ".tmp";
+    return replace_file(temp, backup, *bytes, true);
+}
+
+std::uint64_t load_clock_secs() { return base::unix_time_now_secs(); }
+
+LoadOutcome load_data_file_with(const fs::path& path, const std::function<base::Status(std::string_view)>& parse,
+                                 std::uint64_t now_secs) {
+    LoadOutcome outcome;
+    const std::string phrase = describe_data_file(path);
+    auto notify = [&](std::string text) {
+        outcome.notice = text;
+        state::push_notice(std::move(text));
+    };
+
+    auto bytes = read_file(path);
+    if (!bytes.ok()) {
+        if (is_missing_error(bytes.error().err)) {
+            outcome.source = LoadSource::Missing;
+            return outcome;
+        }
+        const std::string& why = bytes.error().text;
+        LOG_ERROR(kLog, "could not read {}: {}", path.string(), why);
+        // Whatever it holds, the next save must not destroy it.
+        protect(path, now_secs);
+        outcome.source = LoadSource::Unreadable;
+        notify("Purrlocke couldn't open " + phrase + " (" + why + "), so it started fresh.");
+        return outcome;
+    }
+
+    auto parsed = parse(*bytes);
+    if (parsed.ok()) {
+        if (auto copied = copy_to_backup(path, backup_path(path)); !copied.ok())
+            LOG_WARN(kLog, "could not back up {}: {}", path.string(), copied.error().message);
+        outcome.source = LoadSource::File;
+        return outcome;
+    }
+
+    LOG_WARN(kLog, "unreadable {}: {}", path.string(), parsed.error().message);
+    std::string kept;
+    const fs::path aside = free_set_aside_path(path, now_secs);
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        LOG_ERROR(kLog, "could not set aside {}: {}", path.string(), errno_text(errno));
+        protect(path, now_secs);  // try again before the first write over it
+    } else {
+        sync_folder(path);
+        outcome.set_aside = aside;
+        kept = " The unreadable file was kept as " + file_name_text(aside) + ".";
+    }
+
+    auto backup = read_file(backup_path(path));
+    if (backup.ok() && parse(*backup).ok()) {
+        LOG_WARN(kLog, "restored {} from its backup", path.string());
+        // Put the recovered bytes back in place, so the next launch finds them
+        // (and does not start fresh, or count as a first launch).
+        if (outcome.set_aside) (void)write_atomic(path, *backup);
+        outcome.source = LoadSource::Backup;
+        notify("Purrlocke couldn't read " + phrase + ", so it used the copy from the last launch." + kept);
+        return outcome;
+    }
+    outcome.source = LoadSource::Default;
+    notify("Purrlocke couldn't read " + phrase + ", so it started fresh." + kept);
+    return outcome;
+}
+
+}  // namespace persist

@@ -1,0 +1,92 @@
+// The page side of the shell, put into every page of ours before any page
+// script runs (web/shared/bridge.ts describes the contract). The shell
+// puts the window's label, as a JSON string, in place of the label marker.
+(function () {
+  'use strict';
+  if (window.__purrlocke) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.purrlocke;
+  if (!port) return;
+
+  // Taken now, before any page script could replace them.
+  var post = port.postMessage.bind(port);
+  var parse = JSON.parse;
+  var stringify = JSON.stringify;
+  var defineProperty = Object.defineProperty;
+  var freeze = Object.freeze;
+  var label = __PURRLOCKE_LABEL__;
+  var listeners = new Map();
+  var channels = new Map();
+  var nextChannel = 1;
+
+  // A failing listener must not stop the others: its error surfaces on its own.
+  function report(error) {
+    setTimeout(function () { throw error; }, 0);
+  }
+
+  function invoke(command, args) {
+    var text;
+    try {
+      text = stringify({ cmd: String(command), args: args === undefined || args === null ? {} : args });
+    } catch (error) {
+      return Promise.reject(new Error('The command arguments could not be sent.'));
+    }
+    return post(text).then(function (reply) {
+      return typeof reply === 'string' && reply !== '' ? parse(reply) : null;
+    });
+  }
+
+  function listen(event, handler) {
+    var name = String(event);
+    var set = listeners.get(name);
+    if (!set) {
+      set = new Set();
+      listeners.set(name, set);
+    }
+    set.add(handler);
+    return function () { set.delete(handler); };
+  }
+
+  function channel(onMessage) {
+    if (typeof onMessage !== 'function') throw new TypeError('A channel needs a message handler.');
+    var id = nextChannel++;
+    channels.set(id, onMessage);
+    return freeze({ id: id, toJSON: function () { return { __channel__: id }; } });
+  }
+
+  function deliverEvent(name, text) {
+    var set = listeners.get(name);
+    if (!set || set.size === 0) return;
+    var payload;
+    try { payload = parse(text); } catch (error) { report(error); return; }
+    Array.from(set).forEach(function (handler) {
+      try { handler(payload); } catch (error) { report(error); }
+    });
+  }
+
+  function deliverMessage(id, text) {
+    var handler = channels.get(id);
+    if (!handler) return;
+    var message;
+    try { message = parse(text); } catch (error) { report(error); return; }
+    try { handler(message); } catch (error) { report(error); }
+  }
+
+  // What the security policy refuses reaches the program's log.
+  document.addEventListener('securitypolicyviolation', function (event) {
+    post(stringify({
+      violation: {
+        directive: String(event.effectiveDirective || event.violatedDirective || ''),
+        blocked: String(event.blockedURI || ''),
+        source: String(event.sourceFile || ''),
+        line: Number(event.lineNumber) || 0,
+      },
+    })).catch(function () {});
+  });
+
+  defineProperty(window, '__purrlocke', {
+    value: freeze({ label: label, invoke: invoke, listen: listen, channel: channel }),
+  });
+  // Called by the shell with events and channel messages, in order.
+  defineProperty(window, '__purrlocke_in', { value: freeze({ e: deliverEvent, m: deliverMessage }) });
+})();

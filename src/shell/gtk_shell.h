@@ -1,0 +1,106 @@
+// The real shell: GTK 3 windows holding WebKitGTK web views, on X11.
+//
+// One process holds at most one GtkShell; it must be created on the thread
+// that will run the event loop (the main thread). This header includes no
+// GTK or WebKit header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace shell {
+
+// How web views are spread over web processes.
+enum class ProcessModel {
+    PerView,  // each view its own web process, accelerated compositing on
+    Shared,   // every view related to one anchor view: one web process
+};
+
+// PURRLOCKE_PROCESS_MODEL = "per-view" | "shared"; per-view when unset or
+// unknown.
+ProcessModel process_model_from_env();
+
+struct GtkShellOptions {
+    Folders folders;
+    // Serves our own pages (scheme kPageScheme). Required.
+    PageAssetLookup pages;
+    // From PURRLOCKE_PROCESS_MODEL when unset.
+    std::optional<ProcessModel> process_model;
+    // Default window icon: icon_size × icon_size pixels, 8-bit RGBA rows.
+    std::vector<std::uint8_t> icon_rgba;
+    int icon_size = 16;
+    // Web inspector, and console messages in the system log; both also on
+    // when PURRLOCKE_DEBUG is set. (Security policy refusals are always
+    // logged as warnings of "purrlocke_lib::shell".)
+    bool developer_extras = false;
+    bool console_to_system_log = false;
+};
+
+class GtkShell final : public Shell {
+public:
+    // Opens the X11 display and sets up the shared web context. Fails when
+    // there is no display or a shell already exists in this process.
+    static base::Result<std::unique_ptr<GtkShell>> create(GtkShellOptions options);
+    ~GtkShell() override;
+
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+
+    ProcessModel process_model() const;
+
+    void set_command_handler(CommandHandler handler) override;
+    void set_permission_check(PermissionCheck check) override;
+    void register_scheme(const std::string& scheme, SchemeHandler handler) override;
+    void set_window_event_handler(std::function<void(WindowEvent&)> handler) override;
+    void set_menu_event_handler(std::function<void(const std::string& id)> handler) override;
+
+    int run(std::function<void(RunEvent&)> on_run_event) override;
+    void request_exit(int code) override;
+    void exit(int code) override;
+
+    bool is_main_thread() const override;
+    void run_on_main(std::function<void()> task) override;
+    void run_on_main_sync(std::function<void()> task) override;
+
+    base::Status create_window(const WindowOptions& options) override;
+    bool has_window(const std::string& label) const override;
+    std::vector<std::string> window_labels() const override;
+    void close_window(const std::string& label) override;
+    void show_window(const std::string& label) override;
+    void hide_window(const std::string& label) override;
+    void focus_window(const std::string& label, std::uint32_t event_time = 0) override;
+    void unminimize_window(const std::string& label) override;
+    void set_window_position(const std::string& label, double x, double y) override;
+    void set_window_size(const std::string& label, double w, double h) override;
+    void set_window_frame(const std::string& label, Rect frame) override;
+    void set_always_on_top(const std::string& label, bool on) override;
+    void set_click_through(const std::string& label, bool through) override;
+    void set_input_region(const std::string& label, const std::vector<Rect>& rects) override;
+    std::optional<Rect> window_frame_sync(const std::string& label) override;
+    std::optional<bool> window_visible_sync(const std::string& label) override;
+    void reload_window(const std::string& label) override;
+
+    void emit(const std::string& window, const std::string& event, const json::Value& payload) override;
+    ChannelPtr channel_from_arg(const std::string& window, const json::Value& arg) override;
+
+    void popup_menu(const std::string& window, std::vector<MenuItem> items,
+                    std::function<void(std::optional<std::string>)> chosen) override;
+    void start_dragging(const std::string& window) override;
+
+    std::vector<Monitor> monitors_sync() override;
+    std::optional<Point> cursor_position_sync() override;
+    const Folders& folders() const override;
+
+    struct Impl;
+
+private:
+    explicit GtkShell(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shell

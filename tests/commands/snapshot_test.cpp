@@ -1,0 +1,88 @@
+#include "commands/manager/snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "config/app_config.h"
+#include "events/manager_events.h"
+#include "settings/settings.h"
+#include "shell/memory_shell.h"
+#include "state/notices.h"
+#include "state/run_state.h"
+
+namespace commands {
+namespace {
+
+struct Snapshot : ::testing::Test {
+    shell::MemoryShell shell;
+    Dispatcher dispatcher{shell, command_table(), std::make_shared<Runtime>()};
+    std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in("/nonexistent"));
+
+    void SetUp() override {
+        shell.manage(app);
+        dispatcher.install();
+        state::clear_notices();
+    }
+    void TearDown() override { state::clear_notices(); }
+
+    json::Value snapshot() {
+        auto reply = shell.call_and_wait("manager", "get_snapshot");
+        EXPECT_TRUE(reply.ok) << reply.error;
+        return reply.value;
+    }
+};
+
+TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
+    app->instances.lock()->emplace("pet-ffff0000", state::PetWindow{.instance = {.id = "ffff0000", .pet_key = "l_dog"}});
+    app->instances.lock()->emplace("pet-0000ffff", state::PetWindow{.instance = {.id = "0000ffff", .pet_key = "l_cat", .scale = 0.75}});
+    app->settings.lock()->pet_scales["l_cat"] = 0.75;
+    app->care.lock()->pets["l_cat"] = state::Needs{.food = 10, .energy = 20.5, .fun = 30, .bond = 40, .asleep = true};
+    app->paused = true;
+    state::push_notice("Your settings could not be read.");
+
+    json::Value snap = snapshot();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : snap.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "tab", "care",
+                                              "locale", "notices", "run", "update"}));
+
+    EXPECT_TRUE(snap["pets"].is_array());
+    ASSERT_EQ(snap["instances"].size(), 2u);
+    EXPECT_EQ(snap["instances"][0]["id"], "0000ffff");  // sorted by id
+    EXPECT_EQ(snap["instances"][1]["id"], "ffff0000");
+    // The nested records keep their owners' exact forms.
+    EXPECT_EQ(json::write_compact(snap["settings"]), settings::settings_compact(app->settings.copy()));
+    EXPECT_EQ(json::write_compact(snap["care"]), R"({"l_cat":{"food":10.0,"energy":20.5,"fun":30.0,"bond":40.0,"asleep":true}})");
+    EXPECT_EQ(json::write_compact(snap["run"]), state::run_state_compact(state::build_run_state(*app)));
+    EXPECT_EQ(snap["codexDir"], nullptr);
+    EXPECT_EQ(snap["version"], config::package_info().version);
+    EXPECT_EQ(snap["tab"], nullptr);
+    std::vector<std::string> locale_keys;
+    for (const auto& [k, v] : snap["locale"].items()) locale_keys.push_back(k);
+    EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit"}));
+    EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
+    EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
+}
+
+TEST_F(Snapshot, ThePendingTabIsHandedOutOnceAndNoticesStay) {
+    events::emit_open_tab(shell, *app, "stats");
+    events::emit_open_tab(shell, *app, "quest");
+    state::push_notice("A notice.");
+    EXPECT_EQ(snapshot()["tab"], "quest");
+    json::Value second = snapshot();
+    EXPECT_EQ(second["tab"], nullptr);
+    EXPECT_EQ(second["notices"], (json::Value{"A notice."}));
+}
+
+TEST_F(Snapshot, AnEmptyStateGivesEmptyListsAndTheOutsideFolderAsText) {
+    app->library.lock()->folders.codex_dir = "/home/someone/.codex/pets";
+    json::Value snap = snapshot();
+    EXPECT_EQ(json::write_compact(snap["instances"]), "[]");
+    EXPECT_EQ(json::write_compact(snap["care"]), "{}");
+    EXPECT_EQ(json::write_compact(snap["notices"]), "[]");
+    EXPECT_EQ(snap["codexDir"], "/home/someone/.codex/pets");
+}
+
+}  // namespace
+}  // namespace commands

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <glib.h>
+
+#include "base/log.h"
+#include "lib/logging.h"
+#include "shell/memory_shell.h"
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Logging, WritesTheFileAndTakesGlibRecordsFromWarnUp) {
+    shell::TempFolders temp;
+    app::start_logging(temp.folders().logs);
+    LOG_INFO("purrlocke_lib::persist", "saved {}", "settings.json");
+    g_log("Gtk", G_LOG_LEVEL_WARNING, "a warning from %s", "gtk");
+    g_log("WebKit", G_LOG_LEVEL_CRITICAL, "a critical from webkit");
+    g_log("Gtk", G_LOG_LEVEL_MESSAGE, "a message that is dropped");
+    g_log("Gtk", G_LOG_LEVEL_INFO, "an info that is dropped");
+
+    std::string log = read_file(temp.folders().logs / "purrlocke.log");
+    EXPECT_NE(log.find("[info] [purrlocke_lib::persist] saved settings.json"), std::string::npos) << log;
+    EXPECT_NE(log.find("[warning] [glib::Gtk] a warning from gtk"), std::string::npos) << log;
+    EXPECT_NE(log.find("[error] [glib::WebKit] a critical from webkit"), std::string::npos) << log;
+    EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A real shell on the test display, serving the pages in tests/shell/pages
+// under a security policy like the program's, with its output captured.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "shell/gtk_shell.h"
+
+namespace shell::testing {
+
+inline constexpr const char* kTestPolicy =
+    "default-src 'self'; connect-src 'self' purrlocke:; img-src 'self' data: blob: purrlocke:; "
+    "style-src 'self' 'unsafe-inline'; script-src 'self'";
+
+// Serves tests/shell/pages: ".html" files with the policy above.
+std::optional<SchemeResponse> serve_test_page(std::string_view path);
+
+// What a test page said through the "report" command.
+struct PageReport {
+    std::string window;
+    bool ok = false;
+    std::string detail;
+};
+
+class GuiHarness {
+public:
+    explicit GuiHarness(GtkShellOptions options = {});
+    ~GuiHarness();
+
+    GtkShell& shell() { return *shell_; }
+
+    // Runs the event loop until `finish()` or until `limit` passed (then the
+    // loop is ended with code 99). `on_ready` runs once the loop started;
+    // `on_event` sees every run event.
+    int run(std::chrono::milliseconds limit, std::function<void()> on_ready,
+            std::function<void(RunEvent&)> on_event = {});
+    void finish(int code = 0) { shell_->exit(code); }
+
+    // Opens a window on tests/shell/pages/test.html?case=<name>.
+    void open(const std::string& label, const std::string& test_case, WindowOptions extra = {});
+
+    // Commands other than "report" go to `handler`; "report" is recorded and
+    // then passed to `on_report`.
+    void on_command(std::function<void(Invocation&)> handler) { handler_ = std::move(handler); }
+    void on_report(std::function<void(const PageReport&)> handler) { report_handler_ = std::move(handler); }
+    std::vector<PageReport> reports();
+
+    // Everything written to standard output and error so far, the shell's
+    // log of the pages' policy refusals among it.
+    std::string console();
+
+    std::vector<WindowEvent> window_events();
+
+private:
+    std::unique_ptr<GtkShell> shell_;
+    std::function<void(Invocation&)> handler_;
+    std::function<void(const PageReport&)> report_handler_;
+    std::mutex mutex_;
+    std::vector<PageReport> reports_;
+    std::vector<WindowEvent> window_events_;
+    int saved_stdout_ = -1;
+    int saved_stderr_ = -1;
+    std::string console_path_;
+};
+
+// Child processes of this process whose command line contains `name`.
+std::set<int> child_processes(const std::string& name);
+
+}  // namespace shell::testing

@@ -1,0 +1,156 @@
+// Serves the built pages on a loopback port and opens them in headless
+// Chromium with a mock shell in place of the program's bridge.
+import { createReadStream, existsSync, mkdirSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { extname, join, normalize, resolve } from 'node:path';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+
+const web = resolve(import.meta.dirname, '..');
+const dist = join(web, 'dist');
+export const screenshotDir = join(web, 'e2e', 'screenshots');
+
+const types: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.woff2': 'font/woff2',
+  '.png': 'image/png',
+  '.wav': 'audio/wav',
+};
+
+export async function serveDist(): Promise<{ url: string; close: () => Promise<void> }> {
+  if (!existsSync(join(dist, 'index.html'))) throw new Error('web/dist is missing: run `npm run build` first.');
+  const server: Server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    let file = join(dist, path);
+    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) file = join(dist, 'index.html');
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(() => ok())) };
+}
+
+export function launch(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+export interface ShellConfig {
+  label?: string;
+  /** Command answers; a command without one fails with "… is not available yet". */
+  answers: Record<string, unknown>;
+  /** Commands that fail with the given sentence. */
+  errors?: Record<string, string>;
+  /** Answers of successive native menus (chosen ids or null). */
+  menuChoices?: (string | null)[];
+}
+
+export interface ShellLog {
+  kind: 'call' | 'listen';
+  name: string;
+  args?: Record<string, unknown>;
+  at: number;
+}
+
+/** The mock shell, run in the page before any page script. */
+function installMockShell(config: ShellConfig) {
+  const log: ShellLog[] = [];
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const answers = { ...config.answers };
+  const errors = { ...(config.errors ?? {}) };
+  const menuChoices = [...(config.menuChoices ?? [])];
+  let nextChannel = 1;
+  const shell = {
+    log,
+    menus: [] as unknown[],
+    emit(event: string, payload: unknown) {
+      for (const h of listeners.get(event) ?? []) h(JSON.parse(JSON.stringify(payload)));
+    },
+    answer(command: string, value: unknown) {
+      delete errors[command];
+      answers[command] = value;
+    },
+    fail(command: string, sentence: string) {
+      errors[command] = sentence;
+    },
+    chooseNext(id: string | null) {
+      menuChoices.push(id);
+    },
+  };
+  (window as unknown as { __shell: typeof shell }).__shell = shell;
+  (window as unknown as { __purrlocke: unknown }).__purrlocke = {
+    label: config.label ?? 'manager',
+    invoke(command: string, args: Record<string, unknown> = {}) {
+      log.push({ kind: 'call', name: command, args: JSON.parse(JSON.stringify(args)), at: performance.now() });
+      if (command === 'menu:popup') {
+        shell.menus.push(args.items);
+        return Promise.resolve(menuChoices.length ? menuChoices.shift() : null);
+      }
+      if (command in errors) return Promise.reject(new Error(errors[command]));
+      if (!(command in answers)) return Promise.reject(new Error(`${command} is not available yet`));
+      return Promise.resolve(JSON.parse(JSON.stringify(answers[command] ?? null)));
+    },
+    listen(event: string, handler: (payload: unknown) => void) {
+      log.push({ kind: 'listen', name: event, at: performance.now() });
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      set.add(handler);
+      return () => set!.delete(handler);
+    },
+    channel() {
+      const id = nextChannel++;
+      return { id, toJSON: () => ({ __channel__: id }) };
+    },
+  };
+}
+
+export async function openPage(
+  browser: Browser,
+  url: string,
+  config: ShellConfig,
+  options: { colorScheme?: 'light' | 'dark'; time?: Date; width?: number; height?: number } = {},
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({
+    viewport: { width: options.width ?? 940, height: options.height ?? 620 },
+    timezoneId: 'Europe/Berlin',
+    locale: 'en-US',
+    colorScheme: options.colorScheme ?? 'light',
+  });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  if (options.time) await page.clock.install({ time: options.time });
+  await page.addInitScript(installMockShell, config);
+  await page.goto(url);
+  await page.evaluate(() => document.fonts.ready);
+  (page as unknown as { problems: string[] }).problems = problems;
+  return { context, page };
+}
+
+export function shellLog(page: Page): Promise<ShellLog[]> {
+  return page.evaluate(() => (window as unknown as { __shell: { log: ShellLog[] } }).__shell.log);
+}
+
+export function emit(page: Page, event: string, payload: unknown): Promise<void> {
+  return page.evaluate(([e, p]) => (window as unknown as { __shell: { emit: (e: string, p: unknown) => void } }).__shell.emit(e as string, p), [event, payload] as const);
+}
+
+export async function screenshot(page: Page, name: string, selector?: string): Promise<void> {
+  mkdirSync(screenshotDir, { recursive: true });
+  const path = join(screenshotDir, `${name}.png`);
+  if (selector) await page.locator(selector).screenshot({ path });
+  else await page.screenshot({ path });
+}

@@ -1,0 +1,54 @@
+import { useEffect } from 'preact/hooks';
+import { isMac } from '@shared/platform';
+import { closeWindow } from '@shared/shell-ops';
+import { applyThemeAttribute } from '@shared/theme-attr';
+import { AppHeader } from './AppHeader';
+import { api, appStore, useApp } from './app-store';
+import { NoticesDialog } from './NoticesDialog';
+import { frameParts } from './seams';
+import { installShortcuts } from './shortcuts';
+import { startManager } from './startup';
+import { StatusBar } from './StatusBar';
+import { TabView } from './TabView';
+import { Toasts } from './Toasts';
+
+export function ManagerApp() {
+  const loaded = useApp((s) => s.loaded);
+  const loadError = useApp((s) => s.loadError);
+  const tab = useApp((s) => s.tab);
+  const theme = useApp((s) => s.settings?.theme);
+
+  useEffect(() => startManager(appStore, api), []);
+
+  useEffect(
+    () =>
+      installShortcuts(
+        window,
+        (shortcut) => {
+          if (shortcut === 'settings') appStore.getState().setTab('settings');
+          else if (shortcut === 'close') closeWindow().catch(() => {});
+          else api.appAction('quit').catch(() => {});
+        },
+        isMac,
+      ),
+    [],
+  );
+
+  useEffect(() => applyThemeAttribute(theme), [theme]);
+
+  const { dropOverlay: DropOverlay, conflictDialog: ConflictDialog, urlDialog: UrlDialog } = frameParts;
+  return (
+    <div class="app">
+      <AppHeader />
+      <main class="ase-tab-body app-body">
+        {loaded ? <TabView tab={tab} /> : loadError !== null && <p class="app-load-error">{loadError}</p>}
+      </main>
+      <StatusBar />
+      {DropOverlay && <DropOverlay />}
+      {ConflictDialog && <ConflictDialog />}
+      <NoticesDialog />
+      {UrlDialog && <UrlDialog />}
+      <Toasts />
+    </div>
+  );
+}

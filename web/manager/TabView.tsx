@@ -1,0 +1,12 @@
+import { tabViews } from './seams';
+import { tabLabels, isTabId, type TabId } from './tabs';
+
+function PendingTab({ tab }: { tab: TabId }) {
+  return <h1 class="tab-pending">{tabLabels[tab]}</h1>;
+}
+
+export function TabView({ tab }: { tab: string }) {
+  const id: TabId = isTabId(tab) ? tab : 'pets';
+  const View = tabViews[id];
+  return View ? <View /> : <PendingTab tab={id} />;
+}

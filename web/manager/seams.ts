@@ -1,0 +1,14 @@
+// Places in the frame that the feature tabs fill in: each tab's view, the
+// status bar's focus and gold chips, and the import flow's overlay and dialogs.
+import type { ComponentType } from 'preact';
+import type { TabId } from './tabs';
+
+export const tabViews: Partial<Record<TabId, ComponentType>> = {};
+
+export const frameParts: {
+  focusChip?: ComponentType;
+  goldChip?: ComponentType;
+  dropOverlay?: ComponentType;
+  conflictDialog?: ComponentType;
+  urlDialog?: ComponentType;
+} = {};

@@ -1,0 +1,95 @@
+// The manager's start-up handshake: listen first, then ask for the snapshot,
+// then tell the back end the page is ready so it shows the window.
+import type { StoreApi } from 'zustand/vanilla';
+import { listen as bridgeListen } from '@shared/bridge';
+import { setLocale } from '@shared/locale';
+import { errorText, type ManagerApi } from './api';
+import type { AppStore } from './store';
+import type { Instance, ManagerSnapshot, Needs, PetView, RunState, Settings, UpdateStatus } from './types';
+
+export const readyDelayMs = 30;
+
+export interface StartupDeps {
+  listen?: (event: string, handler: (payload: unknown) => void) => () => void;
+  /** Where the window's focus events come from. */
+  focusTarget?: Pick<Window, 'addEventListener' | 'removeEventListener'>;
+}
+
+/** Starts the handshake; returns the function that undoes the registrations. */
+export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: StartupDeps = {}): () => void {
+  const listen = deps.listen ?? bridgeListen;
+  const focusTarget = deps.focusTarget ?? window;
+  const s = () => store.getState();
+
+  const takeImports = () => {
+    api
+      .takeImports()
+      .then((reports) => {
+        for (const report of reports ?? []) s().handleReport(report);
+      })
+      .catch(() => {});
+  };
+
+  const offs = [
+    listen('library-changed', (p) => s().setPets(p as PetView[])),
+    listen('instances-changed', (p) => s().setInstances(p as Instance[])),
+    listen('settings-changed', (p) => s().setSettings(p as Settings)),
+    listen('care-changed', (p) => s().setCare(p as Record<string, Needs>)),
+    listen('run-state-changed', (p) => s().setRun(p as RunState)),
+    listen('update-changed', (p) => s().setUpdate(p as UpdateStatus)),
+    listen('warning', (p) => s().toast(String(p))),
+    listen('import-pending', () => takeImports()),
+    listen('open-tab', (p) => {
+      s().openTab(p);
+      api.snapshot().catch(() => {});
+    }),
+  ];
+
+  let readyScheduled = false;
+  let loading = false;
+  let stopped = false;
+  const timers: ReturnType<typeof setTimeout>[] = [];
+
+  const scheduleReady = () => {
+    if (readyScheduled) return;
+    readyScheduled = true;
+    timers.push(setTimeout(() => void api.ready().catch(() => {}), readyDelayMs));
+  };
+
+  const load = () => {
+    loading = true;
+    api.snapshot().then(
+      (snapshot: ManagerSnapshot) => {
+        loading = false;
+        if (stopped) return;
+        setLocale(snapshot.locale ?? { tag: '', metric: true, fahrenheit: false });
+        s().applySnapshot(snapshot);
+        takeImports();
+        scheduleReady();
+      },
+      (error) => {
+        loading = false;
+        if (stopped) return;
+        // The window still has to appear, so the user sees why it is empty.
+        s().setLoadError(errorText(error));
+        scheduleReady();
+      },
+    );
+  };
+
+  const onFocus = () => {
+    api.rescan().catch(() => {});
+    if (!s().loaded && !loading) load();
+  };
+
+  load();
+  focusTarget.addEventListener('focus', onFocus);
+
+  return () => {
+    stopped = true;
+    focusTarget.removeEventListener('focus', onFocus);
+    for (const off of offs) off();
+    for (const t of timers) clearTimeout(t);
+  };
+}
+

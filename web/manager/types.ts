@@ -1,0 +1,133 @@
+// Records the manager page receives from the back end.
+import type { LocaleInfo } from '@shared/locale';
+
+export type Lane = 'bottom' | 'top';
+
+export interface PetView {
+  key: string;
+  id: string;
+  displayName: string;
+  description: string;
+  kind: string;
+  version: number;
+  source: 'library' | 'codex';
+  layout?: unknown;
+  rows?: number;
+  runFacing?: unknown;
+  sheetUrl: string;
+  thumbUrl: string;
+  dir?: string;
+  added?: number;
+}
+
+export interface Instance {
+  id: string;
+  petKey: string;
+  scale: number;
+  x?: number | null;
+  y?: number | null;
+  stay: boolean;
+  lane: Lane;
+}
+
+export interface Needs {
+  food: number;
+  energy: number;
+  fun: number;
+  bond: number;
+  asleep: boolean;
+}
+
+export type Theme = 'system' | 'light' | 'dark';
+
+/** The user's settings, replaced whole; nested records are kept as the back end sends them. */
+export interface Settings {
+  theme: Theme;
+  launchAtLogin: boolean;
+  wander: boolean;
+  activity: 'calm' | 'normal' | 'lively';
+  walkSpeed: 'slow' | 'normal' | 'fast';
+  gravity: boolean;
+  showDockIcon: boolean;
+  hiddenCodex: string[];
+  petScales: Record<string, number>;
+  runFlipped: string[];
+  petLanes: Record<string, Lane>;
+  collections: unknown[];
+  unsortedCollapsed: boolean;
+  care: boolean;
+  carePace: 'relaxed' | 'normal' | 'demanding';
+  hoverCard: boolean;
+  quest: boolean;
+  questSound: boolean;
+  questVolume: number;
+  water: Record<string, unknown>;
+  morning: Record<string, unknown>;
+  evening: Record<string, unknown>;
+  focus: Record<string, unknown>;
+  timers: Record<string, unknown>;
+  sysmon: Record<string, unknown>;
+  hideFromCapture: boolean;
+  hideInFullScreen: boolean;
+  hideHotkey: boolean;
+  captureHotkey: boolean;
+  quietCalls: boolean;
+  hideInCalls: boolean;
+  breaks: Record<string, unknown>;
+  rosterSort: 'name' | 'added' | 'out';
+  rosterFilter: 'all' | 'out' | 'home';
+  energySaver: boolean;
+  tabOrder: string[];
+  hiddenTabs: string[];
+  autoUpdate: boolean;
+  crashReports: boolean;
+}
+
+export interface RunState {
+  paused: boolean;
+  hidden: boolean;
+  hotkeyError: string | null;
+  captureHotkeyError: string | null;
+  saver: boolean;
+  away: boolean;
+  inCall: boolean;
+  dndUntil: number;
+}
+
+export type UpdateStatus =
+  | { state: 'idle' }
+  | { state: 'checking' }
+  | { state: 'upToDate'; checkedAt: number }
+  | { state: 'downloading'; version: string; percent: number | null }
+  | { state: 'ready'; version: string; notes: string }
+  | { state: 'installing'; version: string }
+  | { state: 'failed'; error: string; checkedAt: number }
+  | { state: string; [key: string]: unknown };
+
+export interface ImportConflict {
+  path: string;
+  id: string;
+  displayName: string;
+}
+
+export interface ImportReport {
+  imported: string[];
+  errors: { path: string; message: string }[];
+  conflicts: ImportConflict[];
+}
+
+export type ImportPolicy = 'ask' | 'replace' | 'keepboth';
+
+export interface ManagerSnapshot {
+  pets: PetView[];
+  instances: Instance[];
+  settings: Settings;
+  codexDir: string | null;
+  version: string;
+  tab: string | null;
+  care: Record<string, Needs>;
+  locale: LocaleInfo;
+  notices: string[];
+  run: RunState;
+  update: UpdateStatus;
+}

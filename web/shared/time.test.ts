@@ -1,0 +1,151 @@
+// A fixed zone with a daylight-saving change, so local-day rules are exercised.
+declare const process: { env: Record<string, string | undefined> };
+process.env.TZ = 'Europe/Berlin';
+
+import { beforeAll, describe, expect, it } from 'vitest';
+import { setLocale } from './locale';
+import {
+  formatAgo,
+  formatClockTime,
+  formatCountdown,
+  formatMinutesOfDay,
+  formatUntil,
+  formatWhen,
+  minutesFromNow,
+  minutesToClock,
+  msToNextTick,
+  nextClockTime,
+  nextDayBoundary,
+  nextDayBoundarySeconds,
+  parseClock,
+} from './time';
+
+/** Unix seconds of a local Berlin time. */
+const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) => new Date(y, mo - 1, d, h, mi, s).getTime() / 1000;
+
+beforeAll(() => setLocale({ tag: 'en-US', metric: true, fahrenheit: false }));
+
+describe('clock texts', () => {
+  it.each([
+    [0, '00:00'],
+    [-30, '23:30'],
+    [1440, '00:00'],
+    [61.6, '01:02'],
+    [1439, '23:59'],
+    [-1441, '23:59'],
+  ])('minutesToClock(%s) = %s', (minutes, text) => expect(minutesToClock(minutes)).toBe(text));
+
+  it.each([
+    ['7:05', 425],
+    [' 07:05 ', 425],
+    ['23:59', 1439],
+    ['0:00', 0],
+    ['24:00', null],
+    ['7:5', null],
+    ['07:60', null],
+    ['007:05', null],
+    ['7.05', null],
+    ['', null],
+  ])('parseClock(%j) = %s', (text, minute) => expect(parseClock(text)).toBe(minute));
+});
+
+describe('times ahead', () => {
+  it('minutesFromNow rounds now to whole seconds and adds the minutes', () => {
+    expect(minutesFromNow(1.5, 1_000_499)).toBe(1000 + 90);
+    expect(minutesFromNow(0.01, 1_000_500)).toBe(1001 + 1);
+  });
+
+  it.each([
+    ['09:00 at 08:59:59 is today', '09:00', local(2025, 6, 10, 8, 59, 59), local(2025, 6, 10, 9)],
+    ['09:00 at 09:00:00 exactly is tomorrow', '09:00', local(2025, 6, 10, 9), local(2025, 6, 11, 9)],
+    ['00:30 late in the evening is after midnight', '0:30', local(2025, 6, 10, 23, 50), local(2025, 6, 11, 0, 30)],
+    ['03:00 across the spring change', '03:00', local(2025, 3, 29, 12), local(2025, 3, 30, 3)],
+  ])('nextClockTime: %s', (_name, text, now, expected) => expect(nextClockTime(text, now)).toBe(expected));
+
+  it('nextClockTime refuses what parseClock refuses', () => expect(nextClockTime('25:00', local(2025, 6, 10))).toBeNull());
+
+  it.each([
+    [1000, 1000, 0, 1000],
+    [1001, 1000, 0, 999],
+    [1999, 1000, 0, 1],
+    [-1, 1000, 0, 1],
+    [1250, 1000, 300, 50],
+    [100, 30_000, 200, 100],
+  ])('msToNextTick(%s, %s, %s) = %s', (now, period, anchor, ms) => expect(msToNextTick(now, period, anchor)).toBe(ms));
+
+  it.each([
+    [59.2, '1:00'],
+    [3600, '1:00:00'],
+    [3599.1, '1:00:00'],
+    [3661, '1:01:01'],
+    [-5, '0:00'],
+    [0, '0:00'],
+    [605, '10:05'],
+  ])('formatCountdown(%s) = %s', (seconds, text) => expect(formatCountdown(seconds)).toBe(text));
+});
+
+describe('the 04:00 day boundary', () => {
+  it.each([
+    ['just after midnight: 04:00 of the same date', new Date(2025, 5, 10, 0, 1), new Date(2025, 5, 10, 4)],
+    ['03:59:59.999: the same night', new Date(2025, 5, 10, 3, 59, 59, 999), new Date(2025, 5, 10, 4)],
+    ['04:00:00.000 exactly: the next day', new Date(2025, 5, 10, 4), new Date(2025, 5, 11, 4)],
+    ['in the evening: the next day', new Date(2025, 5, 10, 22, 15), new Date(2025, 5, 11, 4)],
+    ['the night of the spring change', new Date(2025, 2, 30, 1, 30), new Date(2025, 2, 30, 4)],
+    ['the day before the autumn change', new Date(2025, 9, 25, 12), new Date(2025, 9, 26, 4)],
+  ])('%s', (_name, date, boundary) => expect(nextDayBoundary(date).getTime()).toBe(boundary.getTime()));
+
+  it('formatUntil says "until tomorrow" exactly for the next boundary', () => {
+    const evening = local(2025, 6, 10, 21);
+    expect(formatUntil(local(2025, 6, 11, 4), evening)).toBe('until tomorrow');
+    expect(formatUntil(local(2025, 6, 11, 4, 1), evening)).toBe('until 4:01 AM');
+    expect(formatUntil(local(2025, 6, 10, 22), evening)).toBe('until 10:00 PM');
+  });
+
+  it('between 00:00 and 04:00 "tomorrow" is 04:00 of the same night', () => {
+    const night = local(2025, 6, 11, 2, 30);
+    expect(nextDayBoundarySeconds(night)).toBe(local(2025, 6, 11, 4));
+    expect(formatUntil(local(2025, 6, 11, 4), night)).toBe('until tomorrow');
+    expect(formatUntil(local(2025, 6, 12, 4), night)).toBe('until 4:00 AM');
+  });
+});
+
+describe('relative texts', () => {
+  const evening = local(2025, 6, 10, 23, 0);
+  const morning = local(2025, 6, 10, 9, 0);
+  it.each([
+    ['past', evening - 5, evening, 'now'],
+    ['now', evening, evening, 'now'],
+    ['45 s ahead', evening + 45, evening, 'in under a minute'],
+    ['89 min ahead', evening + 89 * 60, evening, 'in 89 min'],
+    ['91 min ahead late in the evening', evening + 91 * 60, evening, 'tomorrow at 12:31 AM'],
+    ['two hours ahead the same day', morning + 7200, morning, 'at 11:00 AM'],
+    ['two days ahead', local(2025, 6, 12, 23, 30), evening, 'Thu, Jun 12 at 11:30 PM'],
+  ])('formatWhen %s', (_name, seconds, now, text) => expect(formatWhen(seconds, now)).toBe(text));
+
+  const noon = local(2025, 6, 10, 12, 0);
+  it.each([
+    ['30 s ago', noon - 30, 'just now'],
+    ['exactly 60 s ago', noon - 60, '1 min ago'],
+    ['59 min 59 s ago', noon - 3599, '59 min ago'],
+    ['earlier today', local(2025, 6, 10, 8, 5), '8:05 AM'],
+    ['yesterday', local(2025, 6, 9, 23, 59), 'Yesterday'],
+    ['three days ago', local(2025, 6, 7, 12), 'Sat'],
+    ['seven days ago', local(2025, 6, 3, 12), 'Jun 3'],
+    ['last year', local(2024, 12, 20, 12), 'Dec 20, 2024'],
+  ])('formatAgo %s', (_name, seconds, text) => expect(formatAgo(seconds, noon)).toBe(text));
+});
+
+describe('local times by locale', () => {
+  it('formatClockTime and formatMinutesOfDay follow the locale tag', () => {
+    const at = local(2025, 6, 10, 15, 45);
+    expect(formatClockTime(at)).toBe('3:45 PM');
+    expect(formatMinutesOfDay(15 * 60 + 45)).toBe('3:45 PM');
+    expect(formatMinutesOfDay(24 * 60 + 5)).toBe('12:05 AM');
+    setLocale({ tag: 'de-DE', metric: true, fahrenheit: false });
+    try {
+      expect(formatClockTime(at)).toBe('15:45');
+    } finally {
+      setLocale({ tag: 'en-US', metric: true, fahrenheit: false });
+    }
+  });
+});
