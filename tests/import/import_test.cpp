@@ -385,7 +385,7 @@ TEST(ZipPackage, ManifestSheetAndImageChoice) {
           {.name = "q/spritesheet.png", .data = a}},
          a},
         {"no sheet at all",
-         {{.name = "pet.json", .data = manifest("x", "X", "art\\Mine.png")}, {.name = "art/mine.png", .data = a}},
+         {{.name = "pet.json", .data = manifest("x", "X", "art\\\\Mine.png")}, {.name = "art/mine.png", .data = a}},
          "zip has no art\\Mine.png"},
         {"macOS copies are no candidates",
          {{.name = "__MACOSX/pet.json", .data = manifest("mac", "Mac")},
