@@ -144,4 +144,4 @@ BENCHMARK(BM_Zip40MiBDeflated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
