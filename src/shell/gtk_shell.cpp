@@ -182,7 +182,14 @@ public:
 
     void resolve(json::Value result) override {
         if (answered_.exchange(true)) return;
-        std::string text = json::write_compact(result);
+        std::string text;
+        try {
+            text = json::write_compact(result);
+        } catch (const std::exception& e) {
+            LOG_ERROR(kLog, "a command answer could not be written: {}", e.what());
+            send_error("The answer could not be sent.");
+            return;
+        }
         // After the queue closed the reply is left unanswered: it must not be
         // released off the main thread.
         queue_->post([reply = reply_, text = std::move(text)] {
@@ -987,7 +994,7 @@ GtkShell::~GtkShell() {
     impl_->destroy_all_windows();
     impl_->queue->close();
     // Let the views finish tearing down before their context goes.
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     if (impl_->settings) g_object_unref(impl_->settings);
     if (impl_->context) g_object_unref(impl_->context);
@@ -1077,7 +1084,11 @@ std::vector<std::string> GtkShell::window_labels() const {
 }
 
 void GtkShell::close_window(const std::string& label) {
-    impl_->with_view(label, [](View& view) { gtk_widget_destroy(view.window); });
+    // Always queued: the caller may be inside a signal of that very view.
+    impl_->queue->post([impl = impl_.get(), label] {
+        auto view = impl->find(label);
+        if (view && view->window) gtk_widget_destroy(view->window);
+    });
 }
 
 void GtkShell::show_window(const std::string& label) {
@@ -1177,7 +1188,14 @@ void GtkShell::reload_window(const std::string& label) {
 void GtkShell::emit(const std::string& window, const std::string& event, const json::Value& payload) {
     auto view = impl_->find(window);
     if (!view) return;
-    enqueue_script(impl_->queue, view, event_script(event, json::write_compact(payload)), std::nullopt);
+    std::string text;
+    try {
+        text = json::write_compact(payload);
+    } catch (const std::exception& e) {
+        LOG_ERROR(kLog, "event {} could not be written: {}", event, e.what());
+        return;
+    }
+    enqueue_script(impl_->queue, view, event_script(event, text), std::nullopt);
 }
 
 ChannelPtr GtkShell::channel_from_arg(const std::string& window, const json::Value& arg) {
