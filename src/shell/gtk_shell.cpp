@@ -313,6 +313,7 @@ struct GtkShell::Impl {
     WebKitWebContext* context = nullptr;
     WebKitSettings* settings = nullptr;
     WebKitWebView* anchor = nullptr;  // shared process model: views relate to it
+    bool shared_failed = false;       // the shared web process crashed once
 
     // Set on the main thread before the loop runs.
     CommandHandler command_handler;
@@ -628,13 +629,14 @@ struct GtkShell::Impl {
         connect(content, "script-message-with-reply-received::purrlocke", &Impl::on_script_message, view);
 
         WebKitWebView* web = nullptr;
-        if (model == ProcessModel::Shared && anchor) {
+        bool shared = model == ProcessModel::Shared && !shared_failed;
+        if (shared && anchor) {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
                                                content, "settings", settings, nullptr));
         } else {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                content, "settings", settings, nullptr));
-            if (model == ProcessModel::Shared) anchor = web;
+            if (shared) anchor = web;
         }
         g_object_unref(content);
         view->web = web;
@@ -695,6 +697,7 @@ struct GtkShell::Impl {
         if (!gdk) return;  // applied once realized
         if (!view.input_region) {
             gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+            gdk_display_sync(gdk_window_get_display(gdk));
             return;
         }
         cairo_region_t* region = cairo_region_create();
@@ -707,6 +710,8 @@ struct GtkShell::Impl {
         }
         gdk_window_input_shape_combine_region(gdk, region, 0, 0);
         cairo_region_destroy(region);
+        // The next click may already be on its way: let the server have it.
+        gdk_display_sync(gdk_window_get_display(gdk));
     }
 
     void forget(const ViewPtr& view) {
@@ -722,7 +727,7 @@ struct GtkShell::Impl {
         }
         by_web.erase(view->web);
         if (anchor == view->web) {
-            anchor = by_web.empty() ? nullptr : by_web.begin()->first;
+            anchor = by_web.empty() || shared_failed ? nullptr : by_web.begin()->first;
         }
         view->web = nullptr;
         view->window = nullptr;
@@ -898,6 +903,15 @@ struct GtkShell::Impl {
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                                : "was ended";
         LOG_WARN(kLog, "web process of window {} {}; reloading", view->label, why);
+        if (self->model == ProcessModel::Shared && !self->shared_failed &&
+            reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+            // The shared process is not trusted again: new windows get a
+            // process each (the engine reloads the crashed ones into a
+            // process each as well).
+            self->shared_failed = true;
+            self->anchor = nullptr;
+            LOG_WARN(kLog, "the shared web process failed; new windows get a web process each");
+        }
         // A page that keeps crashing is reloaded less and less often.
         auto now = std::chrono::steady_clock::now();
         view->crashes.push_back(now);
