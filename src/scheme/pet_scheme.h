@@ -51,7 +51,11 @@ shell::SchemeResponse respond_with_file(const std::optional<AssetFile>& file);
 
 class PetAssetServer {
 public:
+    // Serves from `state`.
     PetAssetServer(state::AppState& state, std::size_t workers = 4);
+    // Serves from the application state registered with `shell` (requests
+    // that come before set-up has registered it find nothing).
+    PetAssetServer(shell::Shell& shell, std::size_t workers = 4);
 
     // The scheme's handler: parses and looks up at once, then hands the read
     // and the answer to a worker.
@@ -60,7 +64,10 @@ public:
     base::ThreadPool& workers() { return pool_; }
 
 private:
-    state::AppState& state_;
+    state::AppState* state();
+
+    state::AppState* state_ = nullptr;
+    shell::Shell* shell_ = nullptr;
     base::ThreadPool pool_;
 };
 

@@ -187,6 +187,23 @@ TEST_F(ImageScheme, ManyRequestsAtOnceAreAllAnsweredByTheFixedPool) {
     EXPECT_EQ(good.load(), 200);
 }
 
+TEST(ImageSchemeAtStart, RequestsBeforeTheStateExistsFindNothing) {
+    auto shell = shell::MemoryShell::with_temp_folders();
+    register_pet_scheme(*shell, std::make_shared<PetAssetServer>(*shell, 2));
+    EXPECT_EQ(shell->request_scheme("purrlocke", "/sheet/l_cat").get().status, 404);
+
+    auto app = std::make_shared<state::AppState>(state::DataPaths::in(shell->folders().data));
+    library::LibraryPet pet;
+    pet.view.key = "l_cat";
+    pet.sheet = shell->folders().data / "sheet.png";
+    write_file(pet.sheet, "SHEET");
+    library::insert_pet(*app->library.lock(), std::move(pet));
+    shell->manage(app);
+    auto r = shell->request_scheme("purrlocke", "/sheet/l_cat").get();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "SHEET");
+}
+
 TEST(AssetPaths, ParseIntoAssetAndRawKey) {
     EXPECT_EQ(parse_asset_path("/sheet/l_cat"), (AssetRequest{Asset::Sheet, "l_cat"}));
     EXPECT_EQ(parse_asset_path("thumb/c_0a1b/x"), (AssetRequest{Asset::Thumb, "c_0a1b/x"}));  // later slashes stay in the key
