@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "commands/manager/import_flows.h"
 #include "events/manager_events.h"
 #include "state/app_state.h"
 #include "windows/manager.h"
@@ -39,16 +40,9 @@ std::vector<fs::path> launch_paths(const std::vector<std::string>& args, const f
     return paths;
 }
 
-// Seam (import): the import of launch paths with the "ask" policy, its
-// report in the pending imports and "import-pending" come with the import
-// flows, which replace this body. Until then the manager opens at its Pets
-// tab and the paths are only logged.
 void import_launch_paths(shell::Shell& shell, std::vector<fs::path> paths) {
-    std::erase_if(paths, [](const fs::path& p) { return !exists_here(p); });
-    if (paths.empty()) return;
-    windows::open_manager_window(shell);
-    events::emit_open_tab(shell, state::get_app_state(shell), "pets");
-    for (const auto& p : paths) LOG_INFO(kLog, "asked to import {}", p.string());
+    commands::manager::import_launch_paths(shell, state::get_app_state(shell), std::move(paths),
+                                           [&shell] { windows::open_manager_window(shell); });
 }
 
 void on_second_instance(shell::Shell& shell, const platform::Launch& launch) {

@@ -28,7 +28,8 @@ std::vector<std::string> requested_tabs(const std::vector<std::string>& args);
 std::vector<std::filesystem::path> launch_paths(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 // Opens the manager at its Pets tab and imports the paths that exist on a
-// thread of its own; nothing when none exists.
+// thread of its own (with the "ask" policy; the report waits for the
+// manager); nothing when none exists.
 void import_launch_paths(shell::Shell& shell, std::vector<std::filesystem::path> paths);
 
 // A later launch handed over by the single-instance service (main thread).

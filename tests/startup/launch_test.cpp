@@ -93,10 +93,16 @@ TEST_F(SecondLaunchTest, ExistingPathsGoToTheImportAtThePetsTab) {
     EXPECT_TRUE(f.shell->events_for("manager").empty());
 
     app::on_second_instance(*f.shell, {{"cat.zip"}, there.path().string()});
+    // The import runs on a thread of its own and leaves its report for the page.
+    for (int i = 0; i < 1000 && f.app->pending_imports.copy().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(f.app->pending_imports.copy().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto events = f.shell->events_for("manager");
-    ASSERT_EQ(events.size(), 1u);
+    ASSERT_GE(events.size(), 1u);
     EXPECT_EQ(events[0].event, "open-tab");
     EXPECT_EQ(events[0].payload, "pets");
+    EXPECT_EQ(f.app->pending_imports.copy()[0].errors.at(0).path, (there / "cat.zip").string());
 }
 
 }  // namespace
