@@ -24,6 +24,7 @@
 #include "shell/gui_harness.h"
 #include "state/broadcast.h"
 #include "windows/pet.h"
+#include "windows/stub_pages.h"
 
 namespace windows {
 namespace {
@@ -31,27 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::optional<shell::SchemeResponse> serve_pages(std::string_view path) {
-    std::string name(path);
-    while (!name.empty() && name.front() == '/') name.erase(0, 1);
-    if (name.find("..") != std::string::npos) return std::nullopt;
-    fs::path file = fs::path(PET_TEST_PAGES) / name;
-    if (!fs::is_regular_file(file)) return std::nullopt;
-    shell::SchemeResponse response;
-    response.body = read_file(file);
-    bool html = file.extension() == ".html";
-    response.headers.emplace_back("Content-Type", html ? "text/html; charset=utf-8" : "text/javascript; charset=utf-8");
-    if (html) response.headers.emplace_back("Content-Security-Policy", shell::testing::kTestPolicy);
-    return response;
-}
 
 // Standard output of a shell command.
 std::string sh(const std::string& command) {
@@ -104,7 +84,7 @@ std::string pixel(const fs::path& png, int x, int y) {
 }
 
 struct Scene {
-    GuiHarness harness{shell::GtkShellOptions{.pages = serve_pages}};
+    GuiHarness harness{shell::GtkShellOptions{.pages = testing::serve_stub_pages}};
     shell::GtkShell& shell = harness.shell();
     std::shared_ptr<state::AppState> app;
     commands::Dispatcher dispatcher{shell, commands::command_table(), std::make_shared<commands::Runtime>()};
