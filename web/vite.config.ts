@@ -35,5 +35,7 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     environment: 'node',
+    // zustand's hooks import react: inline it so the preact/compat alias applies.
+    server: { deps: { inline: ['zustand'] } },
   },
 });

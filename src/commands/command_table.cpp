@@ -9,6 +9,7 @@
 
 #include "commands/dispatcher.h"
 #include "commands/manager/core_commands.h"
+#include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
 #include "commands/permissions.h"
 #include "commands/pet/pet_commands.h"
@@ -85,7 +86,7 @@ const std::vector<CommandSpec>& table() {
         {"edit_collections",     {record("action")},                                         Main,    Manager,  false,   nullptr},
         {"dismiss",              {{"instanceId", String}},                                   Main,    Manager,  false,   nullptr},
         {"dismiss_pet",          {{"key", String}},                                          Main,    Manager,  false,   nullptr},
-        {"update_settings",      {record("settings")},                                       Main,    Manager,  false,   nullptr},
+        {"update_settings",      {record("settings", manager::decode_settings)},             Main,    Manager,  false,   manager::update_settings},
         {"open_external",        {{"target", String}},                                       Main,    Manager,  false,   nullptr},
         {"dismiss_notices",      {},                                                         Main,    Manager,  false,   nullptr},
         {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   nullptr},

@@ -182,7 +182,14 @@ public:
 
     void resolve(json::Value result) override {
         if (answered_.exchange(true)) return;
-        std::string text = json::write_compact(result);
+        std::string text;
+        try {
+            text = json::write_compact(result);
+        } catch (const std::exception& e) {
+            LOG_ERROR(kLog, "a command answer could not be written: {}", e.what());
+            send_error("The answer could not be sent.");
+            return;
+        }
         // After the queue closed the reply is left unanswered: it must not be
         // released off the main thread.
         queue_->post([reply = reply_, text = std::move(text)] {
@@ -306,6 +313,7 @@ struct GtkShell::Impl {
     WebKitWebContext* context = nullptr;
     WebKitSettings* settings = nullptr;
     WebKitWebView* anchor = nullptr;  // shared process model: views relate to it
+    bool shared_failed = false;       // the shared web process crashed once
 
     // Set on the main thread before the loop runs.
     CommandHandler command_handler;
@@ -621,13 +629,14 @@ struct GtkShell::Impl {
         connect(content, "script-message-with-reply-received::purrlocke", &Impl::on_script_message, view);
 
         WebKitWebView* web = nullptr;
-        if (model == ProcessModel::Shared && anchor) {
+        bool shared = model == ProcessModel::Shared && !shared_failed;
+        if (shared && anchor) {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
                                                content, "settings", settings, nullptr));
         } else {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                content, "settings", settings, nullptr));
-            if (model == ProcessModel::Shared) anchor = web;
+            if (shared) anchor = web;
         }
         g_object_unref(content);
         view->web = web;
@@ -688,6 +697,7 @@ struct GtkShell::Impl {
         if (!gdk) return;  // applied once realized
         if (!view.input_region) {
             gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+            gdk_display_sync(gdk_window_get_display(gdk));
             return;
         }
         cairo_region_t* region = cairo_region_create();
@@ -700,6 +710,8 @@ struct GtkShell::Impl {
         }
         gdk_window_input_shape_combine_region(gdk, region, 0, 0);
         cairo_region_destroy(region);
+        // The next click may already be on its way: let the server have it.
+        gdk_display_sync(gdk_window_get_display(gdk));
     }
 
     void forget(const ViewPtr& view) {
@@ -715,7 +727,7 @@ struct GtkShell::Impl {
         }
         by_web.erase(view->web);
         if (anchor == view->web) {
-            anchor = by_web.empty() ? nullptr : by_web.begin()->first;
+            anchor = by_web.empty() || shared_failed ? nullptr : by_web.begin()->first;
         }
         view->web = nullptr;
         view->window = nullptr;
@@ -891,6 +903,15 @@ struct GtkShell::Impl {
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                                : "was ended";
         LOG_WARN(kLog, "web process of window {} {}; reloading", view->label, why);
+        if (self->model == ProcessModel::Shared && !self->shared_failed &&
+            reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+            // The shared process is not trusted again: new windows get a
+            // process each (the engine reloads the crashed ones into a
+            // process each as well).
+            self->shared_failed = true;
+            self->anchor = nullptr;
+            LOG_WARN(kLog, "the shared web process failed; new windows get a web process each");
+        }
         // A page that keeps crashing is reloaded less and less often.
         auto now = std::chrono::steady_clock::now();
         view->crashes.push_back(now);
@@ -987,7 +1008,7 @@ GtkShell::~GtkShell() {
     impl_->destroy_all_windows();
     impl_->queue->close();
     // Let the views finish tearing down before their context goes.
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
     if (impl_->settings) g_object_unref(impl_->settings);
     if (impl_->context) g_object_unref(impl_->context);
@@ -1077,7 +1098,11 @@ std::vector<std::string> GtkShell::window_labels() const {
 }
 
 void GtkShell::close_window(const std::string& label) {
-    impl_->with_view(label, [](View& view) { gtk_widget_destroy(view.window); });
+    // Always queued: the caller may be inside a signal of that very view.
+    impl_->queue->post([impl = impl_.get(), label] {
+        auto view = impl->find(label);
+        if (view && view->window) gtk_widget_destroy(view->window);
+    });
 }
 
 void GtkShell::show_window(const std::string& label) {
@@ -1177,7 +1202,14 @@ void GtkShell::reload_window(const std::string& label) {
 void GtkShell::emit(const std::string& window, const std::string& event, const json::Value& payload) {
     auto view = impl_->find(window);
     if (!view) return;
-    enqueue_script(impl_->queue, view, event_script(event, json::write_compact(payload)), std::nullopt);
+    std::string text;
+    try {
+        text = json::write_compact(payload);
+    } catch (const std::exception& e) {
+        LOG_ERROR(kLog, "event {} could not be written: {}", event, e.what());
+        return;
+    }
+    enqueue_script(impl_->queue, view, event_script(event, text), std::nullopt);
 }
 
 ChannelPtr GtkShell::channel_from_arg(const std::string& window, const json::Value& arg) {

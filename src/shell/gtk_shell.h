@@ -18,7 +18,8 @@ namespace shell {
 // How web views are spread over web processes.
 enum class ProcessModel {
     PerView,  // each view its own web process, accelerated compositing on
-    Shared,   // every view related to one anchor view: one web process
+    Shared,   // every view related to one anchor view: one web process;
+              // after that process crashed, new views get one each
 };
 
 // PURRLOCKE_PROCESS_MODEL = "per-view" | "shared"; per-view when unset or

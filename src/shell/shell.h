@@ -211,7 +211,8 @@ public:
     virtual int run(std::function<void(RunEvent&)> on_run_event) = 0;
     // Asks to exit: raises ExitRequested (preventable), then Exit.
     virtual void request_exit(int code) = 0;
-    // Exits without asking: raises Exit, then ends the loop.
+    // Exits without asking: raises Exit, then ends the loop. Windows torn
+    // down by the exit raise no Destroyed event.
     virtual void exit(int code) = 0;
 
     // Main-thread work.
@@ -223,6 +224,8 @@ public:
     virtual base::Status create_window(const WindowOptions& options) = 0;  // waits when off the main thread
     virtual bool has_window(const std::string& label) const = 0;
     virtual std::vector<std::string> window_labels() const = 0;
+    // Destroys the window (no CloseRequested; Destroyed follows), always
+    // queued to the main thread.
     virtual void close_window(const std::string& label) = 0;
     virtual void show_window(const std::string& label) = 0;
     virtual void hide_window(const std::string& label) = 0;

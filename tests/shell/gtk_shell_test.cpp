@@ -449,14 +449,15 @@ TEST(GtkShell, PetWindowIsPlacedExactlyAndClickThroughPassesClicks) {
             EXPECT_NE(info.find("Absolute upper-left Y:  45"), std::string::npos) << info;
             EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
 
+            auto applied = [&shell] { shell.run_on_main_sync([] {}); };  // the queue keeps order
             shell.set_click_through("pet-1", true);
-            std::this_thread::sleep_for(300ms);
+            applied();
             run_tool("xdotool mousemove 190 120 click 1");
             std::this_thread::sleep_for(600ms);
             EXPECT_EQ(clicks.load(), 0) << "a click-through window took a click";
 
             shell.set_input_region("pet-1", {Rect{50, 50, 40, 40}});
-            std::this_thread::sleep_for(300ms);
+            applied();
             run_tool("xdotool mousemove 135 60 click 1");  // outside the region
             run_tool("xdotool mousemove 190 120 click 1");  // inside
             for (int i = 0; i < 50 && clicks.load() == 0; ++i) std::this_thread::sleep_for(50ms);
@@ -464,7 +465,7 @@ TEST(GtkShell, PetWindowIsPlacedExactlyAndClickThroughPassesClicks) {
             EXPECT_EQ(clicks.load(), 1);
 
             shell.set_click_through("pet-1", false);
-            std::this_thread::sleep_for(300ms);
+            applied();
             run_tool("xdotool mousemove 135 60 click 1");
             for (int i = 0; i < 50 && clicks.load() < 2; ++i) std::this_thread::sleep_for(50ms);
             EXPECT_EQ(clicks.load(), 2);
@@ -518,8 +519,10 @@ TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
         MenuItem{MenuItem::Kind::Submenu, "", "More", true, false, "",
                  {MenuItem{MenuItem::Kind::Action, "wave", "Wave"}}},
     };
+    std::atomic<bool> page_up = false;
     harness.on_command([&](Invocation& call) {
         call.reply->resolve(nullptr);
+        if (call.command == "hello") page_up = true;
         if (call.command != "clicked") return;
         // The press that reached the page is the menu's trigger.
         Shell& shell = harness.shell();
@@ -530,19 +533,19 @@ TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
                     answers.push_back(id);
                     shell.popup_menu("main", items, nullptr);  // the chosen id goes to the menu handler
                     std::thread([] {
-                        std::this_thread::sleep_for(400ms);
-                        run_tool("xdotool key Down Down Return");
+                        std::this_thread::sleep_for(1s);
+                        run_tool("xdotool key --delay 100 Down Down Return");
                     }).detach();
                 });
                 std::thread([] {
-                    std::this_thread::sleep_for(400ms);
+                    std::this_thread::sleep_for(1s);
                     run_tool("xdotool key Escape");
                 }).detach();
             }
         });
         std::thread([] {
-            std::this_thread::sleep_for(400ms);
-            run_tool("xdotool key Down Return");
+            std::this_thread::sleep_for(1s);
+            run_tool("xdotool key --delay 100 Down Return");
         }).detach();
     });
     std::thread finisher;
@@ -556,9 +559,9 @@ TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
             options.decorated = false;
             harness.open("main", "clicks", options);
             finisher = std::thread([&] {
-                std::this_thread::sleep_for(1500ms);
+                for (int i = 0; i < 400 && !page_up; ++i) std::this_thread::sleep_for(50ms);
                 run_tool("xdotool mousemove 200 200 click 3");
-                for (int i = 0; i < 100 && menu_events.empty(); ++i) std::this_thread::sleep_for(50ms);
+                for (int i = 0; i < 300 && menu_events.empty(); ++i) std::this_thread::sleep_for(50ms);
                 harness.shell().run_on_main([&] { harness.finish(); });
             });
         });
@@ -586,6 +589,97 @@ TEST(GtkShell, MonitorsAndCursorComeFromTheDisplay) {
     EXPECT_TRUE(monitors[0].primary);
     EXPECT_EQ(monitors[0].scale, 1);
     EXPECT_EQ(cursor, (Point{300, 400}));
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The colour of one screen pixel as "#RRGGBB".
+std::string screen_pixel(int x, int y) {
+    std::string out = tool_output("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                                  " -depth 8 txt:- 2>/dev/null");
+    // "# ImageMagick pixel enumeration: ...\n0,0: (255,0,0)  #FF0000  red"
+    auto hash = out.find("  #");
+    return hash == std::string::npos ? out : out.substr(hash + 2, 7);
+}
+
+TEST(GtkShell, TransparentWindowShowsTheDesktopAroundItsDrawing) {
+    GuiHarness harness;
+    std::atomic<int> hellos = 0;
+    std::string around, inside;
+    harness.on_command([&](Invocation& call) {
+        call.reply->resolve(nullptr);
+        if (++hellos < 2) return;
+        std::thread([&] {
+            std::this_thread::sleep_for(1500ms);  // let both windows paint
+            around = screen_pixel(110, 110);
+            inside = screen_pixel(200, 200);
+            harness.shell().run_on_main([&] { harness.finish(); });
+        }).detach();
+    });
+    int code = harness.run(30s, [&] {
+        WindowOptions backdrop;
+        backdrop.x = 0;
+        backdrop.y = 0;
+        backdrop.width = 400;
+        backdrop.height = 400;
+        backdrop.decorated = false;
+        harness.open("backdrop", "backdrop", backdrop);
+        WindowOptions pet;
+        pet.x = 100;
+        pet.y = 100;
+        pet.width = 200;
+        pet.height = 200;
+        pet.decorated = false;
+        pet.transparent = true;
+        pet.override_redirect = true;
+        harness.open("pet", "square", pet);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(around, "#FF0000") << "the window below should show through";
+    EXPECT_EQ(inside, "#0000FF");
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(GtkShell, SharedModelGivesEveryWindowItsOwnProcessAfterACrash) {
+    GtkShellOptions options;
+    options.process_model = ProcessModel::Shared;
+    GuiHarness harness(std::move(options));
+    int hellos = 0;
+    std::size_t shared_before = 0, after_crash = 0;
+    harness.on_command([&](Invocation& call) {
+        call.reply->resolve(nullptr);
+        ++hellos;
+        if (hellos == 2) {
+            auto web = testing::child_processes("WebKitWebProcess");
+            shared_before = web.size();
+            for (int pid : web) kill(pid, SIGKILL);
+        } else if (hellos == 4) {  // both reloaded
+            harness.open("late", "hello");
+        } else if (hellos == 5) {
+            after_crash = testing::child_processes("WebKitWebProcess").size();
+            harness.finish();
+        }
+    });
+    int code = harness.run(40s, [&] {
+        harness.open("pet-1", "hello");
+        harness.open("pet-2", "hello");
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shared_before, 1u);
+    EXPECT_EQ(after_crash, 3u);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+import { AboutPage } from './about/AboutPage';
 import { tabViews } from './seams';
+import { SettingsTab } from './settings/SettingsTab';
 import { tabLabels, isTabId, type TabId } from './tabs';
 
 function PendingTab({ tab }: { tab: TabId }) {
@@ -7,6 +9,6 @@ function PendingTab({ tab }: { tab: TabId }) {
 
 export function TabView({ tab }: { tab: string }) {
   const id: TabId = isTabId(tab) ? tab : 'pets';
-  const View = tabViews[id];
+  const View = id === 'settings' ? SettingsTab : id === 'about' ? AboutPage : tabViews[id];
   return View ? <View /> : <PendingTab tab={id} />;
 }

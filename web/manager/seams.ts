@@ -12,3 +12,12 @@ export const frameParts: {
   conflictDialog?: ComponentType;
   urlDialog?: ComponentType;
 } = {};
+
+/** The Quest tab's sound engine, which the settings page's volume slider previews. */
+export interface QuestSoundEngine {
+  enabled: boolean;
+  volume: number;
+  preview(clip: string): void;
+}
+
+export const questSound: { engine?: QuestSoundEngine } = {};

@@ -152,6 +152,19 @@ const cases = {
     await bridge.invoke('hello');
   },
 
+  async backdrop() {
+    document.documentElement.style.background = 'rgb(255, 0, 0)';
+    await bridge.invoke('hello');
+  },
+
+  async square() {
+    // Transparent all around a blue square in the middle.
+    const square = document.createElement('div');
+    square.style.cssText = 'position:fixed;left:75px;top:75px;width:50px;height:50px;background:rgb(0,0,255)';
+    document.body.append(square);
+    await bridge.invoke('hello');
+  },
+
   async hello() {
     await bridge.invoke('hello');
   },

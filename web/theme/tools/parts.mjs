@@ -259,12 +259,18 @@ export function drawParts(p) {
   parts.check_selected = box(p.checkFace, o);
   parts.check_selected.map(1, 1, ['......', '.....#', '....##', '#..##.', '####..', '.##...'], { '#': p.text });
   parts.check_disabled = box(p.disabledFace, p.disabledInk);
+  // Disabled controls still show their value.
+  parts.check_disabled_selected = box(p.disabledFace, p.disabledInk);
+  parts.check_disabled_selected.map(1, 1, ['......', '.....#', '....##', '#..##.', '####..', '.##...'], { '#': p.disabledInk });
   const circle = ['..####..', '.#----#.', '#------#', '#------#', '#------#', '#------#', '.#----#.', '..####..'];
   parts.radio_normal = mapPart(8, 8, circle, { '#': o, '-': p.checkFace });
   parts.radio_selected = mapPart(8, 8, circle, { '#': o, '-': p.checkFace });
   parts.radio_selected.map(3, 2, ['##', '##', '##', '##'], { '#': p.text });
   parts.radio_selected.map(2, 3, ['####', '####'], { '#': p.text });
   parts.radio_disabled = mapPart(8, 8, circle, { '#': p.disabledInk, '-': p.disabledFace });
+  parts.radio_disabled_selected = mapPart(8, 8, circle, { '#': p.disabledInk, '-': p.disabledFace });
+  parts.radio_disabled_selected.map(3, 2, ['##', '##', '##', '##'], { '#': p.disabledInk });
+  parts.radio_disabled_selected.map(2, 3, ['####', '####'], { '#': p.disabledInk });
   parts.check_focus = frame(10, 10, { top: [p.focus], left: [p.focus], right: [p.focus], bottom: [p.focus], fill: null });
 
   parts.separator_horz = new Grid(9, 5);
@@ -324,7 +330,11 @@ geo(['tab_bottom_active'], 32, 10, [2, 5, 2, 4]);
 geo(['slider_empty', 'slider_empty_focused', 'slider_full', 'slider_full_focused'], 32, 32, [5, 5, 6, 5]);
 geo(['tooltip'], 32, 32, [5, 5, 6, 5]);
 geo(['mini_scrollbar_thumb', 'mini_scrollbar_thumb_hot'], 16, 16, [3, 3, 3, 3]);
-geo(['check_normal', 'check_selected', 'check_disabled', 'radio_normal', 'radio_selected', 'radio_disabled'], 16, 16);
+geo(
+  ['check_normal', 'check_selected', 'check_disabled', 'check_disabled_selected', 'radio_normal', 'radio_selected', 'radio_disabled', 'radio_disabled_selected'],
+  16,
+  16,
+);
 geo(['check_focus'], 20, 20, [2, 2, 2, 2]);
 geo(['separator_horz'], 18, 10);
 geo(['combobox_arrow_down', 'combobox_arrow_down_selected', 'combobox_arrow_right'], 18, 16);

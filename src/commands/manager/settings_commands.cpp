@@ -1,0 +1,105 @@
+#include "commands/manager/settings_commands.h"
+
+#include <utility>
+
+#include "base/log.h"
+#include "events/manager_events.h"
+#include "library/text.h"
+#include "protocol/pet_message.h"
+#include "state/broadcast.h"
+#include "state/pet_windows.h"
+
+namespace commands::manager {
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib::commands::manager";
+
+// Seams for the areas that act on a change of one setting. Each owner fills
+// in its own; until then the change is only stored and sent to the pages.
+
+// Seam (window theme): the native frames follow the theme setting.
+void set_app_theme(shell::Shell&, settings::Theme) {}
+// Seam (start at login): registers or removes the autostart entry.
+base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
+// Seam (card): takes the card down unless it shows a delivery.
+void hide_card_unless_delivery(shell::Shell&) {}
+// Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
+void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
+// Seam (global shortcuts): registers or releases one of the two hotkeys.
+void set_hide_hotkey(shell::Shell&, bool) {}
+void set_capture_hotkey(shell::Shell&, bool) {}
+// Seam (power): recomputes whether energy saving is in force.
+void check_power_saver(shell::Shell&) {}
+// Seam (crash reports): consent given or withdrawn.
+void set_crash_reporting(shell::Shell&, bool) {}
+// Seam (care): publishes the care book so the pages show or hide the needs.
+void publish_care_book(shell::Shell&) {}
+// Seam (system monitor): wakes the sampling thread to pick up its settings.
+void wake_sysmon(shell::Shell&) {}
+// Screen-capture exclusion of the pet and card windows (hideFromCapture) has
+// no equivalent on X11: nothing to do.
+
+void send_settings_to_pets(state::AppState& state, const settings::Settings& s) {
+    state::broadcast_pet_message(state, protocol::settings_message(s));
+}
+
+}  // namespace
+
+base::Result<std::any> decode_settings(const json::Value& value) {
+    auto read = settings::read_settings_value(value);
+    if (!read.ok()) return base::fail(read.error().message);
+    return std::any(std::move(read).value());
+}
+
+Answer update_settings(CommandContext& context) {
+    settings::Settings next = context.args.record<settings::Settings>("settings");
+    settings::normalise_for_storage(next, [](std::string_view text, std::size_t limit) {
+        return library::clean_text(text, limit);
+    });
+    state::AppState& app = state::get_app_state(context.shell);
+    settings::Settings previous;
+    {
+        auto live = app.settings.lock();
+        previous = *live;
+        *live = next;
+    }
+    apply_settings(context.shell, app, &previous, next);
+    events::emit_settings_changed(context.shell, app);
+    return json::Value(nullptr);
+}
+
+void apply_settings(shell::Shell& shell, state::AppState& state, const settings::Settings* previous,
+                    const settings::Settings& next) {
+    if (!previous || previous->theme != next.theme) set_app_theme(shell, next.theme);
+    if (!previous) {
+        state.sysmon_enabled.store(next.sysmon.enabled);
+        wake_sysmon(shell);
+        send_settings_to_pets(state, next);
+        return;
+    }
+    const settings::Settings& old = *previous;
+    if (old.launch_at_login != next.launch_at_login) {
+        auto changed = set_launch_at_login(shell, next.launch_at_login);
+        if (!changed.ok()) LOG_ERROR(kLog, "could not change launch at login: {}", changed.error().message);
+    }
+    if (old.care != next.care || old.hover_card != next.hover_card) hide_card_unless_delivery(shell);
+    if (old.quest != next.quest) push_hats_to_pets(shell, next.quest);
+    if (old.hide_hotkey != next.hide_hotkey) set_hide_hotkey(shell, next.hide_hotkey);
+    if (old.capture_hotkey != next.capture_hotkey) set_capture_hotkey(shell, next.capture_hotkey);
+    if (old.energy_saver != next.energy_saver) check_power_saver(shell);
+    if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
+    if (old.care != next.care) publish_care_book(shell);
+    if (old.hide_in_full_screen && !next.hide_in_full_screen) {
+        // Pets hidden only because of a full-screen window come back at once.
+        if (state.full_screen.exchange(false)) {
+            const bool hidden = state.pets_hidden();
+            state::broadcast_pet_message(state, protocol::msg::Hidden{hidden});
+            state::set_pet_windows_visible(shell, state, !hidden);
+        }
+    }
+    state.sysmon_enabled.store(next.sysmon.enabled);
+    if (old.sysmon != next.sysmon) wake_sysmon(shell);
+    send_settings_to_pets(state, next);
+}
+
+}  // namespace commands::manager

@@ -1,0 +1,154 @@
+#include "commands/manager/settings_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "persist/store.h"
+#include "settings/settings.h"
+#include "shell/memory_shell.h"
+#include "state/app_state.h"
+#include "state/broadcast.h"
+
+namespace commands {
+namespace {
+
+struct UpdateSettings : ::testing::Test {
+    std::unique_ptr<shell::MemoryShell> shell = shell::MemoryShell::with_temp_folders();
+    Dispatcher dispatcher{*shell, command_table(), std::make_shared<Runtime>()};
+    std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in(shell->folders().data));
+
+    void SetUp() override {
+        shell->manage(app);
+        dispatcher.install();
+        ASSERT_TRUE(shell->create_window({.label = "manager"}).ok());
+    }
+    // Saves still queued would land in the next test's time, after this
+    // test's folders are gone.
+    void TearDown() override { persist::wait_for_saver(); }
+    std::uint32_t add_pet_window(const std::string& id) {
+        std::string label = "pet-" + id;
+        app->instances.lock()->emplace(label, state::PetWindow{.instance = {.id = id, .pet_key = "l_cat"}});
+        auto channel = shell->open_channel(label);
+        state::set_pet_channel(*app, label, shell->channel_from_arg(label, shell::MemoryShell::channel_arg(channel)));
+        return channel;
+    }
+    shell::Reply send(const json::Value& settings) {
+        return shell->call_and_wait("manager", "update_settings", json::Value{{"settings", settings}});
+    }
+    std::string settings_file() {
+        persist::wait_for_saver();
+        std::ifstream in(app->paths.settings);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(UpdateSettings, StoresTheCorrectedRecordSavesItAndAnnouncesIt) {
+    auto pet = add_pet_window("00000001");
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["theme"] = "dark";
+    // As the shell parses them from the page's text: unsigned integers.
+    sent["questVolume"] = 255u;
+    sent["water"]["everyMin"] = 7u;
+    sent["sysmon"]["refreshSecs"] = 3u;
+    sent["morning"]["steps"] = json::Value::array({"  Stretch\x01 ", "Stretch", "", "Water"});
+    sent["tabOrder"] = json::Value::array({"quest", "pets"});
+
+    auto reply = send(sent);
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_TRUE(reply.value.is_null());
+
+    settings::Settings stored = app->settings.copy();
+    EXPECT_EQ(stored.theme, settings::Theme::Dark);
+    EXPECT_EQ(stored.quest_volume, 100);
+    EXPECT_EQ(stored.water.every_min, 15);
+    EXPECT_EQ(stored.sysmon.refresh_secs, 2);
+    EXPECT_EQ(stored.morning.steps, (std::vector<std::string>{"Stretch", "Water"}));
+    EXPECT_EQ(stored.tab_order, (std::vector<std::string>{"quest", "pets"}));
+
+    auto events = shell->events_for("manager");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "settings-changed");
+    EXPECT_EQ(events[0].payload, settings::settings_to_value(stored));
+
+    const auto texts = shell->channel_texts(pet);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], protocol::write_pet_message_text(protocol::settings_message(stored)));
+
+    const std::string file = settings_file();
+    EXPECT_NE(file.find("\"theme\": \"dark\""), std::string::npos);
+    EXPECT_NE(file.find("\"questVolume\": 100"), std::string::npos);
+}
+
+TEST_F(UpdateSettings, MissingKeysTakeTheirDefaults) {
+    app->settings.lock()->wander = false;
+    auto reply = send(json::Value{{"theme", "light"}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    settings::Settings expected = settings::default_settings();
+    expected.theme = settings::Theme::Light;
+    EXPECT_EQ(app->settings.copy(), expected);
+}
+
+TEST_F(UpdateSettings, AnUnreadableRecordChangesNothing) {
+    app->settings.lock()->wander = false;
+    auto pet = add_pet_window("00000001");
+    struct Case {
+        json::Value settings;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {json::Value{{"theme", "Dark"}}, "theme"},
+        {json::Value{{"questVolume", 70.0}}, "questVolume"},
+        {json::Value{{"launchAtLogin", nullptr}}, "launchAtLogin"},
+        {json::Value("dark"), "struct Settings"},
+    };
+    for (const auto& c : cases) {
+        auto reply = send(c.settings);
+        EXPECT_FALSE(reply.ok) << c.settings.dump();
+        EXPECT_EQ(reply.error.rfind("invalid args `settings` for command `update_settings`: ", 0), 0u) << reply.error;
+    }
+    EXPECT_FALSE(app->settings.copy().wander);
+    EXPECT_TRUE(shell->events().empty());
+    EXPECT_TRUE(shell->channel_texts(pet).empty());
+}
+
+TEST_F(UpdateSettings, TurningFullScreenHidingOffBringsThePetsBack) {
+    auto pet = add_pet_window("00000001");
+    app->full_screen = true;
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["hideInFullScreen"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_FALSE(app->full_screen.load());
+    const auto texts = shell->channel_texts(pet);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], R"({"type":"hidden","hidden":false})");
+}
+
+TEST_F(UpdateSettings, FullScreenHidingOffKeepsPetsTheUserHid) {
+    auto pet = add_pet_window("00000001");
+    app->full_screen = true;
+    app->hidden = true;
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["hideInFullScreen"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_FALSE(app->full_screen.load());
+    EXPECT_EQ(shell->channel_texts(pet).front(), R"({"type":"hidden","hidden":true})");
+}
+
+TEST_F(UpdateSettings, TheSystemMonitorFlagFollowsItsSetting) {
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["sysmon"]["enabled"] = true;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_TRUE(app->sysmon_enabled.load());
+    sent["sysmon"]["enabled"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_FALSE(app->sysmon_enabled.load());
+}
+
+}  // namespace
+}  // namespace commands

@@ -1,0 +1,41 @@
+import { describe, expect, it } from 'vitest';
+import { featuresFor } from './features';
+import { pageForKey, privacyBlurb, resolveSettingsPage } from './pages-table';
+
+describe('settings page list', () => {
+  it.each([
+    ['ArrowUp', 'general', 'codex'],
+    ['ArrowDown', 'codex', 'general'],
+    ['ArrowDown', 'general', 'tabs'],
+    ['ArrowUp', 'tabs', 'general'],
+    ['Home', 'system', 'general'],
+    ['End', 'general', 'codex'],
+    ['ArrowLeft', 'pets', null],
+    ['Enter', 'pets', null],
+  ] as const)('%s on %s selects %s', (key, from, to) => expect(pageForKey(key, from)).toBe(to));
+
+  it('shows General for an unknown page', () => {
+    expect(resolveSettingsPage('nowhere')).toBe('general');
+    expect(resolveSettingsPage('codex')).toBe('codex');
+  });
+});
+
+describe('privacy blurb', () => {
+  it('names what every platform with all three features offers', () => {
+    expect(privacyBlurb(featuresFor('windows'))).toBe(
+      'Keep pets out of the way while you share your screen, take a call or work full screen, and choose whether crash reports are sent.',
+    );
+  });
+
+  it('names only what Linux offers', () => {
+    const linux = featuresFor('linux');
+    expect(linux.captureExclusion).toBe(false);
+    expect(privacyBlurb(linux)).toBe('Keep pets out of the way while you work full screen, and choose whether crash reports are sent.');
+  });
+
+  it.each([
+    [{ captureExclusion: true, fullScreenDetection: false, callDetection: false }, 'Keep pets out of screen sharing and recordings, and choose whether crash reports are sent.'],
+    [{ captureExclusion: false, fullScreenDetection: true, callDetection: true }, 'Keep pets out of the way while you take a call or work full screen, and choose whether crash reports are sent.'],
+    [{ captureExclusion: false, fullScreenDetection: false, callDetection: false }, 'Choose whether crash reports are sent.'],
+  ])('%j', (features, text) => expect(privacyBlurb(features)).toBe(text));
+});

@@ -1,0 +1,100 @@
+// @vitest-environment jsdom
+// Every settings row writes the whole record with its change laid over it.
+import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installBridge } from '@shared/bridge';
+import { FakeBridge } from '@shared/fake-bridge';
+import { defaultSettings } from '../fixtures';
+import { initialData } from '../store';
+import type { Settings } from '../types';
+
+// The pages read the platform when they load: this is the Linux build.
+Object.defineProperty(window.navigator, 'platform', { value: 'Linux x86_64', configurable: true });
+
+let SettingsTab: typeof import('./SettingsTab').SettingsTab;
+let appStore: typeof import('../app-store').appStore;
+
+beforeAll(async () => {
+  ({ SettingsTab } = await import('./SettingsTab'));
+  ({ appStore } = await import('../app-store'));
+});
+
+const root = document.createElement('div');
+document.body.append(root);
+afterEach(() => act(() => render(null, root)));
+
+function show(page: string, settings: Settings) {
+  const bridge = new FakeBridge('manager', { update_settings: null, rescan: null, show_hidden_codex: null });
+  installBridge(bridge);
+  appStore.setState({ ...initialData(), loaded: true, tab: 'settings', settingsPage: page, settings });
+  act(() => render(h(SettingsTab, null), root));
+  return bridge;
+}
+
+function control(name: string): HTMLElement {
+  const byAria = root.querySelector<HTMLElement>(`input[aria-label="${name}"], button[aria-label="${name}"]`);
+  if (byAria) return byAria;
+  const label = Array.from(root.querySelectorAll('label')).find((l) => l.textContent?.trim() === name);
+  const input = label?.querySelector('input');
+  if (!input) throw new Error(`no control named ${name}`);
+  return input;
+}
+
+const sysmonOn = { ...defaultSettings(), sysmon: { enabled: true, trayLine: false, refreshSecs: 2, temperature: 'system' } };
+const all = ['pets', 'gallery', 'today', 'notes', 'stats', 'quest', 'system'];
+
+describe('settings writes', () => {
+  it.each<[string, string, Partial<Settings>, Settings?]>([
+    ['general', 'Dark', { theme: 'dark' }],
+    ['general', 'Launch at login', { launchAtLogin: true }],
+    ['general', 'Save power on battery (and in Low Power Mode)', { energySaver: false }],
+    ['general', 'Check for updates automatically', { autoUpdate: false }],
+    ['pets', 'Wander around', { wander: false }],
+    ['pets', 'Lively', { activity: 'lively' }],
+    ['pets', 'Fast', { walkSpeed: 'fast' }],
+    ['pets', 'Gravity', { gravity: false }],
+    ['pets', 'Pets get hungry, tired and bored', { care: false }],
+    ['pets', 'Demanding', { carePace: 'demanding' }],
+    ['pets', 'Show a card when the cursor rests on a pet', { hoverCard: false }],
+    ['quest', 'Quest mode', { quest: false }],
+    ['quest', 'Sound effects', { questSound: false }],
+    ['shortcuts', 'Hide or show pets', { hideHotkey: false }],
+    ['shortcuts', 'Open Quick capture', { captureHotkey: false }],
+    ['privacy', 'Hide pets in full-screen apps', { hideInFullScreen: false }],
+    ['privacy', 'Send crash reports', { crashReports: false }],
+    ['system', 'Show readings in the System tab', { sysmon: { enabled: true, trayLine: false, refreshSecs: 2, temperature: 'system' } }],
+    ['system', 'Show a summary in the tray menu', { sysmon: { ...sysmonOn.sysmon, trayLine: true } }, sysmonOn],
+    ['system', 'Fahrenheit', { sysmon: { ...sysmonOn.sysmon, temperature: 'fahrenheit' } }, sysmonOn],
+    ['tabs', 'Show Gallery in the tab bar', { tabOrder: [], hiddenTabs: ['gallery'] }],
+    ['tabs', 'Move Pets down', { tabOrder: ['gallery', 'pets', ...all.slice(2)], hiddenTabs: [] }],
+  ])('%s: "%s" writes %j', (page, name, patch, start = defaultSettings()) => {
+    const bridge = show(page, start);
+    act(() => control(name).click());
+    expect(bridge.calls).toEqual([{ command: 'update_settings', args: { settings: { ...start, ...patch } } }]);
+    expect(appStore.getState().settings).toEqual({ ...start, ...patch });
+  });
+
+  it('Linux shows no screen-sharing or call rows', () => {
+    show('privacy', defaultSettings());
+    const text = root.textContent ?? '';
+    expect(text).not.toContain('Hide pets from screen sharing and recordings');
+    expect(text).not.toContain('Stay quiet during calls');
+    expect(text).toContain('Hide pets in full-screen apps');
+  });
+
+  it('quick edits each send the record as it stands after the last one', () => {
+    const bridge = show('general', defaultSettings());
+    act(() => control('Dark').click());
+    act(() => control('Launch at login').click());
+    expect(bridge.calls.map((c) => (c.args.settings as Settings).launchAtLogin)).toEqual([false, true]);
+    expect((bridge.calls[1].args.settings as Settings).theme).toBe('dark');
+  });
+
+  it('the tab is empty while settings are not loaded', () => {
+    installBridge(new FakeBridge('manager'));
+    appStore.setState({ ...initialData(), tab: 'settings' });
+    act(() => render(h(SettingsTab, null), root));
+    expect(root.innerHTML).toBe('');
+  });
+});

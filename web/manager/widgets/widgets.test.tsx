@@ -1,0 +1,118 @@
+// @vitest-environment jsdom
+import { h, render, type ComponentChild } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Checkbox, Panel, RadioGroup, Segmented, SettingsDialog, Slider } from './widgets';
+
+// jsdom lacks the on-property, without which Preact would not know the event's name.
+if (!('onpointerdown' in HTMLElement.prototype))
+  Object.defineProperty(HTMLElement.prototype, 'onpointerdown', { value: null, writable: true });
+
+const root = document.createElement('div');
+document.body.append(root);
+afterEach(() => act(() => render(null, root)));
+const show = (node: ComponentChild) => act(() => render(node, root));
+
+describe('Slider', () => {
+  it('places its fill, reports changes at once and commits on release', () => {
+    const onChange = vi.fn();
+    const onCommit = vi.fn();
+    show(h(Slider, { value: 20, min: 0, max: 100, step: 5, label: '20%', name: 'Volume', onChange, onCommit }));
+    const box = root.querySelector<HTMLElement>('.ase-slider')!;
+    expect(box.style.getPropertyValue('--val')).toBe('20');
+    const input = root.querySelector('input')!;
+    expect(input.getAttribute('aria-label')).toBe('Volume');
+    expect(input.getAttribute('aria-valuetext')).toBe('20%');
+    input.value = '25';
+    act(() => void input.dispatchEvent(new Event('input', { bubbles: true })));
+    expect(onChange).toHaveBeenCalledWith(25);
+    expect(onCommit).not.toHaveBeenCalled();
+    act(() => void input.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true })));
+    expect(onCommit).toHaveBeenCalledWith(25);
+  });
+
+  it.each([
+    [0, '0'],
+    [100, '100'],
+  ])('at %s its fill value is %s', (value, val) => {
+    show(h(Slider, { value, min: 0, max: 100, label: '', onChange: () => {} }));
+    expect(root.querySelector<HTMLElement>('.ase-slider')!.style.getPropertyValue('--val')).toBe(val);
+  });
+});
+
+describe('check boxes and radio buttons', () => {
+  it('disabled ones ignore clicks', () => {
+    const onChange = vi.fn();
+    show(h('div', null, h(Checkbox, { checked: true, disabled: true, onChange }, 'Sound'), h(RadioGroup, { name: 'r', value: 'a', disabled: true, onChange, options: [{ value: 'a', label: 'A' }, { value: 'b', label: 'B' }] })));
+    for (const input of root.querySelectorAll('input')) act(() => input.click());
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it('a value that matches no option leaves every radio unchecked', () => {
+    show(h(RadioGroup, { name: 'r', value: 'z', onChange: () => {}, options: [{ value: 'a', label: 'A' }, { value: 'b', label: 'B' }] }));
+    expect(Array.from(root.querySelectorAll('input')).map((i) => i.checked)).toEqual([false, false]);
+  });
+});
+
+describe('Segmented', () => {
+  it('marks its chosen option, shows markers and reports every click', () => {
+    const onChange = vi.fn();
+    show(h(Segmented, { label: 'Clock', value: 'focus', onChange, options: [{ value: 'focus', label: 'Focus' }, { value: 'timer', label: 'Timer', marker: true }] }));
+    const buttons = root.querySelectorAll('button');
+    expect(Array.from(buttons).map((b) => [b.getAttribute('aria-checked'), b.className])).toEqual([
+      ['true', 'ase-minibtn is-pressed'],
+      ['false', 'ase-minibtn'],
+    ]);
+    expect(buttons[1].querySelector('.segmented__marker')?.getAttribute('aria-label')).toBe('(running)');
+    act(() => buttons[0].click());
+    expect(onChange).toHaveBeenCalledWith('focus');
+  });
+});
+
+describe('Panel', () => {
+  it('has a gear button only with onSettings', () => {
+    const icon = { rows: ['#'], palette: { '#': 'red' } };
+    show(h(Panel, { icon, title: 'Water' }));
+    expect(root.querySelector('.panel__gear')).toBeNull();
+    const onSettings = vi.fn();
+    show(h(Panel, { icon, title: 'Water', onSettings }));
+    const gear = root.querySelector<HTMLButtonElement>('.panel__gear')!;
+    expect(gear.getAttribute('aria-label')).toBe('Water settings');
+    act(() => gear.click());
+    expect(onSettings).toHaveBeenCalledOnce();
+  });
+});
+
+describe('SettingsDialog', () => {
+  const open = () => {
+    const onClose = vi.fn();
+    show(h(SettingsDialog, { title: 'Clock settings', onClose }, h('input', { class: 'entry' })));
+    return onClose;
+  };
+  const press = (target: Element) => act(() => void target.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })));
+
+  it('focuses Done and closes by Done, the close button and Escape, also from a text box', () => {
+    const onClose = open();
+    expect(document.activeElement?.textContent).toBe('Done');
+    act(() => root.querySelector<HTMLButtonElement>('.ase-btn--primary')!.click());
+    act(() => root.querySelector<HTMLButtonElement>('.ase-window__close')!.click());
+    root.querySelector('input')!.focus();
+    act(() => void root.querySelector('input')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })));
+    expect(onClose).toHaveBeenCalledTimes(3);
+  });
+
+  it('closes on a press on the backdrop, not on one that starts inside the dialog', () => {
+    const onClose = open();
+    press(root.querySelector('.dialog__body')!);
+    expect(onClose).not.toHaveBeenCalled();
+    press(root.querySelector('.modal-backdrop')!);
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it('stops listening for Escape once closed', () => {
+    const onClose = open();
+    act(() => render(null, root));
+    act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(onClose).not.toHaveBeenCalled();
+  });
+});

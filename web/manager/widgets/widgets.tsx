@@ -1,0 +1,222 @@
+// The form and panel controls the manager's tabs build on: thin components
+// over the theme's classes, with their markup, roles and events fixed here.
+import type { ComponentChildren, JSX } from 'preact';
+import { useEffect, useId, useRef } from 'preact/hooks';
+import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
+import appIconUrl from '../../theme/generated/app-icon.png';
+
+type Value = string | number | boolean;
+
+export function Slider(props: {
+  value: number;
+  min: number;
+  max: number;
+  step?: number;
+  label: string;
+  name?: string;
+  disabled?: boolean;
+  onChange: (value: number) => void;
+  onCommit?: (value: number) => void;
+}) {
+  const { value, min, max, step = 1, label, name, disabled, onChange, onCommit } = props;
+  const fill = ((value - min) / (max - min)) * 100;
+  const commit = (event: { currentTarget: HTMLInputElement }) => onCommit?.(Number(event.currentTarget.value));
+  return (
+    <div class="ase-slider" style={{ '--val': String(fill) }} data-label={label}>
+      <div class="ase-slider__full" data-label={label} />
+      <input
+        type="range"
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        disabled={disabled}
+        aria-label={name ?? label}
+        aria-valuetext={name ? label : undefined}
+        onInput={(event) => onChange(Number(event.currentTarget.value))}
+        onPointerUp={commit}
+        onKeyUp={commit}
+      />
+    </div>
+  );
+}
+
+export function Checkbox(props: {
+  checked: boolean;
+  disabled?: boolean;
+  describedBy?: string;
+  onChange: (checked: boolean) => void;
+  children?: ComponentChildren;
+  /** Accessible name, when the children do not give one. */
+  label?: string;
+  /** Marks the box for focus handling (`data-control`). */
+  control?: string;
+}) {
+  return (
+    <label class="ase-check">
+      <input
+        type="checkbox"
+        checked={props.checked}
+        disabled={props.disabled}
+        aria-describedby={props.describedBy}
+        aria-label={props.label}
+        data-control={props.control}
+        onChange={(event) => props.onChange(event.currentTarget.checked)}
+      />
+      <span>{props.children}</span>
+    </label>
+  );
+}
+
+export interface RadioOption<T extends Value> {
+  value: T;
+  label: string;
+}
+
+export function RadioGroup<T extends Value>(props: {
+  name: string;
+  value: T;
+  options: readonly RadioOption<T>[];
+  disabled?: boolean;
+  labelledBy?: string;
+  onChange: (value: T) => void;
+}) {
+  return (
+    <div class="radio-group" role="radiogroup" aria-labelledby={props.labelledBy}>
+      {props.options.map((option) => (
+        <label class="ase-radio" key={String(option.value)}>
+          <input
+            type="radio"
+            name={props.name}
+            disabled={props.disabled}
+            checked={props.value === option.value}
+            onChange={() => props.onChange(option.value)}
+          />
+          <span>{option.label}</span>
+        </label>
+      ))}
+    </div>
+  );
+}
+
+export interface SegmentedOption<T extends Value> extends RadioOption<T> {
+  marker?: boolean;
+}
+
+export function Segmented<T extends Value>(props: {
+  label: string;
+  value: T;
+  options: readonly SegmentedOption<T>[];
+  onChange: (value: T) => void;
+}) {
+  return (
+    <div class="segmented" role="radiogroup" aria-label={props.label}>
+      {props.options.map((option) => {
+        const chosen = option.value === props.value;
+        return (
+          <button
+            type="button"
+            key={String(option.value)}
+            role="radio"
+            aria-checked={chosen}
+            class={chosen ? 'ase-minibtn is-pressed' : 'ase-minibtn'}
+            onClick={() => props.onChange(option.value)}
+          >
+            {option.label}
+            {option.marker && <span class="segmented__marker" role="img" aria-label="(running)" />}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export function Separator({ children }: { children?: ComponentChildren }) {
+  return <div class="ase-separator">{children !== undefined && children !== null && <span>{children}</span>}</div>;
+}
+
+export const gearIcon: PixelIconData = {
+  rows: ['...##...', '.######.', '.##..##.', '###..###', '###..###', '.##..##.', '.######.', '...##...'],
+  palette: { '#': 'currentColor' },
+};
+
+export function Panel(props: {
+  icon: PixelIconData;
+  title: string;
+  className?: string;
+  onSettings?: () => void;
+  children?: ComponentChildren;
+}) {
+  return (
+    <section class={`ase-window panel${props.className ? ' ' + props.className : ''}`} aria-label={props.title}>
+      <div class="ase-window__title panel__title">
+        <PixelIcon icon={props.icon} />
+        <span class="panel__name">{props.title}</span>
+        {props.onSettings && (
+          <button
+            type="button"
+            class="panel__gear"
+            title={`${props.title} settings`}
+            aria-label={`${props.title} settings`}
+            onClick={props.onSettings}
+          >
+            <PixelIcon icon={gearIcon} scale={1.5} />
+          </button>
+        )}
+      </div>
+      {props.children}
+    </section>
+  );
+}
+
+export function SettingsDialog(props: {
+  title: string;
+  className?: string;
+  onClose: () => void;
+  children?: ComponentChildren;
+}) {
+  const { onClose } = props;
+  const done = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    done.current?.focus();
+  }, []);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  const onBackdrop = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onClose();
+  };
+  return (
+    <div class="modal-backdrop" onPointerDown={onBackdrop}>
+      <div
+        class={`ase-window dialog settings-dialog${props.className ? ' ' + props.className : ''}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={props.title}
+      >
+        <div class="ase-window__title">{props.title}</div>
+        <button type="button" class="ase-window__close" aria-label="Close" onClick={onClose} />
+        <div class="dialog__body settings-dialog__body">{props.children}</div>
+        <div class="dialog__buttons">
+          <button type="button" ref={done} class="ase-btn ase-btn--primary" onClick={onClose}>
+            Done
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/** The program's icon, 192 × 192; shown at the size the caller gives. */
+export function AppIcon({ size = 96 }: { size?: number }) {
+  return <img class="app-icon" src={appIconUrl} width={size} height={size} alt="" />;
+}
+
+/** A generated id for labelling controls. */
+export const useLabelId = useId;

@@ -1,0 +1,3 @@
+// The online pet gallery as the pages name it. The build may set its
+// display name (PURRLOCKE_GALLERY_NAME); the back end names it the same way.
+export const galleryName: string = import.meta.env.VITE_PURRLOCKE_GALLERY_NAME || 'the pet gallery';
