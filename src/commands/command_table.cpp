@@ -9,6 +9,7 @@
 
 #include "commands/dispatcher.h"
 #include "commands/manager/core_commands.h"
+#include "commands/manager/import_flows.h"
 #include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
 #include "commands/permissions.h"
@@ -51,7 +52,7 @@ const std::vector<CommandSpec>& table() {
         {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
         {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   manager::set_pet_lane},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
-        {"import_paths",         {{"paths", StringList}, word("policy")},                    TaskJob, Core,     false,   nullptr},
+        {"import_paths",         {{"paths", StringList}, word("policy", manager::decode_import_policy)}, TaskJob, Core, false, manager::import_paths},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
         // --- pet library
         {"gallery_browse",       {record("query")},                                          TaskJob, Library,  false,   nullptr},

@@ -417,7 +417,7 @@ public:
         TRY_STATUS(image::check_limits(canvas, limits));
         const std::uint32_t count = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
         if (count > kMaxReadFrames) return base::fail("the animation has too many frames");
-        auto frames = std::unique_ptr<WebpFrames>(new WebpFrames(data));
+        auto frames = std::unique_ptr<WebpFrames>(new WebpFrames());
         frames->canvas_ = canvas;
         WebPIterator iter;
         for (std::uint32_t i = 1; i <= count; ++i) {
@@ -450,8 +450,8 @@ public:
     }
 
 private:
-    explicit WebpFrames(WebPData data) : data_(data) {}
-    WebPData data_;
+    WebpFrames() = default;
+    // Reads the caller's bytes, which outlive it.
     std::unique_ptr<WebPAnimDecoder, AnimDecoderCloser> decoder_;
 };
 
@@ -549,13 +549,7 @@ StoredFrame store(PixelView frame, const Box& box) {
     return out;
 }
 
-std::uint32_t ceil_sqrt(std::uint32_t n) {
-    std::uint32_t c = 0;
-    while (static_cast<std::uint64_t>(c) * c < n) ++c;
-    return c;
-}
-
-base::Result<ConvertedSheet> convert_frames(FrameSource& source, bool gif, const image::Limits& limits) {
+base::Result<AnimationSheet> convert_frames(FrameSource& source, bool gif, const image::Limits& limits) {
     const std::size_t count = source.delays().size();
     if (count == 0) return base::fail("the animation has no frames");
 
@@ -610,36 +604,29 @@ base::Result<ConvertedSheet> convert_frames(FrameSource& source, bool gif, const
     if (cell.empty()) return base::fail("the animation is fully transparent");
     const std::uint32_t cell_w = cell.right - cell.left, cell_h = cell.bottom - cell.top;
     const auto n = static_cast<std::uint32_t>(frames.size());
-    const std::uint32_t columns = std::min(ceil_sqrt(n), std::max<std::uint32_t>(1, kMaxAnimationSheetSide / cell_w));
-    const std::uint32_t rows = (n + columns - 1) / columns;
-    const std::uint64_t sheet_w = static_cast<std::uint64_t>(columns) * cell_w;
-    const std::uint64_t sheet_h = static_cast<std::uint64_t>(rows) * cell_h;
-    if (sheet_w > kMaxAnimationSheetSide || sheet_h > kMaxAnimationSheetSide || sheet_w * sheet_h * 4 > limits.max_bytes)
-        return base::fail("the animation is too large");
+    const SheetPlan plan = TRY(plan_animation_sheet(n, cell_w, cell_h, limits.max_bytes));
 
-    image::Rgba sheet = blank(static_cast<std::uint32_t>(sheet_w), static_cast<std::uint32_t>(sheet_h));
+    AnimationSheet out;
+    out.pixels = blank(plan.width, plan.height);
+    image::Rgba& sheet = out.pixels;
     for (std::uint32_t i = 0; i < n; ++i) {
         StoredFrame& f = frames[i];
-        const std::uint32_t ox = (i % columns) * cell_w, oy = (i / columns) * cell_h;
+        const std::uint32_t ox = (i % plan.columns) * cell_w, oy = (i / plan.columns) * cell_h;
         const std::uint32_t left = std::max(f.box.left, cell.left), right = std::min(f.box.right, cell.right);
         const std::uint32_t top = std::max(f.box.top, cell.top), bottom = std::min(f.box.bottom, cell.bottom);
         const std::uint32_t stride = f.box.right - f.box.left;
         for (std::uint32_t y = top; left < right && y < bottom; ++y) {
             const std::uint8_t* src = &f.pixels[(static_cast<std::size_t>(y - f.box.top) * stride + (left - f.box.left)) * 4];
-            std::uint8_t* dst = &sheet.pixels[(static_cast<std::size_t>(oy + y - cell.top) * sheet.width + ox + (left - cell.left)) * 4];
+            std::uint8_t* dst =
+                &sheet.pixels[(static_cast<std::size_t>(oy + y - cell.top) * sheet.width + ox + (left - cell.left)) * 4];
             std::memcpy(dst, src, static_cast<std::size_t>(right - left) * 4);
         }
         f.pixels = {};  // give memory back while the sheet fills
     }
-    frames = {};
 
-    ConvertedSheet out;
-    out.png = TRY(image::encode_png(sheet));
-    // The sheet must load again later like any other.
-    if (out.png.size() > kMaxSheetBytes) return base::fail("the animation is too large");
     out.meta.cell_width = cell_w;
     out.meta.cell_height = cell_h;
-    out.meta.columns = columns;
+    out.meta.columns = plan.columns;
     out.meta.frames = n;
     out.meta.delays = decimation.delays;
     out.meta.faces = Facing::Right;
@@ -693,8 +680,30 @@ bool is_animated(std::string_view bytes, SheetFormat format) {
     return false;
 }
 
-base::Result<ConvertedSheet> convert_animated(std::string_view bytes, SheetFormat format) {
-    const image::Limits limits = sheet_decode_limits();
+base::Result<SheetPlan> plan_animation_sheet(std::uint32_t frames, std::uint32_t cell_width,
+                                             std::uint32_t cell_height, std::uint64_t max_bytes) {
+    std::uint32_t square = 0;  // ceil(sqrt(frames)), exactly
+    while (static_cast<std::uint64_t>(square) * square < frames) ++square;
+    SheetPlan plan;
+    plan.columns = std::max<std::uint32_t>(1, std::min(square, kMaxAnimationSheetSide / std::max<std::uint32_t>(1, cell_width)));
+    const std::uint64_t rows = (static_cast<std::uint64_t>(frames) + plan.columns - 1) / plan.columns;
+    const std::uint64_t width = static_cast<std::uint64_t>(plan.columns) * cell_width;
+    const std::uint64_t height = rows * cell_height;
+    // The analysis decodes the sheet under the same limits: a sheet it
+    // could not read must not be written.
+    if (width > kMaxAnimationSheetSide || height > kMaxAnimationSheetSide || width * height * 4 > max_bytes)
+        return base::fail("the animation is too large");
+    plan.width = static_cast<std::uint32_t>(width);
+    plan.height = static_cast<std::uint32_t>(height);
+    return plan;
+}
+
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format) {
+    return build_animation_sheet(bytes, format, sheet_decode_limits());
+}
+
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format,
+                                                  const image::Limits& limits) {
     if (format == SheetFormat::Gif) {
         GifOutline outline = outline_gif(bytes, kMaxReadFrames);
         if (outline.delays.size() > kMaxReadFrames) return base::fail("the animation has too many frames");
@@ -707,6 +716,17 @@ base::Result<ConvertedSheet> convert_animated(std::string_view bytes, SheetForma
         return convert_frames(*frames, false, limits);
     }
     return base::fail("expected an animated GIF or WebP image");
+}
+
+base::Result<ConvertedSheet> convert_animated(std::string_view bytes, SheetFormat format) {
+    AnimationSheet sheet = TRY(build_animation_sheet(bytes, format));
+    ConvertedSheet out;
+    out.png = TRY(image::encode_png(sheet.pixels));
+    sheet.pixels = {};
+    // The sheet must load again later like any other.
+    if (out.png.size() > kMaxSheetBytes) return base::fail("the animation is too large");
+    out.meta = std::move(sheet.meta);
+    return out;
 }
 
 base::Result<PetPackage> convert_animation(PetManifest manifest, std::string sheet) {

@@ -68,12 +68,36 @@ image::Rgba resize_triangle(const image::Rgba& src, std::uint32_t width, std::ui
 // the animation flag, a GIF with at least two frames; never a PNG.
 bool is_animated(std::string_view bytes, SheetFormat format);
 
+// The grid of an animation sheet: ceil(sqrt(frames)) columns, but no more
+// than fit 8,192 px. Fails with "the animation is too large" when a side
+// would pass 8,192 px or the RGBA pixels `max_bytes`.
+struct SheetPlan {
+    std::uint32_t columns = 1;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const SheetPlan&) const = default;
+};
+base::Result<SheetPlan> plan_animation_sheet(std::uint32_t frames, std::uint32_t cell_width, std::uint32_t cell_height,
+                                             std::uint64_t max_bytes);
+
+struct AnimationSheet {
+    image::Rgba pixels;
+    AnimationMeta meta;  // faces right
+};
+
+// Decodes an animated GIF or WebP and lays its frames out as a sheet, under
+// the sheet analysis's decoder limits (or tighter ones).
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format);
+base::Result<AnimationSheet> build_animation_sheet(std::string_view bytes, SheetFormat format,
+                                                  const image::Limits& limits);
+
 struct ConvertedSheet {
     std::string png;
     AnimationMeta meta;  // faces right
 };
 
-// Turns an animated GIF or WebP into a PNG animation sheet.
+// `build_animation_sheet`, encoded as PNG (at most 40 MiB, or "the
+// animation is too large").
 base::Result<ConvertedSheet> convert_animated(std::string_view bytes, SheetFormat format);
 
 // Chooses the route (animation sheet as laid out, still sheet, or

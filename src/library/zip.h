@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "library/animation.h"
 
 struct zip;
 
@@ -98,5 +99,14 @@ std::vector<std::size_t> filter_image_files(const std::vector<ZipRecord>& record
 // `read` for a record, with its name in the message.
 base::Result<std::string> read_zip_entry(const ZipArchive& archive, const ZipRecord& record,
                                          std::uint64_t limit);
+
+// The wanted sheet entry: the manifest's folder `prefix` (empty, or ending in
+// "/") followed by the sheet path's plain parts joined with "/"; none when
+// the sheet path does not normalise.
+std::optional<std::string> zip_entry_path(std::string_view prefix, std::string_view spritesheet_path);
+
+// One pet out of a zip: its shallowest pet.json with the sheet it names, or
+// else its only image, named after the zip file itself.
+base::Result<PetPackage> read_zip_package(const std::filesystem::path& path);
 
 }  // namespace library

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "import/child_peak.h"
 #include "import/temp_dir.h"
 #include "import/zip_builder.h"
 
@@ -222,36 +221,20 @@ TEST(ZipRead, DeclaredSizeAboveLimitIsRefusedBeforeDecompressing) {
     EXPECT_EQ(bytes.error().message, "big.png is too large");
 }
 
-// Runs `body` in a child process and returns the child's peak resident set
-// in KiB, so a bound on memory can be checked apart from this process.
-long child_peak_kib(const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        body();
-        _exit(testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
-}
-
 TEST(ZipRead, BombThatLiesAboutItsSizeStopsAtTheLimitPlusOne) {
     // 64 MiB of zeros declared as 100 bytes.
     const std::string archive = testzip::build(
         {{.name = "spritesheet.png", .declared_size = 100, .payload = testzip::deflate_zeros(64ull << 20)}});
-    long peak = child_peak_kib([&] {
+    const long peak = testing_support::child_peak_kib([&] {
         auto opened = open_bytes(archive);
-        ASSERT_TRUE(opened.ok());
+        if (!opened) return false;
         auto list = list_zip_records(*opened);
-        ASSERT_TRUE(list.ok());
+        if (!list) return false;
         auto bytes = read_zip_entry(*opened, (*list)[0], kZipSheetLimit);
-        ASSERT_FALSE(bytes.ok());
-        EXPECT_EQ(bytes.error().message, "spritesheet.png is too large");
+        return !bytes.ok() && bytes.error().message == "spritesheet.png is too large";
     });
-    EXPECT_LT(peak, 160 * 1024) << "peak resident set in KiB";
+    ASSERT_GT(peak, 0) << "the bomb was not refused as too large";
+    EXPECT_LT(peak, 100 * 1024) << "peak resident set in KiB";
 }
 
 TEST(ZipOpen, RefusesWhatIsNotARegularFile) {

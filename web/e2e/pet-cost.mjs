@@ -3,7 +3,7 @@
 // pets share one web process in the program); each phase opens N pages and
 // reports, per page, the added CPU share of the renderer and of the
 // compositor (GPU process), the added PSS of the renderer, and the page's own
-// script and task time from the browser's performance counters.
+// script and task time and its JS heap from the browser's performance counters.
 //
 //   npm run build && node e2e/pet-cost.mjs [seconds per phase, default 20] [pages, default 4]
 import { existsSync, readFileSync } from 'node:fs';
@@ -71,7 +71,7 @@ async function measure(cdp, pages) {
       sessions.map(async (s) => {
         const { metrics } = await s.send('Performance.getMetrics');
         const get = (n) => metrics.find((m) => m.name === n)?.value ?? 0;
-        return { script: get('ScriptDuration'), task: get('TaskDuration') };
+        return { script: get('ScriptDuration'), task: get('TaskDuration'), heap: get('JSHeapUsedSize') };
       }),
     );
   const p0 = await processes(cdp);
@@ -86,6 +86,7 @@ async function measure(cdp, pages) {
     pss: p1.pss,
     script: per(m0.reduce((a, m) => a + m.script, 0), m1.reduce((a, m) => a + m.script, 0)),
     task: per(m0.reduce((a, m) => a + m.task, 0), m1.reduce((a, m) => a + m.task, 0)),
+    heap: pages.length ? m1.reduce((a, m) => a + m.heap, 0) / pages.length : 0,
   };
 }
 
@@ -128,7 +129,7 @@ try {
     console.log(
       `${name.padEnd(24)} per pet: renderer +${((m.renderer - base.renderer) / count).toFixed(2)}% of a core, ` +
         `compositor +${((m.gpu - base.gpu) / count).toFixed(2)}%, renderers' PSS +${((m.pss - base.pss) / 1024 / count).toFixed(1)} MiB; ` +
-        `page tasks ${m.task.toFixed(2)}%, of which script ${m.script.toFixed(2)}%`,
+        `page tasks ${m.task.toFixed(2)}%, of which script ${m.script.toFixed(2)}%; JS heap ${(m.heap / 1024 / 1024).toFixed(2)} MiB`,
     );
     for (const p of pages) await p.close();
     await sleep(2000);

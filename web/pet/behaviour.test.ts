@@ -162,6 +162,24 @@ describe('falling and landing', () => {
   });
 });
 
+describe('frames', () => {
+  it('an animation whose delays are 0 still advances, one frame per ms at most', () => {
+    const zero = buildSheetLayout(
+      {
+        layout: { kind: 'animation', cellW: 100, cellH: 104, cols: 4, delays: [0, 0, 0, 0], faces: 'right', pixelated: false },
+        rows: [{ frames: 4, top: 4, bottom: 104, left: 20, right: 80 }],
+        runFacing: null,
+        version: 1,
+      },
+      false,
+    );
+    const s = petAt(500, FLOOR, { modeDuration: 1e9 });
+    stepPet(s, ctx({ dt: 6, tuning: tuning({ paused: true }) }), zero, mulberry32(1));
+    expect(s.frame).toBe(2);
+    expect(s.loops).toBe(1);
+  });
+});
+
 describe('walking', () => {
   function walking(ax: number, target: number, over: Partial<PetState> = {}): PetState {
     return petAt(ax, FLOOR, { mode: 'walk', row: target > ax ? Row.runRight : Row.runLeft, dir: target > ax ? 1 : -1, walkTarget: target, modeDuration: 0, ...over });

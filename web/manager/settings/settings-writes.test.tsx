@@ -5,9 +5,12 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installBridge } from '@shared/bridge';
 import { FakeBridge } from '@shared/fake-bridge';
+import { addPointerEventProperties } from '@shared/test-dom';
 import { defaultSettings } from '../fixtures';
 import { initialData } from '../store';
 import type { Settings } from '../types';
+
+addPointerEventProperties();
 
 // The pages read the platform when they load: this is the Linux build.
 Object.defineProperty(window.navigator, 'platform', { value: 'Linux x86_64', configurable: true });
@@ -96,5 +99,35 @@ describe('settings writes', () => {
     appStore.setState({ ...initialData(), tab: 'settings' });
     act(() => render(h(SettingsTab, null), root));
     expect(root.innerHTML).toBe('');
+  });
+});
+
+describe('the Quest volume', () => {
+  it('writes once on release and plays one preview at that volume', async () => {
+    const { questSound } = await import('../seams');
+    const played: string[] = [];
+    questSound.engine = { enabled: false, volume: 1, preview: (clip) => played.push(clip) };
+    try {
+      const bridge = show('quest', { ...defaultSettings(), questVolume: 70 });
+      const input = root.querySelector<HTMLInputElement>('input[type="range"]')!;
+      for (const v of ['75', '80', '85']) {
+        input.value = v;
+        act(() => void input.dispatchEvent(new Event('input', { bubbles: true })));
+      }
+      expect(root.querySelector('.ase-slider')?.getAttribute('data-label')).toBe('85%');
+      expect(bridge.calls).toEqual([]);
+      act(() => void input.dispatchEvent(new Event('pointerup', { bubbles: true })));
+      expect(bridge.calls.map((c) => (c.args.settings as Settings).questVolume)).toEqual([85]);
+      expect(played).toEqual(['hit']);
+      expect(questSound.engine).toMatchObject({ enabled: true, volume: 0.85 });
+    } finally {
+      questSound.engine = undefined;
+    }
+  });
+
+  it('follows a stored value that changes under it', () => {
+    show('quest', { ...defaultSettings(), questVolume: 70 });
+    act(() => appStore.getState().setSettings({ ...defaultSettings(), questVolume: 30 }));
+    expect(root.querySelector('.ase-slider')?.getAttribute('data-label')).toBe('30%');
   });
 });

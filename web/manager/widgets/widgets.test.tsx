@@ -2,11 +2,10 @@
 import { h, render, type ComponentChild } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { addPointerEventProperties } from '@shared/test-dom';
 import { Checkbox, Panel, RadioGroup, Segmented, SettingsDialog, Slider } from './widgets';
 
-// jsdom lacks the on-property, without which Preact would not know the event's name.
-if (!('onpointerdown' in HTMLElement.prototype))
-  Object.defineProperty(HTMLElement.prototype, 'onpointerdown', { value: null, writable: true });
+addPointerEventProperties();
 
 const root = document.createElement('div');
 document.body.append(root);

@@ -1,0 +1,70 @@
+#include "cursor/watcher.h"
+
+#include <thread>
+
+#include "protocol/pet_message.h"
+#include "state/broadcast.h"
+#include "state/pet_windows.h"
+
+namespace cursor {
+
+using namespace std::chrono_literals;
+
+milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun& run, const WatcherHooks& hooks) {
+    std::vector<PetFrame> pets;
+    {
+        auto table = state.instances.lock();
+        for (const auto& [label, window] : *table)
+            if (window.ready) pets.push_back({label, window.frame, false});
+    }
+    if (pets.empty()) {
+        state.cursor_wake.wait_for(kIdleWait);
+        return milliseconds{0};
+    }
+    Clock::time_point now = hooks.now();
+    if (now - run.displays_timer > 2s) {
+        run.displays_timer = now;
+        if (hooks.refresh_displays) hooks.refresh_displays();
+    }
+    if (now - run.full_screen_timer > 2s) {
+        run.full_screen_timer = now;
+        bool setting = state.settings.with([](const settings::Settings& s) { return s.hide_in_full_screen; });
+        bool full = setting && hooks.full_screen && hooks.full_screen();
+        if (state.full_screen.exchange(full) != full) {
+            bool hidden = state.pets_hidden();
+            state::broadcast_pet_message(state, protocol::msg::Hidden{.hidden = hidden});
+            state::set_pet_windows_visible(shell, state, !hidden);
+            if (full && hooks.hide_card) hooks.hide_card();
+        }
+    }
+    std::optional<shell::Point> cursor = hooks.cursor_position ? hooks.cursor_position() : std::nullopt;
+    bool hidden = state.pets_hidden();
+    bool card_open = false;  // the hover card's own check joins here once the card exists
+    {
+        auto table = state.instances.lock();
+        // Pets closed since the copy drop out; the near flags come from the table.
+        std::vector<PetFrame> live;
+        for (auto& pet : pets)
+            if (auto it = table->find(pet.label); it != table->end()) live.push_back({pet.label, pet.frame, it->second.near});
+        now = hooks.now();
+        TickResult result = tick(run.memory, live, cursor, {.hidden = hidden, .energy_saver = state.energy_saver.load(), .card_open = card_open}, now);
+        for (const PetOutcome& out : result.pets) {
+            auto it = table->find(out.label);
+            if (it == table->end()) continue;
+            if (out.send == Send::Cursor) state::send_to_window(it->second, protocol::msg::Cursor{.x = cursor->x, .y = cursor->y});
+            if (out.send == Send::CursorLeave) state::send_to_window(it->second, protocol::msg::CursorLeave{});
+            it->second.near = out.near;
+        }
+        return result.sleep;
+    }
+}
+
+void run_cursor_watcher(shell::Shell& shell, state::AppState& state, WatcherHooks hooks) {
+    WatcherRun run(hooks.now());
+    for (;;) {
+        milliseconds sleep = watch_once(shell, state, run, hooks);
+        if (sleep.count() > 0) std::this_thread::sleep_for(sleep);
+    }
+}
+
+}  // namespace cursor
