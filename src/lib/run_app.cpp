@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
+#include "scheme/pet_scheme.h"
 #include "lib/logging.h"
 #include "lib/services.h"
 #include "platform/folders.h"
@@ -110,7 +111,7 @@ int run_app(int argc, char** argv) {
     shell::Shell& s = *shell;
 
     // 4. Scheme, listeners and the command dispatcher.
-    s.register_scheme("purrlocke", serve_pet_asset);
+    scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));
     s.set_menu_event_handler([&s](const std::string& id) { dispatch_app_action(s, id); });
     s.set_window_event_handler([&s](shell::WindowEvent& event) { on_window_event(s, event); });
     s.set_permission_check(context->permissions);

@@ -28,11 +28,6 @@ void enable_updater(const AppContext&) {}
 // Seam (global shortcuts): the two hotkeys and their handler.
 void enable_global_shortcuts(const AppContext&) {}
 
-// Seam (image scheme): sheets and thumbnails by pet key. Until then nothing is found.
-void serve_pet_asset(shell::SchemeRequest, shell::SchemeResponderPtr responder) {
-    responder->respond({404, "text/plain", {}, "Not found"});
-}
-
 // Seam (menu actions): tray and context menu items.
 void dispatch_app_action(shell::Shell&, const std::string& id) { LOG_INFO(kLog, "menu action {}", id); }
 

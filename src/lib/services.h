@@ -26,8 +26,7 @@ void enable_notifications(const AppContext& context);
 void enable_updater(const AppContext& context);
 void enable_global_shortcuts(const AppContext& context);
 
-// Listeners and the image scheme, registered on the shell before set-up.
-void serve_pet_asset(shell::SchemeRequest request, shell::SchemeResponderPtr responder);
+// Listeners, registered on the shell before set-up.
 void dispatch_app_action(shell::Shell& shell, const std::string& id);
 void on_window_event(shell::Shell& shell, shell::WindowEvent& event);
 void on_run_event(shell::Shell& shell, shell::RunEvent& event);

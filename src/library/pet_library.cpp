@@ -129,14 +129,17 @@ std::optional<fs::path> default_codex_dir() {
 
 namespace {
 
-// The key stands in the address as it is (blanks and all), except for the
-// two characters that would end the path: "?" and "#".
+// The key stands in the address as it is, except for the characters that
+// would end the path ("?", "#") or change how it reads (a blank, "%"); the
+// image scheme decodes them again.
 std::string address(std::string_view kind, std::string_view key, std::string_view hash) {
     std::string out(kSchemeBase);
     out += kind;
     for (char ch : key) {
         if (ch == '?') out += "%3F";
         else if (ch == '#') out += "%23";
+        else if (ch == ' ') out += "%20";
+        else if (ch == '%') out += "%25";
         else out.push_back(ch);
     }
     out += "?v=";

@@ -151,8 +151,8 @@ std::optional<fs::path> default_codex_dir();
 inline constexpr std::string_view kSchemeBase = "purrlocke://localhost";
 
 // kSchemeBase + "/sheet/" (or "/thumb/") + key + "?v=" + first 8 of `hash`.
-// The key is inserted unescaped but for "?" and "#" (%3F, %23), which would
-// otherwise end the path; the image scheme decodes them again.
+// The key is inserted unescaped but for "?", "#", a blank and "%" (%3F, %23,
+// %20, %25); the image scheme decodes them again.
 std::string sheet_url(std::string_view key, std::string_view hash);
 std::string thumb_url(std::string_view key, std::string_view hash);
 

@@ -83,20 +83,20 @@ shell::SchemeResponse respond_with_file(const std::optional<AssetFile>& file) {
     return response;
 }
 
-std::string asset_url(Asset asset, std::string_view key, std::string_view stamp) {
-    std::string url = shell::scheme_url(kSchemeName, asset == Asset::Sheet ? "/sheet/" : "/thumb/");
-    url += base::percent_encode_segment(key);
-    url += "?v=";
-    url += stamp;
-    return url;
-}
-
 PetAssetServer::PetAssetServer(state::AppState& state, std::size_t workers)
-    : state_(state), pool_("pet-images", workers) {}
+    : state_(&state), pool_("pet-images", workers) {}
+
+PetAssetServer::PetAssetServer(shell::Shell& shell, std::size_t workers) : shell_(&shell), pool_("pet-images", workers) {}
+
+state::AppState* PetAssetServer::state() {
+    return state_ != nullptr ? state_ : shell_->try_state<state::AppState>();
+}
 
 void PetAssetServer::serve(shell::SchemeRequest request, shell::SchemeResponderPtr responder) {
     std::optional<AssetFile> file;
-    if (auto asked = parse_asset_path(request.path)) file = find_asset(state_, *asked);
+    state::AppState* app = state();
+    auto asked = parse_asset_path(request.path);
+    if (app != nullptr && asked) file = find_asset(*app, *asked);
     bool queued = pool_.submit([file = std::move(file), responder]() { responder->respond(respond_with_file(file)); });
     if (!queued) responder->respond(not_found());
 }

@@ -1,7 +1,8 @@
 // The image scheme: pet sprite sheets and thumbnails for the pages.
 //
-// Pages ask for purrlocke://localhost/sheet/<key> or /thumb/<key> (with a
-// version stamp in the query, which is ignored). The key is looked up in the
+// Pages ask for purrlocke://localhost/sheet/<key> or /thumb/<key> (the
+// addresses the library puts into every pet view, with a version stamp in
+// the query, which is ignored). The key is looked up in the
 // pet library exactly as asked first, then percent-decoded; the file to
 // serve always comes from the library's own record, never from the request,
 // so no request can name a file outside the library. Files are read by a
@@ -48,13 +49,13 @@ std::optional<AssetFile> find_asset(state::AppState& state, const AssetRequest& 
 // for a missing or unreadable file, or one that is no regular file).
 shell::SchemeResponse respond_with_file(const std::optional<AssetFile>& file);
 
-// The URL a page uses for a pet's sheet or thumbnail: the key escaped as one
-// path segment, then the library's version stamp.
-std::string asset_url(Asset asset, std::string_view key, std::string_view stamp);
-
 class PetAssetServer {
 public:
+    // Serves from `state`.
     PetAssetServer(state::AppState& state, std::size_t workers = 4);
+    // Serves from the application state registered with `shell` (requests
+    // that come before set-up has registered it find nothing).
+    PetAssetServer(shell::Shell& shell, std::size_t workers = 4);
 
     // The scheme's handler: parses and looks up at once, then hands the read
     // and the answer to a worker.
@@ -63,7 +64,10 @@ public:
     base::ThreadPool& workers() { return pool_; }
 
 private:
-    state::AppState& state_;
+    state::AppState* state();
+
+    state::AppState* state_ = nullptr;
+    shell::Shell* shell_ = nullptr;
     base::ThreadPool pool_;
 };
 

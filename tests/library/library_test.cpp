@@ -76,12 +76,12 @@ TEST(PetViewJson, CompactFormInFieldOrder) {
               "{\"key\":\"l_my cat\",\"id\":\"mia\",\"displayName\":\"Mïa \\\"the\\\" cat\",\"description\":\"line\\nbreak\","
               "\"kind\":null,\"version\":2,\"source\":\"library\",\"layout\":{\"kind\":\"codex\"},"
               "\"rows\":[{\"frames\":6,\"bottom\":200,\"top\":12,\"left\":40,\"right\":150}],\"runFacing\":null,"
-              "\"sheetUrl\":\"purrlocke://localhost/sheet/l_my cat?v=01234567\","
-              "\"thumbUrl\":\"purrlocke://localhost/thumb/l_my cat?v=01234567\",\"dir\":\"/home/u/pets/my cat\","
+              "\"sheetUrl\":\"purrlocke://localhost/sheet/l_my%20cat?v=01234567\","
+              "\"thumbUrl\":\"purrlocke://localhost/thumb/l_my%20cat?v=01234567\",\"dir\":\"/home/u/pets/my cat\","
               "\"added\":1700000000}");
 
-    // Only the characters that would end the path are escaped.
-    EXPECT_EQ(thumb_url("l_a?b#c d", "0123456789"), "purrlocke://localhost/thumb/l_a%3Fb%23c d?v=01234567");
+    // Only the characters that would end the path or change how it reads are escaped.
+    EXPECT_EQ(thumb_url("l_a?b#c d%e", "0123456789"), "purrlocke://localhost/thumb/l_a%3Fb%23c%20d%25e?v=01234567");
 
     PetView a = view("c_0123456789ab", "Blob", PetSource::Codex);
     a.kind = "slime";
@@ -142,7 +142,7 @@ TEST(ScanLibrary, BothFoldersInLibraryOrder) {
     EXPECT_EQ(views[2].source, PetSource::Codex);
     EXPECT_EQ(views[2].key.size(), 14u);
     EXPECT_EQ(views[2].key, "c_" + sha256_hex((fs::canonical(f.codex() / "abby")).string()).substr(0, 12));
-    EXPECT_EQ(views[0].sheet_url, "purrlocke://localhost/sheet/l_my cat ü?v=" + sha256_hex(v2_png()).substr(0, 8));
+    EXPECT_EQ(views[0].sheet_url, "purrlocke://localhost/sheet/l_my%20cat%20ü?v=" + sha256_hex(v2_png()).substr(0, 8));
 
     ASSERT_EQ(lib.problems.size(), 1u);
     EXPECT_EQ(lib.problems[0].folder, f.lib() / "broken");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/page_server.h"
 #include "commands/dispatcher.h"
 #include "scheme/pet_scheme.h"
 #include "shell/gui_harness.h"
@@ -64,9 +65,9 @@ TEST(PetPages, APageDrawsASheetFetchedThroughTheImageScheme) {
     scheme::register_pet_scheme(harness.shell(), server);
     harness.on_command([&](shell::Invocation& call) {
         if (call.command == "pet_urls") {
-            call.reply->resolve({{"sheetUrl", scheme::asset_url(scheme::Asset::Sheet, key, "0a1b2c3d")},
-                                 {"thumbUrl", scheme::asset_url(scheme::Asset::Thumb, key, "0a1b2c3d")},
-                                 {"missingUrl", scheme::asset_url(scheme::Asset::Sheet, "l_nobody", "0a1b2c3d")}});
+            call.reply->resolve({{"sheetUrl", library::sheet_url(key, "0a1b2c3d")},
+                                 {"thumbUrl", library::thumb_url(key, "0a1b2c3d")},
+                                 {"missingUrl", library::sheet_url("l_nobody", "0a1b2c3d")}});
         } else {
             call.reply->reject("Command " + call.command + " not found");
         }
@@ -127,6 +128,103 @@ TEST(PetPages, CursorMessagesFromAWorkerThreadReachThePageInOrder) {
         EXPECT_EQ(m["y"].get<double>(), i + 0.5);
     }
     g_app = nullptr;
+}
+
+// The program's own pet page, served from the embedded assets: it loads its
+// sheet through the image scheme, says it is ready, and a stream of cursor
+// positions pushed from a worker thread strokes the pet, which the page
+// answers with pet_care "petted".
+TEST(PetPages, TheRealPetPageLoadsItsSheetAndFollowsTheCursorStream) {
+    TempDir dir;
+    state::AppState app{state::DataPaths::in(dir.path)};
+    const std::string key = "l_my cat";
+    std::string_view png(reinterpret_cast<const char*>(kSheetPng), sizeof kSheetPng);
+    library::LibraryPet pet;
+    pet.view.key = key;
+    pet.sheet = dir.path / "pets" / "my cat" / "sheet.png";
+    pet.thumb = dir.path / "thumb.png";
+    write_file(pet.sheet, png);
+    write_file(pet.thumb, png);
+    library::insert_pet(*app.library.lock(), std::move(pet));
+    const std::string label = "pet-0a1b2c3d";
+    app.instances.lock()->emplace(label, state::PetWindow{.instance = {.id = "0a1b2c3d", .pet_key = key}});
+
+    // A one-cell animation sheet, fully opaque: any point on the pet hits it.
+    json::Value view = json::read(R"({"key":"","id":"my-cat","displayName":"My Cat","description":"","kind":null,
+        "version":1,"source":"library","layout":{"kind":"animation","cellW":2,"cellH":2,"cols":1,"delays":[100],
+        "faces":"right","pixelated":true},"rows":[{"frames":1,"bottom":2,"top":0,"left":0,"right":2}],
+        "runFacing":null,"sheetUrl":"","thumbUrl":"","dir":"","added":0})").value();
+    view["key"] = key;
+    view["sheetUrl"] = library::sheet_url(key, "0a1b2c3d");
+    view["thumbUrl"] = library::thumb_url(key, "0a1b2c3d");
+    json::Value reply = {{"pet", view},
+                         {"instance", {{"scale", 0.5}, {"lane", "bottom"}, {"stay", true}}},
+                         {"settings", {{"wander", false}, {"hoverCard", false}, {"runFlipped", json::Value::array()}}},
+                         {"displays", json::Value::array()},
+                         {"x", 400.0},
+                         {"y", 400.0},
+                         {"paused", true},
+                         {"hidden", false},
+                         {"pen", nullptr},
+                         {"needs", {{"food", 80.0}, {"energy", 80.0}, {"fun", 80.0}, {"bond", 0.0}, {"asleep", false}}},
+                         {"hat", nullptr},
+                         {"quiet", false},
+                         {"saver", false},
+                         {"mover", false}};
+
+    GuiHarness harness(shell::GtkShellOptions{.pages = assets::page_lookup()});
+    scheme::register_pet_scheme(harness.shell(), std::make_shared<scheme::PetAssetServer>(app, 2));
+    std::atomic<bool> ready{false};
+    std::atomic<bool> done{false};
+    std::string petted;
+    std::vector<std::string> logs;
+    std::thread sweeper;
+    harness.on_command([&](shell::Invocation& call) {
+        if (call.command == "pet_init") {
+            state::set_pet_channel(app, call.window, harness.shell().channel_from_arg(call.window, call.args["channel"]));
+            call.reply->resolve(reply);
+        } else if (call.command == "pet_ready") {
+            call.reply->resolve(nullptr);
+            if (!ready.exchange(true)) {
+                // From a worker thread: far away, then a point near the pet,
+                // over a grid that surely crosses the sprite.
+                sweeper = std::thread([&app, &done, label] {
+                    for (int round = 0; round < 20 && !done; ++round) {
+                        for (int gx = 300; gx <= 700; gx += 8) {
+                            for (int gy = 300; gy <= 800; gy += 8) {
+                                state::send_to_pet_window(app, label, protocol::msg::Cursor{0.0, 0.0});
+                                state::send_to_pet_window(app, label, protocol::msg::Cursor{double(gx), double(gy)});
+                            }
+                        }
+                        std::this_thread::sleep_for(200ms);
+                    }
+                });
+            }
+        } else if (call.command == "pet_care") {
+            petted = call.args.value("action", std::string());
+            done = true;
+            call.reply->resolve(nullptr);
+            harness.finish();
+        } else {
+            if (call.command == "pet_log") logs.push_back(call.args.dump());
+            call.reply->resolve(nullptr);
+        }
+    });
+    int code = harness.run(60s, [&] {
+        shell::WindowOptions options;
+        options.label = label;
+        options.page = "pet.html";
+        options.width = 200;
+        options.height = 300;
+        options.x = 400;
+        options.y = 400;
+        ASSERT_TRUE(harness.shell().create_window(options).ok());
+    });
+    done = true;
+    if (sweeper.joinable()) sweeper.join();
+    EXPECT_EQ(code, 0) << "logs: " << testing::PrintToString(logs);
+    EXPECT_TRUE(ready.load()) << "the page never loaded its sheet";
+    EXPECT_EQ(petted, "petted");
 }
 
 }  // namespace

@@ -109,11 +109,24 @@ TEST_F(ImageScheme, KeysThatNeedEscapingLoadThroughTheirUrls) {
     for (const Case& c : std::vector<Case>{{"l_my cat", "SPACE-SHEET"}, {"l_100%", "PERCENT"}, {"l_a#b", "HASH"},
                                            {"l_what?", "QUESTION"}, {"l_Größe", "UMLAUT"}, {"l_50%20off", "LITERAL"},
                                            {"l_cat", "PNG-SHEET"}}) {
-        std::string url = asset_url(Asset::Sheet, c.key, "0a1b2c3d");
+        std::string url = library::sheet_url(c.key, "0a1b2c3d");
         const std::string base = "purrlocke://localhost";
         ASSERT_EQ(url.substr(0, base.size()), base);
         std::string path = url.substr(base.size());
         EXPECT_EQ(path.find_first_of(" #"), std::string::npos) << url;
+        // What the web view sends: non-ASCII bytes percent-encoded.
+        std::string sent;
+        for (unsigned char ch : path) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            if (ch >= 0x80) {
+                sent += '%';
+                sent += kHex[ch >> 4];
+                sent += kHex[ch & 15];
+            } else {
+                sent += static_cast<char>(ch);
+            }
+        }
+        path = sent;
         EXPECT_EQ(path.substr(path.find('?')), "?v=0a1b2c3d") << url;
         auto r = get(path);
         EXPECT_EQ(r.status, 200) << url;
@@ -124,7 +137,6 @@ TEST_F(ImageScheme, KeysThatNeedEscapingLoadThroughTheirUrls) {
     add_pet("l_my%20cat", "spritesheet.png", library::SheetFormat::Png, "EXACT");
     EXPECT_EQ(get("/sheet/l_my%20cat").body, "EXACT");
     EXPECT_EQ(get("/sheet/l_my cat").body, "SPACE-SHEET");
-    EXPECT_EQ(asset_url(Asset::Thumb, "l_my cat", "ffffffff"), "purrlocke://localhost/thumb/l_my%20cat?v=ffffffff");
 }
 
 TEST_F(ImageScheme, PathsThatTryToLeaveTheLibraryFindNothing) {
@@ -173,6 +185,23 @@ TEST_F(ImageScheme, ManyRequestsAtOnceAreAllAnsweredByTheFixedPool) {
     }
     for (auto& a : askers) a.join();
     EXPECT_EQ(good.load(), 200);
+}
+
+TEST(ImageSchemeAtStart, RequestsBeforeTheStateExistsFindNothing) {
+    auto shell = shell::MemoryShell::with_temp_folders();
+    register_pet_scheme(*shell, std::make_shared<PetAssetServer>(*shell, 2));
+    EXPECT_EQ(shell->request_scheme("purrlocke", "/sheet/l_cat").get().status, 404);
+
+    auto app = std::make_shared<state::AppState>(state::DataPaths::in(shell->folders().data));
+    library::LibraryPet pet;
+    pet.view.key = "l_cat";
+    pet.sheet = shell->folders().data / "sheet.png";
+    write_file(pet.sheet, "SHEET");
+    library::insert_pet(*app->library.lock(), std::move(pet));
+    shell->manage(app);
+    auto r = shell->request_scheme("purrlocke", "/sheet/l_cat").get();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "SHEET");
 }
 
 TEST(AssetPaths, ParseIntoAssetAndRawKey) {
