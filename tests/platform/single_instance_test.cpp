@@ -128,6 +128,11 @@ TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
     ::chmod(dir.path.c_str(), 0755);
     ::chmod((dir.path / "instance.sock").c_str(), 0777);
 
+    // Everything the child needs is prepared before the fork: the server
+    // thread may hold the allocator's lock at that moment, so the child must
+    // not allocate.
+    const std::string socket_path = (dir.path / "instance.sock").string();
+    const std::string msg = platform::encode_launch({{"intruder"}, "/"});
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -135,10 +140,9 @@ TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, (dir.path / "instance.sock").c_str(), sizeof addr.sun_path - 1);
+        std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(4);
         // The server may hang up before the message is out; that refuses it too.
-        std::string msg = platform::encode_launch({{"intruder"}, "/"});
         if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) != ssize_t(msg.size())) ::_exit(0);
         ::shutdown(fd, SHUT_WR);
         char ack = 0;
