@@ -40,6 +40,7 @@ enum class ArgKind {
     OptU32,
     OptString,
     Record,    // decoded by the argument's own decoder
+    OptRecord, // the same, or absent / null
     Channel,   // a page-made message channel
 };
 
@@ -51,7 +52,7 @@ using RecordDecoder = base::Result<std::any> (*)(const json::Value& value);
 struct ArgSpec {
     std::string_view key;  // the camelCase key in the arguments object
     ArgKind kind;
-    RecordDecoder decode = nullptr;  // ArgKind::Record only
+    RecordDecoder decode = nullptr;  // ArgKind::Record and OptRecord only
 };
 
 // One decoded argument. Optional kinds that were absent or null hold monostate.

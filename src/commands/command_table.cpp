@@ -13,6 +13,7 @@
 #include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
 #include "commands/permissions.h"
+#include "commands/pet/pet_commands.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -37,6 +38,7 @@ constexpr bool kWindow = true;
 
 // Record arguments, by the type their owner decodes them into.
 const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
+const ArgSpec opt_lane_arg{"lane", OptRecord, manager::decode_lane};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -47,7 +49,6 @@ const std::vector<CommandSpec>& table() {
         {"get_snapshot",         {},                                                         Main,    Core,     false,   manager::get_snapshot},
         {"manager_ready",        {},                                                         Main,    Core,     false,   manager::manager_ready},
         {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
-        {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Core, kWindow, nullptr},
         {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
         {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   manager::set_pet_lane},
         {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
@@ -58,16 +59,17 @@ const std::vector<CommandSpec>& table() {
         {"gallery_install",      {{"id", String}},                                           TaskJob, Library,  false,   nullptr},
         {"import_url",           {{"url", String}},                                          TaskJob, Library,  false,   nullptr},
         // --- desktop presence: the pet page
-        {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, nullptr},
+        {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, pet::pet_init},
         {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, nullptr},
         {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, nullptr},
-        {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, nullptr},
+        {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, pet::pet_log},
         {"pet_nudge",            {},                                                         Main,    Presence, kWindow, nullptr},
-        {"pet_persist",          {{"x", Number}, {"y", Number}, lane_arg},                   Main,    Presence, kWindow, nullptr},
-        {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, nullptr},
-        {"pet_set_scale",        {{"scale", Number}},                                        Main,    Presence, kWindow, nullptr},
-        {"pet_walk",             {record("leg")},                                            Main,    Presence, kWindow, pet::pet_walk},
-        {"pet_walk_stop",        {{"leg", U32}, {"rewind", Bool}},                           Main,    Presence, kWindow, nullptr},
+        {"pet_persist",          {{"x", Number}, {"y", Number}, opt_lane_arg},               Main,    Presence, kWindow, pet::pet_persist},
+        {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Presence, kWindow, pet::pet_set_frame},
+        {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, pet::pet_set_interactive},
+        {"pet_set_scale",        {{"scale", Number}},                                        Main,    Presence, kWindow, pet::pet_set_scale},
+        {"pet_walk",             {{"leg", Record, pet::decode_walk_leg}},                    Main,    Presence, kWindow, pet::pet_walk},
+        {"pet_walk_stop",        {{"leg", U32}, {"rewind", Bool}},                           Main,    Presence, kWindow, pet::pet_walk_stop},
         // --- pet manager
         {"rescan",               {},                                                         TaskJob, Manager,  false,   nullptr},
         {"import_dialog",        {{"folder", Bool}},                                         TaskJob, Manager,  false,   nullptr},

@@ -120,7 +120,8 @@ base::Result<ArgValue> decode_value(const ArgSpec& arg, const json::Value& v, sh
         case ArgKind::OptNumber:
             if (!v.is_number()) return base::fail(expected("a number", v));
             return ArgValue{v.get<double>()};
-        case ArgKind::Record: {
+        case ArgKind::Record:
+        case ArgKind::OptRecord: {
             if (!arg.decode) return ArgValue{std::any(v)};
             auto decoded = arg.decode(v);
             if (!decoded.ok()) return base::unexpected(std::move(decoded).error());
@@ -136,7 +137,8 @@ base::Result<ArgValue> decode_value(const ArgSpec& arg, const json::Value& v, sh
 }
 
 bool optional_kind(ArgKind kind) {
-    return kind == ArgKind::OptNumber || kind == ArgKind::OptU32 || kind == ArgKind::OptString;
+    return kind == ArgKind::OptNumber || kind == ArgKind::OptU32 || kind == ArgKind::OptString ||
+           kind == ArgKind::OptRecord;
 }
 
 std::string exception_text(std::exception_ptr e) {

@@ -20,7 +20,7 @@
 #include "tray/tray.h"
 #include "windows/capture.h"
 #include "windows/manager.h"
-#include "windows/pet_seam.h"
+#include "windows/pet.h"
 
 namespace app {
 namespace {
@@ -103,7 +103,11 @@ StartServices desktop_start_services(shell::Shell& shell) {
         return windows::create_pet_window(shell, std::move(instance));
     };
     s.install_starters = install_starters_seam;
-    s.bring_pet_out = [&shell](const std::string& key) { return windows::bring_pet_out(shell, key); };
+    s.bring_pet_out = [&shell](const std::string& key) -> base::Status {
+        auto out = windows::bring_pet_out(shell, key);
+        if (!out.ok()) return base::unexpected(std::move(out).error());
+        return {};
+    };
     s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     return s;
 }

@@ -1,6 +1,7 @@
 #include "windows/capture.h"
 
 #include "base/log.h"
+#include "displays/displays.h"
 #include "state/app_state.h"
 
 namespace windows {
@@ -56,11 +57,11 @@ void show_capture_window(shell::Shell& shell) {
     if (!app.capture_ready) return;  // the builder shows it when done
     if (!shell.has_window(kCaptureLabel)) return;
 
-    const state::DisplayLayout layout = app.displays.copy();
+    const displays::DisplayList list = displays::current_displays(shell, app);
     std::optional<shell::Point> cursor = shell.cursor_position_sync();
-    if (cursor && layout.scale > 0) cursor = shell::Point{cursor->x / layout.scale, cursor->y / layout.scale};
-    const shell::Point at = capture_position(layout.displays, cursor);
-    shell.set_window_frame(kCaptureLabel, {at.x, at.y, kCaptureWidth, kCaptureHeight});
+    if (cursor && list.scale > 0) cursor = shell::Point{cursor->x / list.scale, cursor->y / list.scale};
+    const shell::Point at = capture_position(list.displays, cursor);
+    (void)displays::move_window(shell, app, kCaptureLabel, at.x, at.y, displays::Size{kCaptureWidth, kCaptureHeight});
     shell.show_window(kCaptureLabel);
     shell.focus_window(kCaptureLabel);
     shell.emit(kCaptureLabel, "capture-show", nullptr);

@@ -69,7 +69,7 @@ TEST_F(ProgramTable, AnswersEachDispatcherFailureWithItsSentence) {
         {"manager", "open_link", R"({"url":null})",
          "invalid args `url` for command `open_link`: expected a string, found null"},
         // A handler's own sentence passes unchanged.
-        {"pet-0a1b2c3d", "pet_walk", R"({"leg":{"id":1}})", "pets walk in their own pages here"},
+        {"pet-0a1b2c3d", "pet_walk", R"({"leg":[1,[0,0,0,0,0,0,0],0,1,60,8,false,12,null,100,0,1920,20,20,48,900]})", "pets walk in their own pages here"},
         // A page-made channel must be one of this page's channels.
         {"pet-0a1b2c3d", "pet_init", R"({"channel":{"__channel__":999}})",
          "invalid args `channel` for command `pet_init`: expected a message channel of this page, found an object"},

@@ -136,7 +136,7 @@ TEST(Permissions, TheShellRefusesForbiddenCallsBeforeTheDispatcherSeesThem) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "Command get_snapshot not allowed by ACL");
 
-    auto walk = shell.call_and_wait("pet-0a1b2c3d", "pet_walk", json::read(R"({"leg":{}})").value());
+    auto walk = shell.call_and_wait("pet-0a1b2c3d", "pet_walk", json::read(R"({"leg":[1,[0,0,0,0,0,0,0],0,1,60,8,false,12,null,100,0,1920,20,20,48,900]})").value());
     EXPECT_EQ(walk.error, "pets walk in their own pages here");
 
     // Only the manager may start dragging its own window.

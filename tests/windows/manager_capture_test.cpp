@@ -78,7 +78,7 @@ TEST(CapturePosition, CentredOnTheDisplayUnderTheCursor) {
 }
 
 TEST_F(WindowsTest, TheCaptureBarIsBuiltHiddenAndAnEarlyShowWaitsForIt) {
-    app->displays.set({{{0, 0, 1920, 1080, 0, 0, 1920, 1040, 1}}, {}, 1});
+    shell->set_monitors({{"screen", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, true}});
     shell->set_cursor(Point{50, 50});
     windows::show_capture_window(*shell);  // before it exists: remembered
     EXPECT_FALSE(shell->has_window("capture"));

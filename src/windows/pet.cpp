@@ -1,0 +1,274 @@
+#include "windows/pet.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "displays/displays.h"
+#include "events/manager_events.h"
+#include "events/services.h"
+#include "library/errors.h"
+#include "library/pet_library.h"
+#include "persist/instances_file.h"
+#include "persist/run_book.h"
+#include "platform/capture_exclusion.h"
+#include "protocol/pet_message.h"
+#include "state/broadcast.h"
+#include "state/pet_windows.h"
+#include "windows/pet_neighbours.h"
+
+namespace windows {
+
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib::windows";
+
+// Tries for a fresh id before giving up; a clash of two random 32-bit ids
+// among at most 100 windows is already unlikely once.
+constexpr int kIdDraws = 8;
+
+double nearest(double v) { return std::round(v); }
+
+bool centre_on(const state::DisplayInfo& d, double cx, double cy) {
+    return d.x <= cx && cx < d.x + d.w && d.y <= cy && cy < d.y + d.h;
+}
+
+// Why a window was not made.
+enum class Refusal { None, TableFull, LabelTaken, BuildFailed };
+
+struct Made {
+    Refusal refusal = Refusal::None;
+    std::string sentence;
+};
+
+bool debug_pages() { return std::getenv("PURRLOCKE_DEBUG") != nullptr; }
+
+Made make_pet_window(shell::Shell& shell, state::Instance instance) {
+    state::AppState& app = state::get_app_state(shell);
+
+    instance.scale = clamp_pet_scale(instance.scale);
+    instance.lane = settings::Lane::Bottom;  // the only lane on this platform
+    const PetSize size = pet_window_size(instance.scale);
+
+    const auto layout = displays::current_displays(shell, app);
+    const bool gravity = app.settings.lock()->gravity;
+    const shell::Point at = choose_pet_position(instance, size, layout.displays, gravity);
+
+    const std::string label = state::pet_window_label(instance.id);
+    const bool hide_from_capture = app.settings.lock()->hide_from_capture;
+
+    {
+        auto table = app.instances.lock();
+        if (table->size() >= state::kMaxPetWindows) return {Refusal::TableFull, table_full_sentence()};
+        if (table->count(label)) return {Refusal::LabelTaken, label_taken_sentence(label)};
+        state::PetWindow entry;
+        entry.instance = instance;
+        entry.frame = shell::Rect{at.x, at.y, size.w, size.h};
+        table->emplace(label, std::move(entry));
+    }
+
+    auto built = shell.create_window(pet_window_options(label, size, at, debug_pages()));
+    if (!built.ok()) {
+        shell::ChannelPtr dropped;
+        {
+            auto table = app.instances.lock();
+            auto it = table->find(label);
+            if (it != table->end()) {
+                dropped = std::move(it->second.channel);
+                table->erase(it);
+            }
+        }
+        LOG_ERROR(kLog, "could not build the pet window {}: {}", label, built.error().message);
+        return {Refusal::BuildFailed, built.error().message};
+    }
+
+    if (auto protect = platform::set_window_content_protected(label, hide_from_capture);
+        !protect.ok() && hide_from_capture) {
+        static std::once_flag said;
+        std::call_once(said, [&] { LOG_INFO(kLog, "{}", protect.error().message); });
+    }
+    shell.run_on_main([&shell, label] { shell.set_click_through(label, true); });
+    (void)displays::move_window(shell, app, label, at.x, at.y);
+    state::wake_cursor_watcher(app);
+    return {};
+}
+
+}  // namespace
+
+double clamp_pet_scale(double scale) {
+    if (std::isnan(scale)) return kDefaultPetScale;
+    return std::clamp(scale, kMinPetScale, kMaxPetScale);
+}
+
+PetSize pet_window_size(double scale) { return {nearest(kCellWidth * scale), nearest(kCellHeight * scale)}; }
+
+std::uint64_t instance_number(std::string_view id) {
+    if (!id.empty() && id.front() == '+') id.remove_prefix(1);
+    if (id.empty()) return 0;
+    std::uint64_t n = 0;
+    for (char c : id) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return 0;
+        }
+        if (n > (UINT64_MAX >> 4)) return 0;
+        n = (n << 4) | digit;
+    }
+    return n;
+}
+
+shell::Point choose_pet_position(const state::Instance& instance, PetSize size,
+                                 const std::vector<state::DisplayInfo>& displays, bool gravity) {
+    if (instance.x && instance.y) {
+        const double cx = *instance.x + size.w / 2, cy = *instance.y + size.h / 2;
+        for (const auto& d : displays)
+            if (centre_on(d, cx, cy)) return {*instance.x, *instance.y};
+    }
+    if (displays.empty()) return {kFallbackPosition, kFallbackPosition};
+    const state::DisplayInfo& d = displays.front();
+    const double n = static_cast<double>(instance_number(instance.id) % 1000);
+    const double x = nearest(n / 1000 * std::max(d.ww - size.w, 1.0) + d.wx);
+    const double y = gravity ? nearest(d.wy + d.wh / 3) : nearest(d.wy + d.wh - size.h);
+    return {x, y};
+}
+
+shell::WindowOptions pet_window_options(const std::string& label, PetSize size, shell::Point position, bool debug) {
+    shell::WindowOptions o;
+    o.label = label;
+    o.page = debug ? "pet.html?debug=1" : "pet.html";
+    o.title = std::string(kPetWindowTitle);
+    o.width = size.w;
+    o.height = size.h;
+    o.x = position.x;
+    o.y = position.y;
+    o.visible = false;
+    o.decorated = false;
+    o.shadow = false;
+    o.transparent = true;
+    o.always_on_top = true;
+    o.skip_taskbar = true;
+    o.resizable = false;
+    o.focusable = false;
+    o.all_workspaces = true;
+    o.file_drops = false;
+    // Placed exactly and never stacked, focused or decorated by the window
+    // manager.
+    o.override_redirect = true;
+    return o;
+}
+
+std::string new_instance_id() {
+    // The system's random source; 32 random bits, as the first 8 digits of
+    // a version-4 UUID would give.
+    static thread_local std::random_device source;
+    return fmt::format("{:08x}", static_cast<std::uint32_t>(source()));
+}
+
+std::string table_full_sentence() {
+    return fmt::format("You have {} pets out already. Dismiss some to make room.", state::kMaxPetWindows);
+}
+
+std::string label_taken_sentence(std::string_view label) {
+    return fmt::format("A pet window labelled {} is already open.", label);
+}
+
+base::Status create_pet_window(shell::Shell& shell, state::Instance instance) {
+    Made made = make_pet_window(shell, std::move(instance));
+    if (made.refusal != Refusal::None) return base::fail(std::move(made.sentence));
+    return {};
+}
+
+base::Result<std::string> add_pet_instance(shell::Shell& shell, std::string_view key) {
+    return add_pet_instance(shell, key, new_instance_id);
+}
+
+base::Result<std::string> add_pet_instance(shell::Shell& shell, std::string_view key, const IdSource& new_id) {
+    state::AppState& app = state::get_app_state(shell);
+    {
+        auto lib = app.library.lock();
+        if (!library::find_pet(*lib, key)) return base::unexpected(library::not_found(key));
+    }
+    state::Instance instance;
+    instance.pet_key = std::string(key);
+    {
+        auto settings = app.settings.lock();
+        auto scale = settings->pet_scales.find(key);
+        instance.scale = scale != settings->pet_scales.end() ? scale->second : kDefaultPetScale;
+        auto lane = settings->pet_lanes.find(key);
+        instance.lane = lane != settings->pet_lanes.end() ? lane->second : settings::Lane::Bottom;
+    }
+
+    Made made{Refusal::LabelTaken, {}};
+    for (int draw = 0; draw < kIdDraws && made.refusal == Refusal::LabelTaken; ++draw) {
+        instance.id = new_id();
+        made = make_pet_window(shell, instance);
+        if (made.refusal == Refusal::LabelTaken) LOG_WARN(kLog, "instance id {} is taken; drawing another", instance.id);
+    }
+    if (made.refusal != Refusal::None) return base::fail(std::move(made.sentence));
+
+    const std::size_t n = app.instances.lock()->size();
+    if (n > kManyPetsThreshold && !app.many_pets_warned.exchange(true)) {
+        events::emit_warning(shell, fmt::format("That's {} pets out. Each one uses about 60 MB of memory, so this "
+                                                "many can slow your computer down.",
+                                                n));
+    }
+    return instance.id;
+}
+
+base::Result<std::string> bring_pet_out(shell::Shell& shell, std::string_view key) {
+    unhide_pets(shell);
+    auto added = add_pet_instance(shell, key);
+    if (added.ok()) {
+        persist::emit_instances_changed(shell);
+        events::refresh_tray_menu(shell);
+    }
+    return added;
+}
+
+void unhide_pets(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    if (!app.hidden.exchange(false)) return;
+    persist::save_run_state(app);
+    const bool still_hidden = app.full_screen.load() || app.hidden_for_call.load();
+    state::broadcast_pet_message(app, protocol::msg::Hidden{still_hidden});
+    if (!app.pets_hidden()) state::set_pet_windows_visible(shell, app, true);
+    events::emit_run_state_changed(shell, app);
+}
+
+void close_pet_window(shell::Shell& shell, std::string_view instance_id) {
+    state::AppState& app = state::get_app_state(shell);
+    const std::string label = state::pet_window_label(instance_id);
+    shell::ChannelPtr dropped;
+    {
+        auto table = app.instances.lock();
+        auto it = table->find(label);
+        if (it != table->end()) {
+            dropped = std::move(it->second.channel);
+            table->erase(it);
+        }
+    }
+    bool hide = false;
+    {
+        auto card = app.card_state.lock();
+        hide = card->owner == label && !card->delivery.has_value();
+    }
+    if (hide) hide_card(shell, app);
+    if (shell.has_window(label)) shell.run_on_main([&shell, label] { shell.close_window(label); });
+}
+
+state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label) {
+    auto it = table.find(std::string(label));
+    return it == table.end() ? nullptr : &it->second;
+}
+
+}  // namespace windows
