@@ -2,7 +2,7 @@
 # The real program on the test display, in a fresh home:
 #  1. the first launch writes settings.json and shows the manager page;
 #  2. a second launch with a tab argument reaches the first and exits 0;
-#  3. SIGTERM leaves through the normal exit and saves instances.json;
+#  3. SIGTERM (and SIGHUP) leave through the normal exit and save instances.json;
 #  4. a restart restores the pets listed there, and they are saved again.
 set -euo pipefail
 prog=$(readlink -f "$1")
@@ -36,12 +36,12 @@ start() {
   "$prog" "$@" >>"$tmp/out" 2>&1 &
   pid=$!
 }
-stop_with_term() {
-  kill -TERM "$pid"
+stop_with() {  # stop_with <signal>
+  kill "-$1" "$pid"
   local rc=0
   wait "$pid" || rc=$?
   pid=""
-  [[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM"
+  [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"
 }
 
 # A pet in the library: a version 1 sheet with a figure in every cell.
@@ -71,7 +71,7 @@ wait_for "the hand-over" grep -qF "second launch in \"$tmp/elsewhere\" with [\"-
 kill -0 "$pid" 2>/dev/null || fail "the first instance died"
 
 # 3. SIGTERM: the normal exit path saves the pets that are out (none yet).
-stop_with_term
+stop_with TERM
 [[ $(tr -d ' \n' <"$data/instances.json") == "[]" ]] || fail "instances.json after the first run: $(cat "$data/instances.json")"
 
 # 4. Two saved pets come back after a restart (at login: no manager) ...
@@ -84,8 +84,8 @@ cat >"$data/instances.json" <<'JSON'
 JSON
 start --autostart
 wait_for "the restored pets" bash -c "xwininfo -root -tree | grep -c 'Purrlocke Pet' | grep -qx 2"
-# ... and the next exit saves exactly the pets that are out.
-stop_with_term
+# ... and the next exit (a hang-up, as at logout) saves exactly the pets out.
+stop_with HUP
 ids=$(grep -o '"id": "[0-9a-f]*"' "$data/instances.json" | tr '\n' ' ')
 [[ $ids == '"id": "0000aaaa" "id": "0000bbbb" ' ]] || fail "instances.json after the restore: $(cat "$data/instances.json")"
 grep -q "Purrlocke exiting with 0" "$log" || fail "no orderly exit in the log"
