@@ -63,9 +63,9 @@ std::string window_id(const std::string& title) {
     return id;
 }
 
-// "window:<id>" of `xdotool getmouse` after moving the pointer to (x, y).
+// "window:<id>" of `xdotool getmouselocation` after moving the pointer to (x, y).
 std::string window_under(int x, int y) {
-    std::string out = sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " getmouse");
+    std::string out = sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " getmouselocation");
     std::smatch m;
     return std::regex_search(out, m, std::regex("window:(\\d+)")) ? m[1].str() : std::string();
 }
