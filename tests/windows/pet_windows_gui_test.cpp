@@ -25,6 +25,7 @@
 #include "state/broadcast.h"
 #include "windows/pet.h"
 #include "windows/stub_pages.h"
+#include "windows/x_probe.h"
 
 namespace windows {
 namespace {
@@ -32,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
+using windows::testing::window_under;
 
 // Standard output of a shell command.
 std::string sh(const std::string& command) {
@@ -61,13 +63,6 @@ std::string window_id(const std::string& title) {
     std::string id;
     lines >> id;
     return id;
-}
-
-// "window:<id>" of `xdotool getmouselocation` after moving the pointer to (x, y).
-std::string window_under(int x, int y) {
-    std::string out = sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " getmouselocation");
-    std::smatch m;
-    return std::regex_search(out, m, std::regex("window:(\\d+)")) ? m[1].str() : std::string();
 }
 
 std::optional<int> xwininfo_number(const std::string& info, const std::string& field) {
