@@ -26,6 +26,9 @@
 #include "windows/pet.h"
 #include "windows/stub_pages.h"
 
+// Last: Xlib defines macros (Status, None, Bool) that would clash above.
+#include <X11/Xlib.h>
+
 namespace windows {
 namespace {
 
@@ -63,11 +66,36 @@ std::string window_id(const std::string& title) {
     return id;
 }
 
-// "window:<id>" of `xdotool getmouse` after moving the pointer to (x, y).
+// The top-level window under (x, y) after `xdotool mousemove`: the child of
+// the root window that XQueryPointer reports, as `xdotool getmouselocation`
+// does before it looks for a window manager's client window (without a
+// window manager it finds none and names window 0).
 std::string window_under(int x, int y) {
-    std::string out = sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " getmouse");
-    std::smatch m;
-    return std::regex_search(out, m, std::regex("window:(\\d+)")) ? m[1].str() : std::string();
+    sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    Window root = DefaultRootWindow(display), root_return = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, root, &root_return, &child, &rx, &ry, &wx, &wy, &mask);
+    XCloseDisplay(display);
+    return child ? std::to_string(child) : std::string();
+}
+
+// The child of the root window that holds window `id`: the window itself, or
+// the frame a window manager put around it.
+std::string top_level(const std::string& id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || id.empty()) return id;
+    ::Window window = std::stoul(id), root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        window = parent;
+    }
+    XCloseDisplay(display);
+    return std::to_string(window);
 }
 
 std::optional<int> xwininfo_number(const std::string& info, const std::string& field) {
@@ -176,7 +204,7 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
         std::this_thread::sleep_for(300ms);
 
         const std::string pet = window_id("Purrlocke Pet");
-        const std::string desktop = window_id("Test desktop");
+        const std::string desktop = top_level(window_id("Test desktop"));
         ASSERT_FALSE(pet.empty());
         ASSERT_FALSE(desktop.empty());
         const std::string info = sh("xwininfo -id " + pet);
@@ -193,7 +221,7 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
 
         // The page takes the pointer, then lets it through again.
         state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Wave});
-        EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == pet; }, 5s));
+        EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == top_level(pet); }, 5s));
         state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Jump});
         EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == desktop; }, 5s));
 
@@ -277,8 +305,13 @@ TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) 
     const fs::path after = fs::path(PET_SCREENSHOT);
     scene.play(60s, [&] {
         scene.open_desktop(1920, 1080);
-        std::this_thread::sleep_for(1500ms);
-        sh("import -window root '" + before.string() + "'");
+        // Until the desktop page has painted its taskbar.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                sh("import -window root '" + before.string() + "'");
+                return pixel(before, 10, 1070) == "29,29,40";
+            },
+            20s));
         const std::vector<state::Instance> pets = {scene.instance("00000001", 200, 820), scene.instance("00000002", 700, 848, 0.75),
                                                    scene.instance("00000003", 1400, 784, 1.25)};
         for (const auto& p : pets) ASSERT_TRUE(create_pet_window(scene.shell, p).ok());

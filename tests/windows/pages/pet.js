@@ -30,7 +30,7 @@ function draw(n) {
   const s = w / 96;
   const bob = n % 2 === 0 ? 0 : 2 * s;
   ctx.save();
-  ctx.translate(w / 2, h - 12 * s - bob);
+  ctx.translate(w / 2, h - 18 * s - bob);
   if (dir < 0) ctx.scale(-1, 1);
   ctx.fillStyle = '#e08a3c';
   ctx.beginPath();
