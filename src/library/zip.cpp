@@ -306,6 +306,9 @@ base::Result<std::string> ZipArchive::read(std::uint64_t index, std::string_view
             return failure;
         }
         if (got == 0) break;
+        // Grow by doubling, but never past what the limit lets through.
+        if (out.capacity() - out.size() < static_cast<std::size_t>(got))
+            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(cap, std::max<std::uint64_t>(out.size() * 2, out.size() + got))));
         out.append(chunk.data(), static_cast<std::size_t>(got));
     }
     zip_fclose(file);

@@ -14,6 +14,20 @@
 
 namespace testing_support {
 
+// Sanitizers keep freed memory aside and shadow every byte, so resident-set
+// figures say nothing about the code under test in such a build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSetIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kResidentSetIsMeaningful = false;
+#else
+inline constexpr bool kResidentSetIsMeaningful = true;
+#endif
+#else
+inline constexpr bool kResidentSetIsMeaningful = true;
+#endif
+
 // A field of /proc/self/status in KiB ("VmHWM", "VmRSS"; 0 when unknown).
 inline long status_kib(const char* field) {
     std::ifstream status("/proc/self/status");
