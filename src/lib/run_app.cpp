@@ -135,6 +135,9 @@ int run_app(int argc, char** argv) {
     instance->stop();
     inbox.detach();
     LOG_INFO(kLog, "Purrlocke exiting with {}", code);
+    // The background threads keep using the shell and the state it holds
+    // until the process ends.
+    (void)shell.release();
     return code;
 }
 

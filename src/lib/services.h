@@ -32,10 +32,7 @@ void on_window_event(shell::Shell& shell, shell::WindowEvent& event);
 void on_run_event(shell::Shell& shell, shell::RunEvent& event);
 void on_second_instance(shell::Shell& shell, const platform::Launch& launch);
 
-// The set-up hook: for now it opens the manager window.
+// The set-up hook (lib/setup.h).
 base::Status setup_app(shell::Shell& shell, const AppContext& context, const platform::Launch& launch);
-
-// The manager window as every path that opens it makes it.
-shell::WindowOptions manager_window_options();
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "library/analysis.h"
+#include "library/errors.h"
 #include "library/loader.h"
 #include "library/source_file.h"
 #include "library/text.h"
@@ -775,9 +776,9 @@ base::Result<PetPackage> load_manifest_package(const std::filesystem::path& fold
     if (!S_ISREG(st.st_mode)) return base::fail("spritesheet must be a regular file");
     std::error_code ec;
     const std::filesystem::path real_folder = std::filesystem::canonical(folder, ec);
-    if (ec) return base::fail(system_error_text(ec.value()));
+    if (ec) return base::unexpected(io_error(ec.value()));
     const std::filesystem::path real_sheet = std::filesystem::canonical(sheet, ec);
-    if (ec) return base::fail(system_error_text(ec.value()));
+    if (ec) return base::unexpected(io_error(ec.value()));
     if (!lies_under(real_sheet, real_folder)) return base::fail("spritesheetPath must stay inside the pet folder");
     std::string bytes = TRY(read_file_limited(sheet, kMaxSheetBytes));
     return convert_animation(std::move(manifest), std::move(bytes));

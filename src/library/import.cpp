@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "json/fields.h"
 #include "library/analysis.h"
+#include "library/errors.h"
 #include "library/loader.h"
 #include "library/manifest.h"
 #include "library/source_file.h"
@@ -73,7 +74,7 @@ bool entry_exists(const fs::path& path) {
 
 base::Status write_new_file(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::fail(system_error_text(errno));
+    if (fd < 0) return base::unexpected(io_error(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -81,11 +82,11 @@ base::Status write_new_file(const fs::path& path, std::string_view bytes) {
         if (n < 0) {
             const int code = errno;
             ::close(fd);
-            return base::fail(system_error_text(code));
+            return base::unexpected(io_error(code));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) return base::fail(system_error_text(errno));
+    if (::close(fd) != 0) return base::unexpected(io_error(errno));
     return {};
 }
 
@@ -108,9 +109,9 @@ std::string_view sheet_extension(SheetFormat format) {
 // Writes the package into `staging` and analyses it there.
 base::Status stage_package(const fs::path& staging, const PetPackage& package, const std::string& name) {
     std::error_code ec;
-    if (!fs::create_directory(staging, ec) || ec) return base::fail(system_error_text(ec ? ec.value() : EEXIST));
+    if (!fs::create_directory(staging, ec) || ec) return base::unexpected(io_error(ec ? ec.value() : EEXIST));
     const fs::path private_dir = staging / ".purrlocke";
-    if (!fs::create_directory(private_dir, ec) || ec) return base::fail(system_error_text(ec ? ec.value() : EEXIST));
+    if (!fs::create_directory(private_dir, ec) || ec) return base::unexpected(io_error(ec ? ec.value() : EEXIST));
     const std::string sheet_name = "spritesheet." + std::string(sheet_extension(package.format));
     PetManifest manifest = package.manifest;
     manifest.id = name;
@@ -129,17 +130,17 @@ base::Status move_into_place(ImportSink& sink, const fs::path& staging, const fs
         return sink.rename ? sink.rename(from, to) : rename_no_replace(from, to);
     };
     if (!entry_exists(target)) {
-        if (const int code = rename(staging, target)) return base::fail(system_error_text(code));
+        if (const int code = rename(staging, target)) return base::unexpected(io_error(code));
         return {};
     }
     const fs::path trash = target.parent_path() / (".trash-" + new_uuid_v4());
-    if (const int code = rename(target, trash)) return base::fail(system_error_text(code));
+    if (const int code = rename(target, trash)) return base::unexpected(io_error(code));
     if (const int code = rename(staging, target)) {
         // A failed import never removes a pet.
         if (const int back = rename(trash, target))
             LOG_ERROR(kLogTarget, "couldn't put {} back from {}: {}", path_text(target), path_text(trash),
-                      system_error_text(back));
-        return base::fail(system_error_text(code));
+                      io_error(back).message);
+        return base::unexpected(io_error(code));
     }
     remove_tree(trash);
     return {};
@@ -187,7 +188,7 @@ std::vector<fs::path> collect_import_sources(const fs::path& path) {
 
 base::Result<PetPackage> prepare_import_source(const fs::path& source) {
     struct stat st {};
-    if (!lstat_of(source, st)) return base::fail(system_error_text(errno));
+    if (!lstat_of(source, st)) return base::unexpected(io_error(errno));
     if (S_ISDIR(st.st_mode)) {
         if (!holds_pet_json(source)) return base::fail("this folder has no pet.json");
         const std::string text = TRY(read_file_limited(source / "pet.json", kMaxManifestRead));
@@ -200,22 +201,9 @@ base::Result<PetPackage> prepare_import_source(const fs::path& source) {
         return load_manifest_package(folder, text);
     }
     // Only the first bytes decide what the file is.
-    const int fd = TRY(open_regular_file(source));
-    std::array<char, 16> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return base::fail(system_error_text(code));
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    const std::string_view first(head.data(), got);
+    const std::string head = TRY(read_regular_prefix(source, 16, path_text(source) + " is not a regular file"));
+    const std::string_view first = head;
+    const std::size_t got = head.size();
     if (got >= 4 && first.substr(0, 4) == std::string_view("PK\3\4", 4)) return read_zip_package(source);
     if (!sniff_image_format(first))
         return base::fail("drop a .codex-pet.zip, a pet folder, a pet.json, a spritesheet or an animated GIF/WebP");
@@ -241,7 +229,7 @@ PlaceOutcome place_package(ImportSink& sink, PetPackage package, std::string_vie
 
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return base::Error(system_error_text(ec.value()));
+    if (ec) return io_error(ec.value());
     const fs::path staging = dir / (".staging-" + new_uuid_v4());
     if (auto staged = stage_package(staging, package, name); !staged) {
         remove_tree(staging);

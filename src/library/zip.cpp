@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "library/source_file.h"
+#include "library/text.h"
 
 namespace library {
 
@@ -327,7 +328,7 @@ base::Result<std::vector<ZipRecord>> list_zip_records(const ZipArchive& archive)
         const std::string& raw = info.raw_name;
         if (!raw.empty() && is_sep(raw.back())) continue;
         if (!is_safe_entry_name(raw)) continue;
-        std::string name = lossy_text(raw);
+        std::string name = utf8_lossy(raw);
         std::replace(name.begin(), name.end(), '\\', '/');
         std::string_view last = name;
         if (auto slash = last.rfind('/'); slash != std::string_view::npos) last.remove_prefix(slash + 1);

@@ -83,8 +83,9 @@ void emit_instances_changed(shell::Shell& shell, state::AppState& app) {
     publish(
         app.paths.instances,
         [&]() -> base::Result<std::string> {
+            std::string text = state::instance_list_pretty(state::instances_to_save(app));
             list = state::snapshot_instances(app);
-            return state::instance_list_pretty(list);
+            return text;
         },
         [&] {
             json::Value payload = json::Value::array();
@@ -98,7 +99,7 @@ void emit_instances_changed(shell::Shell& shell) { emit_instances_changed(shell,
 void save_instances(state::AppState& app, bool started) {
     if (started) {
         publish(app.paths.instances,
-                [&]() -> base::Result<std::string> { return state::instance_list_pretty(state::snapshot_instances(app)); });
+                [&]() -> base::Result<std::string> { return state::instance_list_pretty(state::instances_to_save(app)); });
     }
     wait_for_saver();
 }

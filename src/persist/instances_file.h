@@ -22,7 +22,8 @@ base::Result<state::Instance> read_instance(const json::Value& element);
 
 void save_instance_list(const std::filesystem::path& path, const std::vector<state::Instance>& list);
 
-// Snapshot, save instances.json and emit "instances-changed" to the manager.
+// Snapshot, save instances.json (with the pets still being restored) and
+// emit "instances-changed" (the pets that are out) to the manager.
 // Call with no lock of the state held.
 void emit_instances_changed(shell::Shell& shell, state::AppState& state);
 void emit_instances_changed(shell::Shell& shell);

@@ -1,5 +1,7 @@
 #include "state/app_state.h"
 
+#include <algorithm>
+
 namespace state {
 
 DataPaths DataPaths::in(const std::filesystem::path& folder) {
@@ -17,6 +19,20 @@ std::vector<Instance> snapshot_instances(AppState& state) {
         for (const auto& [label, window] : *table) list.push_back(window.instance);
         sort_by_id(list);
     }
+    return list;
+}
+
+std::vector<Instance> instances_to_save(AppState& state) {
+    // The restore list is read before the table: a pet leaves the list only
+    // after it entered the table, so it is always found in one of the two.
+    std::vector<Instance> waiting = state.restoring.copy();
+    std::vector<Instance> list = snapshot_instances(state);
+    const std::size_t out = list.size();
+    for (auto& instance : waiting) {
+        auto same = [&](const Instance& i) { return i.id == instance.id; };
+        if (std::none_of(list.begin(), list.begin() + std::ptrdiff_t(out), same)) list.push_back(std::move(instance));
+    }
+    sort_by_id(list);
     return list;
 }
 

@@ -60,6 +60,10 @@ struct AppState {
     Guarded<library::PetLibrary> library;
     Guarded<settings::Settings> settings;
     Guarded<InstanceTable> instances;
+    // Saved pets that start-up has yet to bring back, in restore order. They
+    // count as out for every save of instances.json until each is restored
+    // or dropped, so quitting during the restore forgets none of them.
+    Guarded<std::vector<Instance>> restoring;
     Guarded<DisplayLayout> displays;
     Guarded<std::optional<std::string>> hotkey_error;          // the hide hotkey
     Guarded<std::optional<std::string>> capture_hotkey_error;  // the quick-capture hotkey
@@ -109,6 +113,10 @@ inline AppState& get_app_state(shell::Shell& shell) { return shell.state<AppStat
 // Copies of every instance in the table, sorted by id. Takes the instances
 // lock only for the copy.
 std::vector<Instance> snapshot_instances(AppState& state);
+
+// What instances.json holds: the pets that are out and the saved pets still
+// waiting to be restored (once each), sorted by id.
+std::vector<Instance> instances_to_save(AppState& state);
 
 // Sets the cursor watcher's wake flag and notifies it.
 inline void wake_cursor_watcher(AppState& state) { state.cursor_wake.wake(); }

@@ -25,9 +25,7 @@
 #include "state/broadcast.h"
 #include "windows/pet.h"
 #include "windows/stub_pages.h"
-
-// Last: Xlib defines macros (Status, None, Bool) that would clash above.
-#include <X11/Xlib.h>
+#include "windows/x_probe.h"
 
 namespace windows {
 namespace {
@@ -35,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
+using windows::testing::top_level;
+using windows::testing::window_under;
 
 // Standard output of a shell command.
 std::string sh(const std::string& command) {
@@ -64,38 +64,6 @@ std::string window_id(const std::string& title) {
     std::string id;
     lines >> id;
     return id;
-}
-
-// The top-level window under (x, y) after `xdotool mousemove`: the child of
-// the root window that XQueryPointer reports, as `xdotool getmouselocation`
-// does before it looks for a window manager's client window (without a
-// window manager it finds none and names window 0).
-std::string window_under(int x, int y) {
-    sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return {};
-    Window root = DefaultRootWindow(display), root_return = 0, child = 0;
-    int rx = 0, ry = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, root, &root_return, &child, &rx, &ry, &wx, &wy, &mask);
-    XCloseDisplay(display);
-    return child ? std::to_string(child) : std::string();
-}
-
-// The child of the root window that holds window `id`: the window itself, or
-// the frame a window manager put around it.
-std::string top_level(const std::string& id) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display || id.empty()) return id;
-    ::Window window = std::stoul(id), root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        window = parent;
-    }
-    XCloseDisplay(display);
-    return std::to_string(window);
 }
 
 std::optional<int> xwininfo_number(const std::string& info, const std::string& field) {

@@ -1,0 +1,61 @@
+#include "lib/run_events.h"
+
+#include "events/services.h"
+#include "lib/services.h"
+#include "persist/instances_file.h"
+#include "persist/store.h"
+#include "state/app_state.h"
+#include "sysmon/sysmon.h"
+#include "windows/manager.h"
+
+namespace app {
+
+void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const Lifecycle& life) {
+    const bool pet = event.window.starts_with("pet-");
+    if (event.kind == shell::WindowEventKind::CloseRequested) {
+        // A session ending closes windows one by one; the pets stay listed.
+        if (pet && event.prevent_close) *event.prevent_close = true;
+        return;
+    }
+    if (event.kind != shell::WindowEventKind::Destroyed || life.exiting()) return;
+    state::AppState* app = shell.try_state<state::AppState>();
+    if (!app) return;
+    if (event.window == windows::kManagerLabel) {
+        sysmon::wake_sysmon(*app, true);
+        return;
+    }
+    const bool removed = app->instances.lock()->erase(event.window) > 0;
+    if (!removed) return;
+    persist::emit_instances_changed(shell, *app);
+    events::refresh_tray_menu(shell);
+}
+
+void handle_run_event(shell::Shell& shell, shell::RunEvent& event, Lifecycle& life) {
+    switch (event.kind) {
+    case shell::RunEventKind::ExitRequested:
+        if (event.from_last_window && life.started()) {
+            if (event.prevent_exit) *event.prevent_exit = true;
+            return;
+        }
+        life.begin_exit();
+        return;
+    case shell::RunEventKind::Exit:
+        life.begin_exit();
+        if (auto* app = shell.try_state<state::AppState>()) {
+            persist::save_instances(*app, life.started());
+        } else {
+            persist::wait_for_saver();
+        }
+        // Installing a downloaded update on the way out comes with the updater.
+        return;
+    case shell::RunEventKind::Ready: return;
+    }
+}
+
+void on_window_event(shell::Shell& shell, shell::WindowEvent& event) {
+    handle_window_event(shell, event, process_lifecycle());
+}
+
+void on_run_event(shell::Shell& shell, shell::RunEvent& event) { handle_run_event(shell, event, process_lifecycle()); }
+
+}  // namespace app

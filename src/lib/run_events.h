@@ -1,0 +1,23 @@
+// The window-event and run-event handlers: pets leave the desktop's list when
+// their window goes, closing the last window keeps the program running once
+// it has started, and the final exit saves the pets that are out.
+#pragma once
+
+#include "lib/start.h"
+#include "shell/shell.h"
+
+namespace app {
+
+// Destroyed manager: the system monitor may drop its sampler. Destroyed pet
+// window still in the table: it leaves the table, instances.json and the
+// tray menu follow. Pet windows refuse a close request (the program closes
+// its pets itself), and nothing changes once the final exit is under way.
+void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const Lifecycle& life);
+
+// A request to exit that comes from the last window closing is held back once
+// the start has begun; the program's own exits (quit, restart, signals) go
+// ahead. At the final exit the pets that are out, with those still being
+// restored, are saved and the saver is waited for.
+void handle_run_event(shell::Shell& shell, shell::RunEvent& event, Lifecycle& life);
+
+}  // namespace app

@@ -1,0 +1,163 @@
+#include "lib/setup.h"
+
+#include <thread>
+
+#include "base/log.h"
+#include "base/time.h"
+#include "care/care.h"
+#include "commands/manager/settings_commands.h"
+#include "displays/displays.h"
+#include "legacy/former_folder.h"
+#include "lib/game_save.h"
+#include "lib/launch.h"
+#include "lib/services.h"
+#include "lib/start.h"
+#include "library/pet_library.h"
+#include "locale/locale.h"
+#include "persist/files.h"
+#include "persist/run_book.h"
+#include "persist/settings_file.h"
+#include "persist/store.h"
+#include "platform/autostart.h"
+#include "state/notices.h"
+#include "update/update.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib";
+constexpr double kMaxCareHours = 48.0;
+
+}  // namespace
+
+std::optional<double> care_hours_to_age(std::uint64_t saved_at, std::uint64_t now) {
+    if (saved_at == 0 || now <= saved_at) return std::nullopt;
+    return std::min(double(now - saved_at) / 3600.0, kMaxCareHours);
+}
+
+SetupServices desktop_setup_services(shell::Shell& shell, std::string_view identifier) {
+    SetupServices s;
+    s.metric = locale::system_locale().metric;
+    s.codex_dir = library::default_codex_dir();
+    s.now_secs = base::unix_time_now_secs;
+    s.random_u64 = random_u64;
+    s.enable_launch_at_login = [id = std::string(identifier)]() -> base::Status {
+        auto file = platform::autostart_file(id);
+        if (!file.ok()) return base::unexpected(std::move(file).error());
+        auto program = platform::current_program();
+        if (!program.ok()) return base::unexpected(std::move(program).error());
+        return platform::enable_autostart(*file, "Purrlocke", *program, kAutostartArgs);
+    };
+    s.start_update_checker = [&shell] { std::thread([&shell] { update::run_update_checker(shell); }).detach(); };
+    s.apply_settings = [&shell](const settings::Settings& settings) {
+        commands::manager::apply_settings(shell, state::get_app_state(shell), nullptr, settings);
+    };
+    s.import_launch_paths = [&shell](std::vector<fs::path> paths) { import_launch_paths(shell, std::move(paths)); };
+    s.start = [&shell] { start_app(shell, desktop_start_services(shell)); };
+    s.life = &process_lifecycle();
+    return s;
+}
+
+base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, const platform::Launch& launch,
+                            const SetupServices& services) {
+    // 1. Folders. Settings and data share the one data folder here.
+    const shell::Folders& folders = shell.folders();
+    if (folders.data.empty()) return base::fail("Purrlocke could not find its data folder.");
+    if (folders.local_data.empty()) return base::fail("Purrlocke could not find its local data folder.");
+    const fs::path& settings_folder = folders.data;
+    const fs::path& data_folder = folders.data;
+
+    // 2. The former identifier's folder, once.
+    const bool carried = legacy::carry_former_folder(identifier, {settings_folder, data_folder});
+
+    // 3. and 4. Paths; a first launch is one without settings.json.
+    state::DataPaths paths = state::DataPaths::in(data_folder);
+    paths.settings = settings_folder / "settings.json";
+    const bool first_launch = persist::file_is_missing(paths.settings);
+
+    // 5. to 7.
+    const persist::RunBook run =
+        persist::load_data_file(paths.run, persist::read_run_book, [] { return persist::RunBook{}; });
+    state::BuddyBook buddy =
+        persist::load_data_file(paths.buddy, state::read_buddy_book, [] { return state::BuddyBook{}; });
+    state::NoteBook notes = persist::load_data_file(paths.notes, state::read_note_book, [] { return state::NoteBook{}; });
+    state::drop_blank_notes(notes);
+
+    // 8. to 10. Settings, with the ounce water amounts for a non-metric locale
+    // whose file does not mention water.
+    settings::Settings settings = persist::load_settings(paths.settings, services.metric);
+
+    // 11.
+    if (carried && settings.launch_at_login) {
+        if (auto on = services.enable_launch_at_login(); !on.ok())
+            LOG_WARN(kLog, "couldn't turn launch at login on for the renamed app: {}", on.error().message);
+    }
+
+    // 12. Care, aged by the time the program was away.
+    state::CareBook care = persist::load_data_file(paths.care, state::read_care_book, [] { return state::CareBook{}; });
+    if (!care.pets.empty()) {
+        if (auto hours = care_hours_to_age(care.saved_at, services.now_secs())) {
+            for (auto& [key, needs] : care.pets) care::step_needs(needs, *hours, care::NeedsMode::AtHome, settings.care_pace);
+        }
+    }
+
+    // 13. The pet library.
+    library::PetLibrary pets;
+    pets.folders = {data_folder / "pets", folders.local_data / "codex", services.codex_dir};
+    library::scan_library(pets, settings.hidden_codex);
+    for (const auto& problem : pets.problems) LOG_WARN(kLog, "skipped {}: {}", problem.folder.string(), problem.sentence);
+
+    // 14.
+    state::DisplayLayout layout = displays::list_monitors(shell);
+
+    // 15. and 16. The Quest save, migrated and saved back when it changed.
+    state::GameState game =
+        persist::load_data_file(paths.game, state::read_game_state, [] { return state::GameState{}; });
+    if (migrate_game_save(game, paths.game, services.random_u64)) persist::save_game_state(paths.game, game);
+
+    // 17. The application state.
+    auto app = std::make_shared<state::AppState>(paths);
+    app->library.set(std::move(pets));
+    app->settings.set(settings);
+    app->displays.set(std::move(layout));
+    app->care.set(std::move(care));
+    app->game.set(state::Game{std::move(game), 0});
+    app->buddy.set(std::move(buddy));
+    app->notes.set(std::move(notes));
+    persist::apply_run_book(*app, run);
+    shell.manage<state::AppState>(app);
+
+    // 18. to 20. Updates: the state, no stale download, the checker.
+    shell.manage<update::Updates>(std::make_shared<update::Updates>());
+    if (auto removed = update::remove_update_dir(folders.local_data, update::update_dir(folders)); !removed.ok())
+        LOG_WARN(kLog, "left the update folder alone: {}", removed.error().message);
+    services.start_update_checker();
+
+    // 21.
+    services.apply_settings(settings);
+
+    // 22. Paths given on the command line.
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (auto given = launch_paths(launch.args, launch.cwd.empty() ? cwd : fs::path(launch.cwd)); !given.empty())
+        services.import_launch_paths(std::move(given));
+
+    // 23. and 24.
+    StartFlags flags;
+    flags.first_launch = first_launch;
+    flags.autostart = std::find(launch.args.begin(), launch.args.end(), "--autostart") != launch.args.end();
+    flags.has_notices = !state::copy_notices().empty();
+    if (services.life) services.life->set_flags(flags);
+    services.start();
+    return {};
+}
+
+base::Status setup_app(shell::Shell& shell, const AppContext& context, const platform::Launch& launch) {
+    return setup_app_with(shell, context.config->identifier, launch,
+                          desktop_setup_services(shell, context.config->identifier));
+}
+
+}  // namespace app

@@ -1,0 +1,180 @@
+#include "lib/start.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "base/log.h"
+#include "buddy/buddy.h"
+#include "care/care.h"
+#include "cursor/watcher.h"
+#include "library/pet_library.h"
+#include "persist/instances_file.h"
+#include "persist/settings_file.h"
+#include "persist/store.h"
+#include "platform/x_pointer.h"
+#include "sysmon/sysmon.h"
+#include "tray/tray.h"
+#include "windows/capture.h"
+#include "windows/manager.h"
+#include "windows/pet.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib";
+
+[[noreturn]] void stop_program(const std::string& message) {
+    LOG_ERROR(kLog, "{}", message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::abort();
+}
+
+void spawn_thread(const std::string& name, const std::string& failure, std::function<void()> body) {
+    try {
+        std::thread([name, body = std::move(body)] {
+            if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+            body();
+        }).detach();
+    } catch (const std::system_error& e) {
+        stop_program(failure + ": " + e.what());
+    }
+}
+
+// The watcher reads the pointer and the full-screen state on an X
+// connection of its own; without one it sees no cursor and no full screen.
+[[noreturn]] void watch_cursor(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    cursor::WatcherHooks hooks;
+    auto connected = platform::XPointer::connect();
+    std::unique_ptr<platform::XPointer> x = connected.ok() ? std::move(*connected) : nullptr;
+    if (!x) LOG_WARN(kLog, "the cursor watcher has no display: {}", connected.error().message);
+    if (x) {
+        hooks.cursor_position = [&app, p = x.get()]() -> std::optional<shell::Point> {
+            auto at = p->pointer();
+            if (!at) return std::nullopt;
+            const double scale = app.displays.with([](const state::DisplayLayout& d) { return d.scale; });
+            return scale > 0 ? shell::Point{at->x / scale, at->y / scale} : *at;
+        };
+        hooks.full_screen = [p = x.get()] { return p->active_window_full_screen(); };
+    }
+    cursor::run_cursor_watcher(shell, app, std::move(hooks));
+}
+
+// Seam (starter pets): the starter import comes with the starter pets, which
+// replace this body. Until then there is nothing to import.
+state::ImportReport install_starters_seam() { return {}; }
+
+}  // namespace
+
+bool Lifecycle::set_flags(StartFlags flags) {
+    std::lock_guard lock(mutex_);
+    if (flags_) return false;
+    flags_ = flags;
+    return true;
+}
+
+std::optional<StartFlags> Lifecycle::flags() const {
+    std::lock_guard lock(mutex_);
+    return flags_;
+}
+
+Lifecycle& process_lifecycle() {
+    static Lifecycle* life = new Lifecycle;  // read by threads until the process ends
+    return *life;
+}
+
+StartServices desktop_start_services(shell::Shell& shell) {
+    StartServices s;
+    s.save_settings = persist::save_settings;
+    s.register_hotkey = [&shell](hotkey::HotkeySlot slot, bool on) { hotkey::register_hotkey(shell, slot, on); };
+    s.create_tray = [&shell] { return tray::create_tray(shell); };
+    s.spawn = spawn_thread;
+    s.cursor_watcher = [&shell] { watch_cursor(shell); };
+    s.care_loop = [&shell] { care::run_care_loop(shell); };
+    s.buddy_loop = [&shell] { buddy::run_buddy_loop(shell); };
+    s.sysmon_loop = [&shell] { sysmon::run_sysmon_loop(shell); };
+    s.build_capture_window = [&shell] { windows::build_capture_window(shell); };
+    s.open_manager_window = [&shell] { windows::open_manager_window(shell); };
+    s.create_pet_window = [&shell](state::Instance instance) {
+        return windows::create_pet_window(shell, std::move(instance));
+    };
+    s.install_starters = install_starters_seam;
+    s.bring_pet_out = [&shell](const std::string& key) -> base::Status {
+        auto out = windows::bring_pet_out(shell, key);
+        if (!out.ok()) return base::unexpected(std::move(out).error());
+        return {};
+    };
+    s.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    return s;
+}
+
+void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& life) {
+    const std::optional<StartFlags> flags = life.flags();
+    if (!flags || !life.begin_start()) return;
+
+    auto shared = std::make_shared<const StartServices>(services);
+    state::AppState& app = state::get_app_state(shell);
+    const settings::Settings settings = app.settings.copy();
+
+    if (flags->first_launch) shared->save_settings(app.paths.settings, settings);
+    shared->register_hotkey(hotkey::HotkeySlot::Hide, settings.hide_hotkey);
+    shared->register_hotkey(hotkey::HotkeySlot::Capture, settings.capture_hotkey);
+    const bool tray_added = shared->create_tray();
+
+    shared->spawn("cursor-watcher", "spawn cursor watcher", shared->cursor_watcher);
+    shared->spawn("care", "spawn care thread", shared->care_loop);
+    shared->spawn("buddy", "spawn buddy thread", shared->buddy_loop);
+    shared->spawn("sysmon", "could not start the system monitor thread", shared->sysmon_loop);
+    shared->spawn("", "could not start the capture window's thread", shared->build_capture_window);
+
+    std::vector<state::Instance> kept = persist::load_data_file(app.paths.instances, persist::read_instance_list,
+                                                                [] { return std::vector<state::Instance>{}; });
+    {
+        auto library = app.library.lock();
+        std::erase_if(kept, [&](const state::Instance& i) { return !library::find_pet(*library, i.pet_key); });
+    }
+    // From here every save of instances.json keeps the pets not yet back.
+    app.restoring.set(kept);
+
+    if (flags->first_launch) {
+        shared->open_manager_window();
+        shared->spawn("", "could not start the starter import's thread",
+                      [shared, nothing_kept = kept.empty()] { run_starter_import(*shared, nothing_kept); });
+    } else if (!tray_added || flags->has_notices || (kept.empty() && !flags->autostart)) {
+        shared->open_manager_window();
+    }
+
+    shared->spawn("", "could not start the pet restore's thread", [&app, shared, &life, kept = std::move(kept)]() mutable {
+        restore_pets(app, *shared, life, std::move(kept));
+    });
+}
+
+void restore_pets(state::AppState& app, const StartServices& services, const Lifecycle& life,
+                  std::vector<state::Instance> kept) {
+    for (state::Instance& instance : kept) {
+        if (life.exiting()) return;  // the rest stays on the restore list for the final save
+        const std::string id = instance.id;
+        if (auto made = services.create_pet_window(std::move(instance)); !made.ok())
+            LOG_ERROR(kLog, "could not restore a pet: {}", made.error().message);
+        app.restoring.with([&](std::vector<state::Instance>& waiting) {
+            auto it = std::find_if(waiting.begin(), waiting.end(), [&](const state::Instance& i) { return i.id == id; });
+            if (it != waiting.end()) waiting.erase(it);
+        });
+        services.sleep(kRestorePace);
+    }
+}
+
+void run_starter_import(const StartServices& services, bool nothing_kept) {
+    const state::ImportReport report = services.install_starters();
+    for (const auto& failure : report.errors) LOG_ERROR(kLog, "starter import {}: {}", failure.path, failure.message);
+    if (!nothing_kept || report.imported.empty()) return;
+    const std::string& first = report.imported.front();
+    if (auto out = services.bring_pet_out(first); !out.ok())
+        LOG_ERROR(kLog, "could not summon {}: {}", first, out.error().message);
+}
+
+}  // namespace app

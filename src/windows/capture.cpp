@@ -1,0 +1,82 @@
+#include "windows/capture.h"
+
+#include "base/log.h"
+#include "displays/displays.h"
+#include "state/app_state.h"
+
+namespace windows {
+namespace {
+constexpr const char* kLog = "purrlocke_lib::windows::capture";
+}
+
+shell::WindowOptions capture_window_options() {
+    shell::WindowOptions o;
+    o.label = kCaptureLabel;
+    o.page = "capture.html";
+    o.title = "Purrlocke Capture";
+    o.width = kCaptureWidth;
+    o.height = kCaptureHeight;
+    o.resizable = false;
+    o.visible = false;
+    o.decorated = false;
+    o.always_on_top = true;
+    o.all_workspaces = true;
+    o.skip_taskbar = true;
+    o.file_drops = false;
+    return o;
+}
+
+shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, std::optional<shell::Point> cursor) {
+    if (displays.empty()) return {0, 0};
+    const state::DisplayInfo* chosen = &displays.front();
+    if (cursor) {
+        for (const auto& d : displays) {
+            if (d.x <= cursor->x && cursor->x < d.x + d.w && d.y <= cursor->y && cursor->y < d.y + d.h) {
+                chosen = &d;
+                break;
+            }
+        }
+    }
+    return {chosen->wx + (chosen->ww - kCaptureWidth) / 2, chosen->wy + chosen->wh / 4};
+}
+
+void build_capture_window(shell::Shell& shell) {
+    if (auto made = shell.create_window(capture_window_options()); !made.ok()) {
+        LOG_ERROR(kLog, "could not build the capture window: {}", made.error().message);
+        return;
+    }
+    // Capture protection stays off: the bar always shows in screen captures.
+    state::AppState& app = state::get_app_state(shell);
+    app.capture_ready = true;
+    if (app.capture_shown_before_ready.exchange(false)) show_capture_window(shell);
+}
+
+void show_capture_window(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    app.capture_shown_before_ready = true;
+    if (!app.capture_ready) return;  // the builder shows it when done
+    if (!shell.has_window(kCaptureLabel)) return;
+
+    const displays::DisplayList list = displays::current_displays(shell, app);
+    std::optional<shell::Point> cursor = shell.cursor_position_sync();
+    if (cursor && list.scale > 0) cursor = shell::Point{cursor->x / list.scale, cursor->y / list.scale};
+    const shell::Point at = capture_position(list.displays, cursor);
+    (void)displays::move_window(shell, app, kCaptureLabel, at.x, at.y, displays::Size{kCaptureWidth, kCaptureHeight});
+    shell.show_window(kCaptureLabel);
+    shell.focus_window(kCaptureLabel);
+    shell.emit(kCaptureLabel, "capture-show", nullptr);
+}
+
+void hide_capture_window(shell::Shell& shell) {
+    if (shell.has_window(kCaptureLabel)) shell.hide_window(kCaptureLabel);
+}
+
+void toggle_capture_window(shell::Shell& shell) {
+    if (shell.has_window(kCaptureLabel) && shell.window_visible_sync(kCaptureLabel) == std::optional<bool>(true)) {
+        hide_capture_window(shell);
+        return;
+    }
+    show_capture_window(shell);
+}
+
+}  // namespace windows

@@ -1,0 +1,35 @@
+// The quick-capture bar: built once at start, hidden, then shown centred on
+// the display under the mouse, a quarter of the way down its work area.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "shell/shell.h"
+#include "state/displays.h"
+
+namespace windows {
+
+inline constexpr const char* kCaptureLabel = "capture";
+inline constexpr double kCaptureWidth = 560;
+inline constexpr double kCaptureHeight = 80;
+
+shell::WindowOptions capture_window_options();
+
+// Builds the hidden capture window, marks it ready and carries out a show
+// that was asked for before. Runs once, on a thread the start starts.
+void build_capture_window(shell::Shell& shell);
+
+// Places, shows and focuses the window and sends it "capture-show"; before
+// the window is built, only remembers the request.
+void show_capture_window(shell::Shell& shell);
+void hide_capture_window(shell::Shell& shell);
+// Hides a visible window, shows it otherwise.
+void toggle_capture_window(shell::Shell& shell);
+
+// Top-left corner of the bar for a cursor in layout pixels: on the first
+// display whose rectangle holds the cursor (else the first display), centred
+// in its work area, a quarter of the way down; (0, 0) without displays.
+shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, std::optional<shell::Point> cursor);
+
+}  // namespace windows

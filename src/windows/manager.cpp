@@ -1,0 +1,59 @@
+#include "windows/manager.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "base/log.h"
+
+namespace windows {
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib::windows::manager";
+
+// Set while a builder thread runs, so quick repeated opens build one window.
+std::atomic<bool> building{false};
+
+}  // namespace
+
+shell::WindowOptions manager_window_options() {
+    shell::WindowOptions o;
+    o.label = kManagerLabel;
+    o.page = "index.html";
+    o.title = "Purrlocke";
+    o.width = 940;
+    o.height = 620;
+    o.min_width = 820;
+    o.min_height = 520;
+    o.visible = false;
+    return o;
+}
+
+void build_manager_window(shell::Shell& shell) {
+    if (auto made = shell.create_window(manager_window_options()); !made.ok())
+        LOG_ERROR(kLog, "could not open the manager: {}", made.error().message);
+}
+
+void open_manager_window(shell::Shell& shell) {
+    if (shell.has_window(kManagerLabel)) {
+        shell.unminimize_window(kManagerLabel);
+        shell.show_window(kManagerLabel);
+        shell.focus_window(kManagerLabel);
+        return;
+    }
+    if (building.exchange(true)) return;
+    try {
+        std::thread([&shell] {
+            build_manager_window(shell);
+            building = false;
+        }).detach();
+    } catch (const std::system_error& e) {
+        LOG_ERROR(kLog, "could not start a thread for the manager: {}", e.what());
+        std::fprintf(stderr, "could not start a thread for the manager: %s\n", e.what());
+        std::abort();
+    }
+}
+
+}  // namespace windows

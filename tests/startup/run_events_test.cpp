@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "lib/run_events.h"
+#include "startup/app_fixture.h"
+
+namespace {
+
+using namespace startup_testing;
+
+struct RunEventsTest : ::testing::Test {
+    AppFixture f;
+    app::Lifecycle life;
+
+    RunEventsTest() {
+        f.shell->set_window_event_handler([this](shell::WindowEvent& e) { app::handle_window_event(*f.shell, e, life); });
+    }
+    void begin() {
+        life.set_flags({});
+        life.begin_start();
+    }
+    bool exit_held(int code, bool from_last_window) {
+        bool prevent = false;
+        shell::RunEvent e{shell::RunEventKind::ExitRequested, code, from_last_window, &prevent};
+        app::handle_run_event(*f.shell, e, life);
+        return prevent;
+    }
+    void final_exit() {
+        shell::RunEvent e{shell::RunEventKind::Exit, 0};
+        app::handle_run_event(*f.shell, e, life);
+    }
+    void open_pet(const std::string& id) {
+        ASSERT_TRUE(f.shell->create_window({.label = state::pet_window_label(id), .page = "pet.html"}).ok());
+        f.put_out(instance(id, "l_cat"));
+    }
+};
+
+TEST_F(RunEventsTest, ClosingTheLastWindowKeepsTheProgramOnlyOnceStarted) {
+    EXPECT_FALSE(exit_held(0, true));  // during set-up the program may still go
+    EXPECT_TRUE(life.exiting());
+}
+
+TEST_F(RunEventsTest, TheProgramsOwnExitsAreNeverHeldBack) {
+    begin();
+    EXPECT_TRUE(exit_held(0, true));
+    EXPECT_FALSE(life.exiting());
+    EXPECT_FALSE(exit_held(2147483647, false));  // restart
+    EXPECT_FALSE(exit_held(0, false));           // quit, or a signal
+    EXPECT_TRUE(life.exiting());
+}
+
+TEST_F(RunEventsTest, TheFinalExitSavesThePetsOnlyOnceStarted) {
+    f.put_out(instance("0000000a", "l_cat"));
+    final_exit();
+    EXPECT_FALSE(std::filesystem::exists(f.app->paths.instances));
+
+    app::Lifecycle started;
+    started.set_flags({});
+    started.begin_start();
+    shell::RunEvent e{shell::RunEventKind::Exit, 0};
+    app::handle_run_event(*f.shell, e, started);
+    EXPECT_EQ(f.saved_ids(), std::vector<std::string>{"0000000a"});
+}
+
+TEST_F(RunEventsTest, PetWindowsRefuseToBeClosedFromOutside) {
+    begin();
+    open_pet("0000000a");
+    ASSERT_TRUE(f.shell->create_window({.label = "manager"}).ok());
+    EXPECT_TRUE(f.shell->raise_window_event("pet-0000000a", shell::WindowEventKind::CloseRequested));
+    EXPECT_TRUE(f.shell->has_window("pet-0000000a"));
+    EXPECT_FALSE(f.shell->raise_window_event("manager", shell::WindowEventKind::CloseRequested));
+}
+
+TEST_F(RunEventsTest, ADestroyedPetWindowLeavesTheListOnce) {
+    begin();
+    open_pet("0000000a");
+    open_pet("0000000b");
+    ASSERT_TRUE(f.shell->create_window({.label = "manager"}).ok());
+    f.shell->close_window("pet-0000000a");
+    EXPECT_EQ(f.saved_ids(), std::vector<std::string>{"0000000b"});
+    auto events = f.shell->events_for("manager");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "instances-changed");
+    EXPECT_EQ(json::write_compact(events[0].payload).find("0000000a"), std::string::npos);
+
+    // Again, or a window that is no pet: nothing changes.
+    f.shell->raise_window_event("pet-0000000a", shell::WindowEventKind::Destroyed);
+    f.shell->raise_window_event("card", shell::WindowEventKind::Destroyed);
+    f.shell->raise_window_event("capture", shell::WindowEventKind::Destroyed);
+    EXPECT_EQ(f.shell->events_for("manager").size(), 1u);
+}
+
+TEST_F(RunEventsTest, ADestroyedManagerOnlyReleasesTheSystemMonitor) {
+    begin();
+    open_pet("0000000a");
+    ASSERT_TRUE(f.shell->create_window({.label = "manager"}).ok());
+    f.shell->close_window("manager");
+    {
+        std::lock_guard lock(f.app->sysmon_wake.mutex);
+        EXPECT_TRUE(f.app->sysmon_wake.woken);
+        EXPECT_TRUE(f.app->sysmon_wake.release);
+    }
+    EXPECT_TRUE(f.shell->events().empty());
+    EXPECT_EQ(f.app->instances.lock()->size(), 1u);
+}
+
+// Logging out closes the windows one by one; instances.json keeps them all.
+TEST_F(RunEventsTest, WindowsGoingAwayDuringTheExitChangeNothing) {
+    begin();
+    open_pet("0000000a");
+    open_pet("0000000b");
+    EXPECT_FALSE(exit_held(0, false));
+    f.shell->close_window("pet-0000000a");
+    f.shell->close_window("pet-0000000b");
+    final_exit();
+    EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000a", "0000000b"}));
+}
+
+}  // namespace
