@@ -11,6 +11,16 @@ export interface CellMask {
   at(x: number, y: number): boolean;
 }
 
+/** One cell's pixels: `w` × `h` of them from (x0, y0) of an RGBA buffer `stride` pixels wide. */
+interface CellPixels {
+  rgba: ArrayLike<number>;
+  stride: number;
+  x0: number;
+  y0: number;
+  w: number;
+  h: number;
+}
+
 function bitAt(bits: Uint8Array, i: number): boolean {
   return (bits[i >> 3] & (1 << (i & 7))) !== 0;
 }
@@ -26,6 +36,43 @@ export class HitMasks {
 
   /** Builds the masks from the sheet's RGBA pixels (row by row, 4 bytes a pixel). */
   static fromPixels(rgba: ArrayLike<number>, sheetW: number, sheetH: number, layout: SheetLayout): HitMasks {
+    return HitMasks.build(layout, (sx, sy) => ({
+      rgba,
+      stride: sheetW,
+      x0: sx,
+      y0: sy,
+      w: Math.min(layout.cellW, sheetW - sx),
+      h: Math.min(layout.cellH, sheetH - sy),
+    }));
+  }
+
+  /**
+   * Builds the masks from a decoded sheet one cell at a time through a
+   * cell-sized canvas: a sheet-sized canvas and its pixel copy would cost
+   * each pet page tens of megabytes that the engine keeps once freed.
+   */
+  static fromSheet(sheet: ImageBitmap | HTMLImageElement, layout: SheetLayout): HitMasks {
+    const sheetW = 'naturalWidth' in sheet ? sheet.naturalWidth : sheet.width;
+    const sheetH = 'naturalHeight' in sheet ? sheet.naturalHeight : sheet.height;
+    const cw = layout.cellW;
+    const ch = layout.cellH;
+    const canvas = Object.assign(document.createElement('canvas'), { width: cw, height: ch });
+    const ctx = canvas.getContext('2d');
+    if (!ctx) throw new Error('no 2d context for the hit masks');
+    const masks = HitMasks.build(layout, (sx, sy) => {
+      const w = Math.max(0, Math.min(cw, sheetW - sx));
+      const h = Math.max(0, Math.min(ch, sheetH - sy));
+      ctx.clearRect(0, 0, cw, ch);
+      if (w > 0 && h > 0) ctx.drawImage(sheet, sx, sy, w, h, 0, 0, w, h);
+      return { rgba: ctx.getImageData(0, 0, cw, ch).data, stride: cw, x0: 0, y0: 0, w, h };
+    });
+    canvas.width = 0;
+    canvas.height = 0;
+    return masks;
+  }
+
+  /** Builds every cell's mask from the pixels `read` gives for the cell at (sx, sy). */
+  private static build(layout: SheetLayout, read: (sx: number, sy: number) => CellPixels): HitMasks {
     const down = layout.cellW >= 96 ? 2 : 1;
     const width = Math.ceil(layout.cellW / down);
     const height = Math.ceil(layout.cellH / down);
@@ -37,13 +84,12 @@ export class HitMasks {
     const across = new Uint8Array(width * height);
     for (const cell of layout.cells) {
       const { sx, sy } = layout.cellOrigin(cell);
+      const { rgba, stride, x0, y0, w, h } = read(sx, sy);
       mask.fill(0);
-      const y1 = Math.min(layout.cellH, sheetH - sy);
-      const x1 = Math.min(layout.cellW, sheetW - sx);
-      for (let y = 0; y < y1; y++) {
-        let i = ((sy + y) * sheetW + sx) * 4 + 3;
+      for (let y = 0; y < h; y++) {
+        let i = ((y0 + y) * stride + x0) * 4 + 3;
         const row = Math.floor(y / down) * width;
-        for (let x = 0; x < x1; x++, i += 4) {
+        for (let x = 0; x < w; x++, i += 4) {
           if (rgba[i] > ALPHA_LIMIT) mask[row + Math.floor(x / down)] = 1;
         }
       }
@@ -52,23 +98,6 @@ export class HitMasks {
       masks.set(cell, dilate(mask, across, width, height, radius));
     }
     return new HitMasks(down, width, height, masks, heads);
-  }
-
-  /** Builds the masks from a decoded sheet; the full-size canvas is released afterwards. */
-  static fromSheet(sheet: ImageBitmap, layout: SheetLayout): HitMasks {
-    const w = sheet.width;
-    const h = sheet.height;
-    const canvas = typeof OffscreenCanvas !== 'undefined' ? new OffscreenCanvas(w, h) : Object.assign(document.createElement('canvas'), { width: w, height: h });
-    const ctx = canvas.getContext('2d', { willReadFrequently: true }) as OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
-    if (!ctx) throw new Error('no 2d context for the hit masks');
-    ctx.drawImage(sheet, 0, 0);
-    let data: Uint8ClampedArray | null = ctx.getImageData(0, 0, w, h).data;
-    // Let go of the sheet-sized canvas at once; only the masks stay.
-    canvas.width = 0;
-    canvas.height = 0;
-    const masks = HitMasks.fromPixels(data, w, h, layout);
-    data = null;
-    return masks;
   }
 
   /** Whether the point (cell pixels) is on an opaque pixel of the cell. */

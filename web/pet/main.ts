@@ -1,7 +1,6 @@
 // The pet page: one canvas, one pet, its own loop.
 import { bridge } from '@shared/bridge';
 import { randomSeed } from '@shared/random';
-import { loadSheet } from '@shared/sheet-image';
 import pixelFontUrl from '../theme/generated/PurrlockePixel.woff2?url';
 import { loadPixelFont } from './font';
 import { HitMasks } from './hit-masks';
@@ -25,6 +24,19 @@ window.addEventListener('unhandledrejection', (e) => log('error', `unhandled: ${
 
 void loadPixelFont(pixelFontUrl);
 
+/**
+ * The sheet as an image element rather than a bitmap of its own: the pet
+ * pages of one web process then share one decoded copy of each sheet.
+ */
+async function loadSheet(url: string): Promise<HTMLImageElement> {
+  const image = new Image();
+  // A CORS request, so that the hit masks may read its pixels.
+  image.crossOrigin = 'anonymous';
+  image.src = url;
+  await image.decode();
+  return image;
+}
+
 const canvas = document.getElementById('pet') as HTMLCanvasElement;
 const page = new PetPage({
   bridge: bridge(),
@@ -34,7 +46,7 @@ const page = new PetPage({
   requestFrame: (fn) => window.requestAnimationFrame(() => fn()),
   cancelFrame: (handle) => window.cancelAnimationFrame(handle),
   loadSheet,
-  buildMasks: (sheet, layout) => HitMasks.fromSheet(sheet as ImageBitmap, layout),
+  buildMasks: (sheet, layout) => HitMasks.fromSheet(sheet as HTMLImageElement, layout),
   renderer: new PetRenderer(canvas),
   seed: randomSeed(),
   random: () => Math.random(),
