@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real program's pets and manager share one web process; when it dies
+# every page starts again in a new one:
+#  1. six pets come back from instances.json and the manager opens: one web
+#     process serves them all;
+#  2. that process is killed: every pet page starts again, the pets show
+#     where they stood, the manager stays, and one new web process serves
+#     them all;
+#  3. the exit saves all six pets.
+#   web_process_crash_test.sh PROGRAM STARTERS_DIR
+set -euo pipefail
+prog=$(readlink -f "$1")
+starters=$2
+tmp=$(mktemp -d)
+pid=""
+cleanup() {
+  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/home"
+mkdir -m 700 "$tmp/run"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
+export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
+unset CODEX_HOME PURRLOCKE_DEBUG PURRLOCKE_PROCESS_MODEL
+data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
+log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f $log ]] && { echo "--- log" >&2; tail -n 200 "$log" >&2; }
+  [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v 'a11y bus' "$tmp/out" | tail -n 100 >&2; }
+  exit 1
+}
+wait_for() {  # wait_for <seconds> <what> <command...>
+  local limit=$1 what=$2; shift 2
+  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out after ${limit} s waiting for $what"
+}
+
+pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
+count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
+# Every visible pet window's place and size, one line each, sorted.
+pet_geometry() {
+  local w
+  for w in $(pet_windows); do
+    xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+  done | sort
+}
+web_processes() { pgrep -P "$pid" -f WebKitWebProcess | sort || true; }
+one_web_process() { [[ $(web_processes | wc -l) -eq 1 ]]; }
+restarted_pages() { grep -c "the page of pet-[0-9a-f]* starts again" "$log" || true; }
+
+# Both starters in the library; six paused pets standing on the bottom.
+mkdir -p "$data/pets"
+cp -r "$starters/mochi" "$data/pets/mochi"
+cp -r "$starters/pebble" "$data/pets/pebble"
+bottom=$(xdpyinfo | awk '/dimensions:/ { print $2 }' | head -n1 | cut -dx -f2)
+{
+  echo "["
+  for i in 1 2 3 4 5 6; do
+    key=l_mochi; ((i % 2)) || key=l_pebble
+    sep=,; ((i == 6)) && sep=""
+    echo "  {\"id\": \"0000000$i\", \"petKey\": \"$key\", \"scale\": 0.5, \"x\": $((i * 150)).0, \"y\": $((bottom - 104)).0, \"stay\": true, \"lane\": \"bottom\"}$sep"
+  done
+  echo "]"
+} >"$data/instances.json"
+printf '{"paused": true, "hidden": false, "dnd_until": 0, "asked_access": true}\n' >"$data/run.json"
+printf '{"launchAtLogin": false}\n' >"$data/settings.json"
+
+# 1. The pets and the manager in one web process.
+"$prog" --autostart >>"$tmp/out" 2>&1 &
+pid=$!
+wait_for 90 "six pets" count_pets 6
+"$prog" --stats >>"$tmp/out" 2>&1 || fail "the second launch failed"
+wait_for 30 "the manager" xdotool search --onlyvisible --name '^Purrlocke$'
+wait_for 30 "one web process" one_web_process
+sleep 1
+before=$(pet_geometry)
+old=$(web_processes)
+
+# 2. The web process dies; every page starts again.
+kill -KILL "$old"
+wait_for 60 "six restarted pet pages" bash -c "[[ \$(grep -c 'the page of pet-[0-9a-f]* starts again' '$log') -ge 6 ]]"
+wait_for 60 "six pets again" count_pets 6
+wait_for 30 "one new web process" one_web_process
+new=$(web_processes)
+[[ $new != "$old" ]] || fail "the web process was not replaced"
+kill -0 "$pid" 2>/dev/null || fail "the program died with its web process"
+[[ $(restarted_pages) -eq 6 ]] || fail "$(restarted_pages) pet pages started again, not 6"
+after=$(pet_geometry)
+[[ $after == "$before" ]] || fail "the pets moved: before
+$before
+after
+$after"
+xdotool search --name '^Purrlocke$' >/dev/null || fail "the manager window went away"
+
+# 3. All six are saved at the exit.
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM"
+[[ $(grep -c '"id": "0000000[1-6]"' "$data/instances.json") -eq 6 ]] || fail "instances.json: $(cat "$data/instances.json")"
+echo ok
