@@ -6,6 +6,7 @@
 #include "events/manager_events.h"
 #include "hotkey/hotkey.h"
 #include "library/text.h"
+#include "power/power_saver.h"
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
@@ -26,8 +27,6 @@ base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
 void hide_card_unless_delivery(shell::Shell&) {}
 // Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
 void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
-// Seam (power): recomputes whether energy saving is in force.
-void check_power_saver(shell::Shell&) {}
 // Seam (crash reports): consent given or withdrawn.
 void set_crash_reporting(shell::Shell&, bool) {}
 // Seam (care): publishes the care book so the pages show or hide the needs.
@@ -85,7 +84,7 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     if (old.hide_hotkey != next.hide_hotkey) hotkey::register_hotkey(shell, hotkey::HotkeySlot::Hide, next.hide_hotkey);
     if (old.capture_hotkey != next.capture_hotkey)
         hotkey::register_hotkey(shell, hotkey::HotkeySlot::Capture, next.capture_hotkey);
-    if (old.energy_saver != next.energy_saver) check_power_saver(shell);
+    if (old.energy_saver != next.energy_saver) power::check_power_saver(shell, state);
     if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
     if (old.care != next.care) publish_care_book(shell);
     if (old.hide_in_full_screen && !next.hide_in_full_screen) {
