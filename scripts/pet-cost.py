@@ -66,12 +66,15 @@ def pss_mb(pid):
     return 0.0
 
 
-def kind(name):
-    if "WebProcess" in name:
+def kind(pid):
+    # The kernel's short names are cut to 15 bytes; the command line is not.
+    command = read(f"/proc/{pid}/cmdline").split("\0")[0]
+    name = os.path.basename(command)
+    if name.startswith("WebKitWebProcess"):
         return "web"
-    if "NetworkProcess" in name:
+    if name.startswith("WebKitNetworkProcess"):
         return "network"
-    if "GPUProcess" in name:
+    if name.startswith("WebKitGPUProcess"):
         return "gpu"
     return "program"
 
@@ -85,7 +88,7 @@ def measure(root, seconds):
         s = stat_of(pid)
         if not s:
             continue
-        rows.append({"pid": pid, "name": name, "kind": kind(name), "cpu": s["cpu"] - before.get(pid, 0.0), "pss": pss_mb(pid)})
+        rows.append({"pid": pid, "name": name, "kind": kind(pid), "cpu": s["cpu"] - before.get(pid, 0.0), "pss": pss_mb(pid)})
     return rows
 
 

@@ -3,32 +3,10 @@
 #include <algorithm>
 #include <random>
 
+#include "base/url.h"
+
 namespace assets {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size()) {
-            int hi = hex_value(in[i + 1]), lo = hex_value(in[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += in[i];
-    }
-    return out;
-}
 
 std::vector<std::string> split_sources(std::string_view text) {
     std::vector<std::string> out;
@@ -52,7 +30,7 @@ std::string fresh_nonce() {
 
 std::string request_key(std::string_view path) {
     if (auto cut = path.find_first_of("?#"); cut != std::string_view::npos) path = path.substr(0, cut);
-    std::string decoded = percent_decode(path);
+    std::string decoded = base::percent_decode(path);
     for (char& c : decoded)
         if (c == '\\') c = '/';
     if (!decoded.empty() && decoded.back() == '/') decoded.pop_back();

@@ -12,6 +12,7 @@
 #include "commands/manager/import_flows.h"
 #include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
+#include "commands/manager/starters.h"
 #include "commands/permissions.h"
 #include "commands/pet/pet_commands.h"
 #include "commands/pet/walk.h"
@@ -73,7 +74,7 @@ const std::vector<CommandSpec>& table() {
         // --- pet manager
         {"rescan",               {},                                                         TaskJob, Manager,  false,   nullptr},
         {"import_dialog",        {{"folder", Bool}},                                         TaskJob, Manager,  false,   nullptr},
-        {"add_starters",         {},                                                         TaskJob, Manager,  false,   nullptr},
+        {"add_starters",         {},                                                         TaskJob, Manager,  false,   manager::add_starters},
         {"remove_pet",           {{"key", String}},                                          TaskJob, Manager,  false,   nullptr},
         {"remove_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   nullptr},
         {"show_hidden_codex",    {},                                                         TaskJob, Manager,  false,   nullptr},

@@ -226,21 +226,27 @@ bool Dispatcher::handle_invoke(shell::Invocation call) {
 }
 
 // Decodes the inputs and runs the handler on the current thread.
-void Dispatcher::run(const CommandSpec& spec, shell::Invocation& call) {
+std::optional<Args> Dispatcher::admit(const CommandSpec& spec, shell::Invocation& call) {
     if (spec.takes_window && call.window.empty()) {
         call.reply->reject(no_window_sentence());
-        return;
+        return std::nullopt;
     }
     auto args = decode_args(spec, call.args, &shell_, call.window);
     if (!args.ok()) {
         call.reply->reject(args.error().message);
-        return;
+        return std::nullopt;
     }
     if (spec.handler == nullptr) {
         call.reply->reject(not_available_sentence(spec.name));
-        return;
+        return std::nullopt;
     }
-    CommandContext context{shell_, spec.name, call.window, std::move(args).value()};
+    return std::move(args).value();
+}
+
+void Dispatcher::run(const CommandSpec& spec, shell::Invocation& call) {
+    auto args = admit(spec, call);
+    if (!args) return;
+    CommandContext context{shell_, spec.name, call.window, std::move(*args)};
     try {
         answer(call, spec.handler(context));
     } catch (...) {
@@ -253,22 +259,11 @@ void Dispatcher::run(const CommandSpec& spec, shell::Invocation& call) {
 // On a task worker: decodes, then hands the handler to the blocking pool as
 // one job; the job answers the call, so the task never waits for it.
 void Dispatcher::run_job(const CommandSpec& spec, shell::Invocation call) {
-    if (spec.takes_window && call.window.empty()) {
-        call.reply->reject(no_window_sentence());
-        return;
-    }
-    auto args = decode_args(spec, call.args, &shell_, call.window);
-    if (!args.ok()) {
-        call.reply->reject(args.error().message);
-        return;
-    }
-    if (spec.handler == nullptr) {
-        call.reply->reject(not_available_sentence(spec.name));
-        return;
-    }
+    auto args = admit(spec, call);
+    if (!args) return;
     auto reply = call.reply;
     bool queued = runtime_->blocking.submit(
-        [this, &spec, window = std::move(call.window), args = std::move(args).value(), reply]() mutable {
+        [this, &spec, window = std::move(call.window), args = std::move(*args), reply]() mutable {
             CommandContext context{shell_, spec.name, std::move(window), std::move(args)};
             try {
                 Answer result = spec.handler(context);

@@ -3,6 +3,7 @@
 // thread, task pool, or task + blocking job) and answers the call once.
 #pragma once
 
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,6 +53,9 @@ public:
     Runtime& runtime() { return *runtime_; }
 
 private:
+    // Rejects a call that needs a window and has none, whose arguments do
+    // not decode, or whose command has no handler; else its arguments.
+    std::optional<Args> admit(const CommandSpec& spec, shell::Invocation& call);
     void run(const CommandSpec& spec, shell::Invocation& call);
     void run_job(const CommandSpec& spec, shell::Invocation call);
 

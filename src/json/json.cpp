@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "base/utf8.h"
+
 namespace json {
 
 // --- writing --------------------------------------------------------------
@@ -76,35 +78,6 @@ void append_number(std::string& out, double d) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when invalid
-// (overlong forms, surrogates and code points above U+10FFFF are invalid).
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    if (b1 < lo || b1 > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if (b < 0x80 || b > 0xBF) return 0;
-    }
-    return len;
-}
 
 void append_value(std::string& out, const Value& v, int indent, int level);
 
@@ -188,7 +161,7 @@ void append_string(std::string& out, std::string_view s) {
         if (c >= 0x80) {
             // Text that is not valid UTF-8 would make the output unreadable:
             // such bytes go out as U+FFFD.
-            std::size_t len = utf8_sequence_length(s, i);
+            std::size_t len = base::utf8_sequence_length(s, i);
             if (len == 0) {
                 out += "\xEF\xBF\xBD";
                 ++i;
@@ -416,18 +389,12 @@ private:
         }
     }
 
-    static int hex_value(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
 
     bool read_hex4(std::uint32_t& cp) {
         if (pos_ + 4 > s_.size()) return set_error(pos_, "unexpected end of input");
         cp = 0;
         for (int k = 0; k < 4; ++k) {
-            int h = hex_value(s_[pos_ + static_cast<std::size_t>(k)]);
+            int h = base::hex_digit_value(s_[pos_ + static_cast<std::size_t>(k)]);
             if (h < 0) return set_error(pos_ + static_cast<std::size_t>(k), "invalid \\u escape");
             cp = cp * 16 + static_cast<std::uint32_t>(h);
         }
@@ -435,23 +402,6 @@ private:
         return true;
     }
 
-    static void append_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
 
     bool parse_string(std::string& out) {
         ++pos_;  // opening quote
@@ -489,7 +439,7 @@ private:
                             if (lo < 0xDC00 || lo > 0xDFFF) return set_error(esc_at, "lone surrogate in \\u escape");
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                         }
-                        append_utf8(out, cp);
+                        base::append_utf8(out, cp);
                         break;
                     }
                     default:
@@ -498,7 +448,7 @@ private:
                 continue;
             }
             if (c >= 0x80) {
-                std::size_t len = utf8_sequence_length(s_, pos_);
+                std::size_t len = base::utf8_sequence_length(s_, pos_);
                 if (len == 0) return set_error(pos_, "invalid UTF-8 in string");
                 out.append(s_, pos_, len);
                 pos_ += len;

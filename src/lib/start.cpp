@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "buddy/buddy.h"
 #include "care/care.h"
+#include "commands/manager/starters.h"
 #include "cursor/watcher.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
@@ -64,10 +65,6 @@ void spawn_thread(const std::string& name, const std::string& failure, std::func
     cursor::run_cursor_watcher(shell, app, std::move(hooks));
 }
 
-// Seam (starter pets): the starter import comes with the starter pets, which
-// replace this body. Until then there is nothing to import.
-state::ImportReport install_starters_seam() { return {}; }
-
 }  // namespace
 
 bool Lifecycle::set_flags(StartFlags flags) {
@@ -102,7 +99,7 @@ StartServices desktop_start_services(shell::Shell& shell) {
     s.create_pet_window = [&shell](state::Instance instance) {
         return windows::create_pet_window(shell, std::move(instance));
     };
-    s.install_starters = install_starters_seam;
+    s.install_starters = [&shell] { return commands::manager::install_starters(shell); };
     s.bring_pet_out = [&shell](const std::string& key) -> base::Status {
         auto out = windows::bring_pet_out(shell, key);
         if (!out.ok()) return base::unexpected(std::move(out).error());

@@ -4,58 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "json/json.h"
 
 namespace library::jsonc {
 namespace {
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Length of the valid UTF-8 sequence at `s`, or 0.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -123,7 +78,7 @@ R<std::string> Cursor::parse_string_body() {
                         if (pos_ + 4 > text_.size()) return false;
                         v = 0;
                         for (int k = 0; k < 4; ++k) {
-                            int h = hex_value(text_[pos_ + k]);
+                            int h = base::hex_digit_value(text_[pos_ + k]);
                             if (h < 0) return false;
                             v = v * 16 + static_cast<std::uint32_t>(h);
                         }
@@ -144,7 +99,7 @@ R<std::string> Cursor::parse_string_body() {
                             return base::unexpected(error("lone leading surrogate in hex escape"));
                         v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
                     }
-                    append_utf8(out, v);
+                    base::append_utf8(out, v);
                     break;
                 }
                 default:
@@ -153,7 +108,7 @@ R<std::string> Cursor::parse_string_body() {
             }
             continue;
         }
-        std::size_t n = utf8_length(text_, pos_);
+        std::size_t n = base::utf8_sequence_length(text_, pos_);
         if (n == 0) return base::unexpected(error("invalid unicode code point"));
         out.append(text_.substr(pos_, n));
         pos_ += n;

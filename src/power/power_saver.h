@@ -4,7 +4,9 @@
 // while it is set.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "platform/power.h"
 #include "shell/shell.h"
@@ -24,6 +26,25 @@ inline void wake_sysmon(state::AppState& state, bool release) { state.sysmon_wak
 // "run-state-changed". Returns the new flag. Takes the settings lock briefly;
 // hold no other lock of the state when calling. Any thread.
 bool check_power_saver(shell::Shell& shell, state::AppState& state, const PowerReader& read_power = {});
+
+// When the periodic check is due: at the first pass and then whenever at
+// least 30 whole seconds have passed since the last check. The buddy thread
+// keeps one.
+class PowerCheckPace {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kEvery{30};
+
+    // True when a check is due at `now`; then `now` counts as the last check.
+    bool due(Clock::time_point now) {
+        if (last_ && std::chrono::floor<std::chrono::seconds>(now - *last_) < kEvery) return false;
+        last_ = now;
+        return true;
+    }
+
+private:
+    std::optional<Clock::time_point> last_;
+};
 
 // Whether a status calls for energy saving: battery saver on, or on battery.
 // An unknown status does not.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
+#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,6 +12,7 @@
 #include "events/manager_events.h"
 #include "events/services.h"
 #include "library/errors.h"
+#include "library/import.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "persist/run_book.h"
@@ -167,12 +168,7 @@ shell::WindowOptions pet_window_options(const std::string& label, PetSize size, 
     return o;
 }
 
-std::string new_instance_id() {
-    // The system's random source; 32 random bits, as the first 8 digits of
-    // a version-4 UUID would give.
-    static thread_local std::random_device source;
-    return fmt::format("{:08x}", static_cast<std::uint32_t>(source()));
-}
+std::string new_instance_id() { return library::new_uuid_v4().substr(0, 8); }
 
 std::string table_full_sentence() {
     return fmt::format("You have {} pets out already. Dismiss some to make room.", state::kMaxPetWindows);

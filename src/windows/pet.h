@@ -60,7 +60,8 @@ shell::Point choose_pet_position(const state::Instance& instance, PetSize size,
 // The window attributes of a pet window.
 shell::WindowOptions pet_window_options(const std::string& label, PetSize size, shell::Point position, bool debug);
 
-// A random instance id: 8 lower-case hexadecimal digits.
+// A random instance id: the first 8 characters (lower-case hexadecimal
+// digits) of a new version-4 UUID.
 std::string new_instance_id();
 using IdSource = std::function<std::string()>;
 

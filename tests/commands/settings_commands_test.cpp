@@ -36,6 +36,11 @@ struct UpdateSettings : ::testing::Test {
         state::set_pet_channel(*app, label, shell->channel_from_arg(label, shell::MemoryShell::channel_arg(channel)));
         return channel;
     }
+    int run_state_events() const {
+        int n = 0;
+        for (const auto& e : shell->events_for("manager")) n += e.event == "run-state-changed";
+        return n;
+    }
     shell::Reply send(const json::Value& settings) {
         return shell->call_and_wait("manager", "update_settings", json::Value{{"settings", settings}});
     }
@@ -138,6 +143,23 @@ TEST_F(UpdateSettings, FullScreenHidingOffKeepsPetsTheUserHid) {
     ASSERT_TRUE(send(sent).ok);
     EXPECT_FALSE(app->full_screen.load());
     EXPECT_EQ(shell->channel_texts(pet).front(), R"({"type":"hidden","hidden":true})");
+}
+
+TEST_F(UpdateSettings, TurningTheEnergySaverOffClearsItsFlagAndTellsThePets) {
+    auto pet = add_pet_window("00000001");
+    app->energy_saver = true;  // as on battery with the setting on
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["energySaver"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_FALSE(app->energy_saver.load());
+    const auto texts = shell->channel_texts(pet);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), R"({"type":"saver","on":false})");
+    EXPECT_EQ(run_state_events(), 1);
+
+    // The same settings again change nothing more.
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_EQ(run_state_events(), 1);
 }
 
 TEST_F(UpdateSettings, TheSystemMonitorFlagFollowsItsSetting) {

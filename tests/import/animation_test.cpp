@@ -225,7 +225,9 @@ TEST(AnimationGif, HugeScreenIsRefusedBeforeAnythingIsAllocated) {
         return error_of(gif, SheetFormat::Gif).find("65535") != std::string::npos;
     });
     ASSERT_GT(peak, 0) << "the screen was not refused";
-    if (testing_support::kResidentSetIsMeaningful) EXPECT_LT(peak, 64 * 1024);
+    if (testing_support::kResidentSetIsMeaningful) {
+        EXPECT_LT(peak, 64 * 1024);
+    }
     EXPECT_EQ(error_of(gif, SheetFormat::Gif), "the image is too large (65535×65535; at most 8192×8192)");
 }
 

@@ -402,7 +402,9 @@ TEST(ZipPackage, ManifestSheetAndImageChoice) {
         auto package = read_zip_package(zip);
         if (package.ok()) {
             EXPECT_TRUE(package->sheet == c.sheet_or_error) << c.name;
-            if (!c.id.empty()) EXPECT_EQ(package->manifest.id, c.id) << c.name;
+            if (!c.id.empty()) {
+                EXPECT_EQ(package->manifest.id, c.id) << c.name;
+            }
         } else {
             EXPECT_EQ(package.error().message, c.sheet_or_error) << c.name;
         }

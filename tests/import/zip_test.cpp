@@ -234,7 +234,9 @@ TEST(ZipRead, BombThatLiesAboutItsSizeStopsAtTheLimitPlusOne) {
         return !bytes.ok() && bytes.error().message == "spritesheet.png is too large";
     });
     ASSERT_GT(peak, 0) << "the bomb was not refused as too large";
-    if (testing_support::kResidentSetIsMeaningful) EXPECT_LT(peak, 100 * 1024) << "peak resident set in KiB";
+    if (testing_support::kResidentSetIsMeaningful) {
+        EXPECT_LT(peak, 100 * 1024) << "peak resident set in KiB";
+    }
 }
 
 TEST(ZipOpen, RefusesWhatIsNotARegularFile) {

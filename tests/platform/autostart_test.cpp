@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/autostart.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST(Autostart, RefusesWhatAnEntryCannotHold) {
 }
 
 TEST(Autostart, EnableWritesAndReplacesWholeDisableRemoves) {
-    platform::testing::TempDir dir;
-    const fs::path file = dir.path / "config" / "autostart" / "x.desktop";
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "config" / "autostart" / "x.desktop";
     ASSERT_TRUE(platform::enable_autostart(file, "Purrlocke", "/bin/old", {"--autostart"}).ok());
     ASSERT_TRUE(platform::enable_autostart(file, "Purrlocke", "/bin/new", {"--autostart"}).ok());
     const std::string text = read(file);

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::TempDir;
+using testing_support::TempDir;
 
 platform::Getenv fake_env(std::map<std::string, std::string> vars) {
     return [vars](const char* name) -> std::optional<std::string> {
@@ -47,7 +47,7 @@ TEST(Folders, FollowTheXdgVariablesWithHomeDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto f = platform::resolve_folders({id, fake_env(c.env), "/opt/x/bin/purrlocke", tmp.path});
+        auto f = platform::resolve_folders({id, fake_env(c.env), "/opt/x/bin/purrlocke", tmp.path()});
         ASSERT_TRUE(f.ok()) << f.error().message;
         EXPECT_EQ(f->data, c.data / id);
         EXPECT_EQ(f->local_data, c.local / id);
@@ -59,17 +59,17 @@ TEST(Folders, FollowTheXdgVariablesWithHomeDefaults) {
 TEST(Folders, RuntimeFolderIsPrivate) {
     TempDir tmp;
     const std::string id = "com.brackenwolde.purrlocke";
-    const fs::path own = tmp.path / "run-own";
-    const fs::path open = tmp.path / "run-open";
+    const fs::path own = tmp.path() / "run-own";
+    const fs::path open = tmp.path() / "run-open";
     fs::create_directories(own);
     fs::create_directories(open);
     ::chmod(own.c_str(), 0700);
     ::chmod(open.c_str(), 0755);
-    const fs::path fallback = tmp.path / (id + "-" + std::to_string(::getuid()));
+    const fs::path fallback = tmp.path() / (id + "-" + std::to_string(::getuid()));
 
     auto resolve = [&](std::map<std::string, std::string> env) {
         env["HOME"] = "/home/u";
-        return platform::resolve_folders({id, fake_env(env), "/opt/x/bin/purrlocke", tmp.path});
+        return platform::resolve_folders({id, fake_env(env), "/opt/x/bin/purrlocke", tmp.path()});
     };
 
     auto with_own = resolve({{"XDG_RUNTIME_DIR", own.string()}});
@@ -98,13 +98,13 @@ TEST(Folders, RuntimeFolderIsPrivate) {
 
 TEST(Folders, ResourcesAreFoundBesideTheExecutable) {
     TempDir tmp;
-    const fs::path build = tmp.path / "build";
+    const fs::path build = tmp.path() / "build";
     fs::create_directories(build / "src" / "lib");
     fs::create_directories(build / "resources" / "starters");
     std::ofstream(build / "CMakeCache.txt") << "";
     EXPECT_EQ(platform::find_resources(build / "src" / "lib" / "purrlocke"), build / "resources");
 
-    const fs::path prefix = tmp.path / "usr";
+    const fs::path prefix = tmp.path() / "usr";
     fs::create_directories(prefix / "bin");
     fs::create_directories(prefix / "share" / "purrlocke");
     EXPECT_EQ(platform::find_resources(prefix / "bin" / "purrlocke"), prefix / "share" / "purrlocke");

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -15,14 +15,14 @@ using Attrs = std::map<std::string, std::string>;
 
 // A power_supply tree: one folder per supply, one file per attribute.
 struct SupplyTree {
-    testing::TempDir dir;
+    testing_support::TempDir dir;
     void add(const std::string& name, const Attrs& attrs) {
-        auto folder = dir.path / name;
+        auto folder = dir.path() / name;
         std::filesystem::create_directories(folder);
         for (const auto& [key, value] : attrs) std::ofstream(folder / key) << value << "\n";
     }
     PowerStatus read(bool saver = false) const {
-        return read_power_status(PowerProbe{.supply_root = dir.path, .battery_saver = [saver] { return saver; }});
+        return read_power_status(PowerProbe{.supply_root = dir.path(), .battery_saver = [saver] { return saver; }});
     }
 };
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/single_instance.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using platform::HandedOver;
 using platform::InstanceServer;
 using platform::Launch;
 using platform::SingleInstance;
-using platform::testing::TempDir;
+using testing_support::TempDir;
 
 // Collects the launches a server receives.
 struct Inbox {
@@ -47,7 +47,7 @@ std::unique_ptr<InstanceServer> become_primary(const fs::path& dir) {
 
 TEST(SingleInstance, SecondLaunchInAnotherProcessHandsOverAndExitsZero) {
     TempDir dir;
-    auto server = become_primary(dir.path);
+    auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
     Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
@@ -56,7 +56,7 @@ TEST(SingleInstance, SecondLaunchInAnotherProcessHandsOverAndExitsZero) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto outcome = SingleInstance::claim(dir.path, second);
+        auto outcome = SingleInstance::claim(dir.path(), second);
         ::_exit(outcome.ok() && std::holds_alternative<HandedOver>(*outcome) ? 0 : 1);
     }
     int status = 0;
@@ -69,12 +69,12 @@ TEST(SingleInstance, SecondLaunchInAnotherProcessHandsOverAndExitsZero) {
 
 TEST(SingleInstance, LaunchesArriveInOrderAndTheLockIsFreedOnStop) {
     TempDir dir;
-    auto server = become_primary(dir.path);
+    auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
     Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
     for (int i = 0; i < 3; ++i) {
-        auto outcome = SingleInstance::claim(dir.path, {{std::to_string(i)}, "/"});
+        auto outcome = SingleInstance::claim(dir.path(), {{std::to_string(i)}, "/"});
         ASSERT_TRUE(outcome.ok());
         EXPECT_TRUE(std::holds_alternative<HandedOver>(*outcome));
     }
@@ -82,35 +82,35 @@ TEST(SingleInstance, LaunchesArriveInOrderAndTheLockIsFreedOnStop) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(inbox.launches[std::size_t(i)].args, std::vector<std::string>{std::to_string(i)});
 
     server.reset();
-    EXPECT_TRUE(become_primary(dir.path));
+    EXPECT_TRUE(become_primary(dir.path()));
 }
 
 TEST(SingleInstance, SocketLeftByADeadInstanceIsReplaced) {
     TempDir dir;
     {
         // A crashed instance leaves its socket file behind but no lock.
-        std::FILE* f = std::fopen((dir.path / "instance.sock").c_str(), "w");
+        std::FILE* f = std::fopen((dir.path() / "instance.sock").c_str(), "w");
         std::fclose(f);
     }
-    auto server = become_primary(dir.path);
+    auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
     Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
-    auto outcome = SingleInstance::claim(dir.path, {{"x"}, "/"});
+    auto outcome = SingleInstance::claim(dir.path(), {{"x"}, "/"});
     ASSERT_TRUE(outcome.ok());
     EXPECT_TRUE(std::holds_alternative<HandedOver>(*outcome));
 }
 
 TEST(SingleInstance, LaunchWaitsForAnInstanceStillStarting) {
     TempDir dir;
-    auto server = become_primary(dir.path);
+    auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
     Inbox inbox;
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         server->serve([&](Launch l) { inbox.add(std::move(l)); });
     });
-    auto outcome = SingleInstance::claim(dir.path, {{"early"}, "/"});
+    auto outcome = SingleInstance::claim(dir.path(), {{"early"}, "/"});
     late.join();
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
     EXPECT_TRUE(std::holds_alternative<HandedOver>(*outcome));
@@ -120,18 +120,18 @@ TEST(SingleInstance, LaunchWaitsForAnInstanceStillStarting) {
 TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;
-    auto server = become_primary(dir.path);
+    auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
     Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
     // Open the way so that only the peer check stands between them.
-    ::chmod(dir.path.c_str(), 0755);
-    ::chmod((dir.path / "instance.sock").c_str(), 0777);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod((dir.path() / "instance.sock").c_str(), 0777);
 
     // Everything the child needs is prepared before the fork: the server
     // thread may hold the allocator's lock at that moment, so the child must
     // not allocate.
-    const std::string socket_path = (dir.path / "instance.sock").string();
+    const std::string socket_path = (dir.path() / "instance.sock").string();
     const std::string msg = platform::encode_launch({{"intruder"}, "/"});
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -153,7 +153,7 @@ TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // A launch from our own user still goes through afterwards, and is the only one.
-    auto outcome = SingleInstance::claim(dir.path, {{"mine"}, "/"});
+    auto outcome = SingleInstance::claim(dir.path(), {{"mine"}, "/"});
     ASSERT_TRUE(outcome.ok());
     ASSERT_TRUE(inbox.wait_for(1));
     ASSERT_EQ(inbox.launches.size(), 1u);

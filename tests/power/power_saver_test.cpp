@@ -172,5 +172,25 @@ TEST_F(EnergySaver, ConcurrentChecksReportOneChange) {
     EXPECT_EQ(run_state_events(), 1);
 }
 
+TEST(PowerCheckPace, FirstPassThenEveryThirtyWholeSeconds) {
+    using namespace std::chrono_literals;
+    const PowerCheckPace::Clock::time_point t0{1000s};
+    struct Step {
+        std::chrono::milliseconds at;
+        bool due;
+    };
+    // Each step's time is since t0; a due step becomes the last check.
+    const Step steps[] = {
+        {0ms, true},       // the first pass
+        {1000ms, false},   //
+        {29999ms, false},  // 29.999 s: not yet 30 whole seconds
+        {30000ms, true},   // exactly 30 s
+        {45000ms, false},  // 15 s after the last check
+        {61000ms, true},   // 31 s after it
+    };
+    PowerCheckPace pace;
+    for (const auto& s : steps) EXPECT_EQ(pace.due(t0 + s.at), s.due) << s.at.count() << " ms";
+}
+
 }  // namespace
 }  // namespace power

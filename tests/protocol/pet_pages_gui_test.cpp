@@ -12,6 +12,7 @@
 #include "scheme/pet_scheme.h"
 #include "shell/gui_harness.h"
 #include "state/broadcast.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ const unsigned char kSheetPng[] = {
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x0c, 0x81, 0x34, 0x18, 0x00, 0x00, 0x49, 0xc8,
     0x09, 0xf7, 0xf9, 0xab, 0xb6, 0x0d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("purrlocke-gui-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testing_support::TempDir;
 
 void write_file(const fs::path& path, std::string_view bytes) {
     fs::create_directories(path.parent_path());
@@ -46,18 +43,18 @@ void expect_one_good_report(GuiHarness& harness) {
 
 TEST(PetPages, APageDrawsASheetFetchedThroughTheImageScheme) {
     TempDir dir;
-    state::AppState app{state::DataPaths::in(dir.path)};
+    state::AppState app{state::DataPaths::in(dir.path())};
     // A key that must be escaped in its URL.
     const std::string key = "l_my cat #1?";
     std::string_view png(reinterpret_cast<const char*>(kSheetPng), sizeof kSheetPng);
     library::LibraryPet pet;
     pet.view.key = key;
-    pet.sheet = dir.path / "pets" / "my cat #1?" / "spritesheet.png";
-    pet.thumb = dir.path / "private" / "thumb.png";
+    pet.sheet = dir.path() / "pets" / "my cat #1?" / "spritesheet.png";
+    pet.thumb = dir.path() / "private" / "thumb.png";
     pet.format = library::SheetFormat::Png;
     write_file(pet.sheet, png);
     write_file(pet.thumb, png);
-    write_file(dir.path / "secret.png", png);
+    write_file(dir.path() / "secret.png", png);
     library::insert_pet(*app.library.lock(), std::move(pet));
 
     GuiHarness harness;
@@ -104,7 +101,7 @@ const std::vector<commands::CommandSpec> kPetCommands = {
 
 TEST(PetPages, CursorMessagesFromAWorkerThreadReachThePageInOrder) {
     TempDir dir;
-    state::AppState app{state::DataPaths::in(dir.path)};
+    state::AppState app{state::DataPaths::in(dir.path())};
     g_app = &app;
     app.instances.lock()->emplace("pet-0a1b2c3d", state::PetWindow{.instance = {.id = "0a1b2c3d", .pet_key = "l_cat"}});
 
@@ -136,13 +133,13 @@ TEST(PetPages, CursorMessagesFromAWorkerThreadReachThePageInOrder) {
 // answers with pet_care "petted".
 TEST(PetPages, TheRealPetPageLoadsItsSheetAndFollowsTheCursorStream) {
     TempDir dir;
-    state::AppState app{state::DataPaths::in(dir.path)};
+    state::AppState app{state::DataPaths::in(dir.path())};
     const std::string key = "l_my cat";
     std::string_view png(reinterpret_cast<const char*>(kSheetPng), sizeof kSheetPng);
     library::LibraryPet pet;
     pet.view.key = key;
-    pet.sheet = dir.path / "pets" / "my cat" / "sheet.png";
-    pet.thumb = dir.path / "thumb.png";
+    pet.sheet = dir.path() / "pets" / "my cat" / "sheet.png";
+    pet.thumb = dir.path() / "thumb.png";
     write_file(pet.sheet, png);
     write_file(pet.thumb, png);
     library::insert_pet(*app.library.lock(), std::move(pet));

@@ -80,7 +80,7 @@ TEST_F(ImageScheme, ServesSheetsAndThumbsWithTheirTypesAndHeaders) {
 }
 
 TEST_F(ImageScheme, AnswersEverythingElseWithAnEmpty404) {
-    for (const std::string path : std::vector<std::string>{"/", "", "/sheet", "/sheet/", "/Sheet/l_cat", "/SHEET/l_cat", "/thumbs/l_cat",
+    for (const std::string& path : std::vector<std::string>{"/", "", "/sheet", "/sheet/", "/Sheet/l_cat", "/SHEET/l_cat", "/thumbs/l_cat",
                                    "/sheet/l_cat/", "/sheet/l_dog", "/sheet/L_cat", "/sheet/l_cat ", "/icon/l_cat",
                                    "sheet", "/sheet/c_0123456789ab"}) {
         auto r = get(path);

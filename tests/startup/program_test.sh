@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program on the test display, in a fresh home:
-#  1. the first launch writes settings.json and shows the manager page;
+#  1. the first launch writes settings.json, shows the manager page and
+#     brings the first starter pet out;
 #  2. a second launch with a tab argument reaches the first and exits 0;
 #  3. SIGTERM (and SIGHUP) leave through the normal exit and save instances.json;
 #  4. a restart restores the pets listed there, and they are saved again.
@@ -60,6 +61,7 @@ convert -size 1536x1872 xc:none -fill '#c08040' "${draw[@]}" "PNG32:$pet/sprites
 # 1. First launch.
 start
 wait_for "the manager page" xdotool search --onlyvisible --name '^Purrlocke$'
+wait_for "the starter pet" xdotool search --onlyvisible --name '^Purrlocke Pet$'
 [[ -f $data/settings.json ]] || fail "settings.json was not written on the first launch"
 grep -q '"launchAtLogin": false' "$data/settings.json" || fail "settings.json does not hold the defaults"
 
@@ -70,9 +72,10 @@ rc=0
 wait_for "the hand-over" grep -qF "second launch in \"$tmp/elsewhere\" with [\"--stats\"]" "$log"
 kill -0 "$pid" 2>/dev/null || fail "the first instance died"
 
-# 3. SIGTERM: the normal exit path saves the pets that are out (none yet).
+# 3. SIGTERM: the normal exit path saves the pets that are out (the starter).
 stop_with TERM
-[[ $(tr -d ' \n' <"$data/instances.json") == "[]" ]] || fail "instances.json after the first run: $(cat "$data/instances.json")"
+keys=$(grep -o '"petKey": "[^"]*"' "$data/instances.json" | tr '\n' ' ')
+[[ $keys == '"petKey": "l_mochi" ' ]] || fail "instances.json after the first run: $(cat "$data/instances.json")"
 
 # 4. Two saved pets come back after a restart (at login: no manager) ...
 cat >"$data/instances.json" <<'JSON'

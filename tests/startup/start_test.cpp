@@ -5,6 +5,7 @@
 #include "lib/run_events.h"
 #include "lib/start.h"
 #include "persist/instances_file.h"
+#include "windows/pet.h"
 #include "startup/app_fixture.h"
 
 namespace {
@@ -183,6 +184,23 @@ TEST_F(StartTest, AFailedWindowIsLoggedSkippedAndForgotten) {
     EXPECT_TRUE(f.app->restoring.copy().empty());
     persist::emit_instances_changed(*f.shell, *f.app);
     EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000a", "0000000c"}));
+}
+
+TEST_F(StartTest, ADuplicateIdInTheFileIsSkippedAndTheFirstWindowKept) {
+    testing_support::LogCapture logs("purrlocke_lib");
+    f.add_pet("l_cat");
+    f.add_pet("l_fox");
+    save_instances_file({instance("0000000a", "l_cat"), instance("0000000a", "l_fox")});
+    app::StartServices services = r.services();
+    services.create_pet_window = [this](state::Instance i) { return windows::create_pet_window(*f.shell, std::move(i)); };
+    life.set_flags({});
+    app::start_app(*f.shell, services, life);
+
+    EXPECT_TRUE(logs.has("could not restore a pet: A pet window labelled pet-0000000a is already open."));
+    EXPECT_EQ(f.shell->created_windows().size(), 1u);
+    auto table = f.app->instances.lock();
+    ASSERT_EQ(table->size(), 1u);
+    EXPECT_EQ(table->at("pet-0000000a").instance.pet_key, "l_cat");
 }
 
 TEST_F(StartTest, StartsOnceAndOnlyOnceTheFlagsAreSet) {

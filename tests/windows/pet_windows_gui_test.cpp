@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
+using windows::testing::top_level;
 using windows::testing::window_under;
 
 // Standard output of a shell command.
@@ -171,7 +172,7 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
         std::this_thread::sleep_for(300ms);
 
         const std::string pet = window_id("Purrlocke Pet");
-        const std::string desktop = window_id("Test desktop");
+        const std::string desktop = top_level(window_id("Test desktop"));
         ASSERT_FALSE(pet.empty());
         ASSERT_FALSE(desktop.empty());
         const std::string info = sh("xwininfo -id " + pet);
@@ -188,7 +189,7 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
 
         // The page takes the pointer, then lets it through again.
         state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Wave});
-        EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == pet; }, 5s));
+        EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == top_level(pet); }, 5s));
         state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Jump});
         EXPECT_TRUE(wait_until([&] { return window_under(400, 380) == desktop; }, 5s));
 
@@ -272,8 +273,13 @@ TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) 
     const fs::path after = fs::path(PET_SCREENSHOT);
     scene.play(60s, [&] {
         scene.open_desktop(1920, 1080);
-        std::this_thread::sleep_for(1500ms);
-        sh("import -window root '" + before.string() + "'");
+        // Until the desktop page has painted its taskbar.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                sh("import -window root '" + before.string() + "'");
+                return pixel(before, 10, 1070) == "29,29,40";
+            },
+            20s));
         const std::vector<state::Instance> pets = {scene.instance("00000001", 200, 820), scene.instance("00000002", 700, 848, 0.75),
                                                    scene.instance("00000003", 1400, 784, 1.25)};
         for (const auto& p : pets) ASSERT_TRUE(create_pet_window(scene.shell, p).ok());

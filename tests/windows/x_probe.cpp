@@ -18,4 +18,19 @@ std::string window_under(int x, int y) {
     return child ? std::to_string(child) : std::string();
 }
 
+std::string top_level(const std::string& id) {
+    if (id.empty()) return id;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return id;
+    Window window = std::stoul(id), root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        window = parent;
+    }
+    XCloseDisplay(display);
+    return std::to_string(window);
+}
+
 }  // namespace windows::testing

@@ -12,4 +12,8 @@ namespace windows::testing {
 // click-through window is passed over.
 std::string window_under(int x, int y);
 
+// The child of the root window that holds window `id`: the window itself, or
+// the frame a window manager put around it (what `window_under` names).
+std::string top_level(const std::string& id);
+
 }  // namespace windows::testing

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "events/manager_events.h"
 #include "library/text.h"
+#include "power/power_saver.h"
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
@@ -34,8 +35,6 @@ void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
 // Seam (global shortcuts): registers or releases one of the two hotkeys.
 void set_hide_hotkey(shell::Shell&, bool) {}
 void set_capture_hotkey(shell::Shell&, bool) {}
-// Seam (power): recomputes whether energy saving is in force.
-void check_power_saver(shell::Shell&) {}
 // Seam (crash reports): consent given or withdrawn.
 void set_crash_reporting(shell::Shell&, bool) {}
 // Seam (care): publishes the care book so the pages show or hide the needs.
@@ -92,7 +91,7 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     if (old.quest != next.quest) push_hats_to_pets(shell, next.quest);
     if (old.hide_hotkey != next.hide_hotkey) set_hide_hotkey(shell, next.hide_hotkey);
     if (old.capture_hotkey != next.capture_hotkey) set_capture_hotkey(shell, next.capture_hotkey);
-    if (old.energy_saver != next.energy_saver) check_power_saver(shell);
+    if (old.energy_saver != next.energy_saver) power::check_power_saver(shell, state);
     if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
     if (old.care != next.care) publish_care_book(shell);
     if (old.hide_in_full_screen && !next.hide_in_full_screen) {

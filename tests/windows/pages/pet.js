@@ -1,8 +1,9 @@
 // A stand-in for the pet page, for the window tests and the cost scenario:
 // it registers with pet_init, draws a small cat on a transparent canvas,
 // reports ready and, unless paused, walks its window along the bottom of
-// the first display with pet_set_frame (one call at a time). It redraws only
-// when its animation frame changes: 4 frames a second standing, 8 walking.
+// the first display with pet_set_frame (one call at a time, once a display
+// frame). It redraws only when its animation frame changes: 4 frames a
+// second standing, 8 walking; standing, it wakes only for those frames.
 //   message "paused"          stop or start walking
 //   message "command" "wave"  take the pointer (pet_set_interactive true)
 //   message "command" "jump"  let the pointer through again
@@ -30,7 +31,7 @@ function draw(n) {
   const s = w / 96;
   const bob = n % 2 === 0 ? 0 : 2 * s;
   ctx.save();
-  ctx.translate(w / 2, h - 12 * s - bob);
+  ctx.translate(w / 2, h - 18 * s - bob);
   if (dir < 0) ctx.scale(-1, 1);
   ctx.fillStyle = '#e08a3c';
   ctx.beginPath();
@@ -78,7 +79,15 @@ function tick(now) {
       .catch((error) => bridge.invoke('pet_log', { level: 'error', message: String(error) }))
       .finally(() => { moving = false; });
   }
-  requestAnimationFrame(tick);
+  schedule();
+}
+
+function schedule() {
+  if (walking) {
+    requestAnimationFrame(tick);
+  } else {
+    setTimeout(() => tick(performance.now()), 250 - (performance.now() % 250));
+  }
 }
 
 function onMessage(message) {
@@ -98,7 +107,7 @@ async function start() {
   walking = !reply.paused;
   draw(0);
   await bridge.invoke('pet_ready');
-  requestAnimationFrame(tick);
+  schedule();
 }
 
 start().catch((error) => bridge.invoke('pet_log', { level: 'error', message: String(error) }));
