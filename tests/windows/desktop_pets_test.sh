@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Pets on the desktop with the real program, on the test display:
+#  1. two pets come back from instances.json; the one that may wander walks
+#     (its window's x changes);
+#  2. the pointer on a pet reaches its page (the page reports the cursor in
+#     its debug log and takes the pointer);
+#  3. a drag lifts the pet and, released, it falls back to the bottom of the
+#     work area;
+#  4. a right click asks the back end for the pet's menu;
+#  5. a window marked full screen and made active hides every pet; clearing
+#     the mark brings them back;
+#  6. with "hideInFullScreen" off they stay; a screenshot of the pets over a
+#     desktop picture while one walks.
+#   desktop_pets_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
+set -euo pipefail
+prog=$(readlink -f "$1")
+starters=$2
+shots=$3
+mkdir -p "$shots"
+tmp=$(mktemp -d)
+pid=""
+desk=""
+cleanup() {
+  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
+  [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
+  xprop -root -remove _NET_ACTIVE_WINDOW 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/home"
+mkdir -m 700 "$tmp/run"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
+export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
+unset CODEX_HOME PURRLOCKE_DEBUG
+data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
+log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f $log ]] && { echo "--- log" >&2; tail -n 200 "$log" >&2; }
+  [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v 'a11y bus' "$tmp/out" | tail -n 100 >&2; }
+  exit 1
+}
+wait_for() {  # wait_for <seconds> <what> <command...>
+  local limit=$1 what=$2; shift 2
+  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out after ${limit} s waiting for $what"
+}
+start() {
+  "$prog" --autostart >>"$tmp/out" 2>&1 &
+  pid=$!
+}
+stop() {
+  kill -TERM "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  [[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM"
+}
+
+pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
+count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
+pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
+  local w best="" dist=999999 d
+  for w in $(pet_windows); do
+    d=$(($(gx "$w") - $1)); d=${d#-}
+    ((d < dist)) && { dist=$d; best=$w; }
+  done
+  [[ -n $best ]] && echo "$best"
+}
+geometry() {  # geometry <window id>: X Y W H
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+gx() { geometry "$1" | cut -d' ' -f1; }
+gy() { geometry "$1" | cut -d' ' -f2; }
+# The window's y stays the same for a second: the pet stands.
+settled_y() {  # settled_y <window id>
+  local a b
+  a=$(gy "$1"); sleep 1; b=$(gy "$1")
+  [[ $a == "$b" ]] && echo "$a"
+}
+# Sets the root window's _NET_ACTIVE_WINDOW (type WINDOW, as a window
+# manager would) to the given window; 0 clears it.
+set_active() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+value = (ctypes.c_long * 1)(int(sys.argv[1]))
+XA_WINDOW, PROP_MODE_REPLACE = 33, 0
+x.XChangeProperty(d, x.XDefaultRootWindow(d), x.XInternAtom(d, b"_NET_ACTIVE_WINDOW", 0), XA_WINDOW, 32,
+                  PROP_MODE_REPLACE, value, 1)
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+PY
+}
+
+# A starter pet in the library and two pets out: 0000aaaa stays where it
+# is (the one the pointer plays with), 0000bbbb may wander.
+mkdir -p "$data/pets"
+cp -r "$starters/mochi" "$data/pets/mochi"
+screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }' | head -n1)
+width=${screen%x*}
+bottom=${screen#*x}
+cat >"$data/instances.json" <<JSON
+[
+  {"id": "0000aaaa", "petKey": "l_mochi", "scale": 1.0, "x": 300.0, "y": $((bottom - 208)).0, "stay": true, "lane": "bottom"},
+  {"id": "0000bbbb", "petKey": "l_mochi", "scale": 1.0, "x": 1000.0, "y": $((bottom - 208)).0, "stay": false, "lane": "bottom"}
+]
+JSON
+printf '{"hideInFullScreen": true, "activity": "lively"}\n' >"$data/settings.json"
+
+# The desktop picture, which also serves as the full-screen program.
+convert -size "$screen" gradient:'#cfe8ff'-'#fbf3df' -gravity south \
+  \( -size "${width}x260" gradient:'#a9d39a'-'#7fb36f' \) -composite "$tmp/desk.png"
+display -title "desktop" -geometry "+0+0" -borderwidth 0 "$tmp/desk.png" &
+desk=$!
+wait_for 30 "the desktop" xdotool search --onlyvisible --name '^desktop$'
+desktop=$(xdotool search --onlyvisible --name '^desktop$' | head -n1)
+
+# 1. Both pets come back; the pages log what they see.
+export PURRLOCKE_DEBUG=1
+start
+wait_for 60 "two pets" count_pets 2
+stayer=$(pet_window_near 300)
+walker=$(pet_window_near 1000)
+[[ $stayer != "$walker" ]] || fail "the two pets share a window"
+walker_start=$(gx "$walker")
+floor=""
+for _ in $(seq 30); do floor=$(settled_y "$stayer") && [[ -n $floor ]] && break; done
+[[ -n $floor ]] || fail "the pet 0000aaaa never stood still"
+read -r sx sy sw sh <<<"$(geometry "$stayer")"
+echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
+((sy + sh >= bottom - 2 && sy + sh <= bottom + sh)) || fail "the pet stands at y $sy (height $sh), not on the bottom ($bottom)"
+
+# 2. The pointer on the pet: its page hears of the cursor and takes the
+# pointer. The first point that lands on the pet's drawn pixels wins.
+on_pet() {  # on_pet <x> <y>
+  local before
+  before=$(grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true)
+  xdotool mousemove "$1" "$2"
+  for _ in $(seq 40); do
+    (($(grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true) > before)) && return 0
+    sleep 0.1
+  done
+  return 1
+}
+px=""
+for fy in 70 60 80 50; do
+  x=$((sx + sw / 2)) y=$((sy + sh * fy / 100))
+  if on_pet "$x" "$y"; then dx=$((x - sx)) dy=$((y - sy)) px=$x; break; fi
+  xdotool mousemove $((sx + sw + 400)) $((sy - 300))
+  sleep 0.5
+done
+[[ -n $px ]] || fail "the pet's page never reported the cursor over the pet"
+grep -q "\[pet-0000aaaa\] interactive=true cursor={\"x\":" "$log" || fail "the page took the pointer without a cursor"
+
+# 3. Drag the pet up and let go: it falls and lands on the bottom again.
+xdotool mousedown 1
+highest=$sy
+for _ in $(seq 12); do
+  xdotool mousemove_relative -- 0 -30
+  sleep 0.08
+  y=$(gy "$stayer"); ((y < highest)) && highest=$y
+done
+sleep 0.3
+y=$(gy "$stayer"); ((y < highest)) && highest=$y
+xdotool mouseup 1
+((highest < sy - 150)) || fail "the drag lifted the pet only to y $highest (from $sy)"
+landed() { [[ $(settled_y "$stayer") == "$floor" ]]; }
+wait_for 30 "the pet to land on the bottom" landed
+echo "drag: lifted to y $highest, landed at y $floor"
+
+# 4. A right click on the pet asks the back end for its menu: the page calls
+# pet_context_menu (answered "not available" until the menu is built, which
+# the page writes to its console) or the menu opens.
+read -r sx sy sw sh <<<"$(geometry "$stayer")"
+xdotool mousemove $((sx + sw + 400)) $((sy - 300))
+sleep 0.5
+on_pet $((sx + dx)) $((sy + dy)) || fail "the pointer did not get back onto the pet"
+before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
+xdotool click 3
+menu_asked() {
+  grep -q 'pet_context_menu' "$tmp/out" && { echo "the page's console: $(grep -m1 'pet_context_menu' "$tmp/out")"; return 0; }
+  [[ -n $(comm -13 <(echo "$before") <(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)) ]] &&
+    { echo "a menu opened"; return 0; }
+  return 1
+}
+for _ in $(seq 150); do menu_asked && break; sleep 0.1; done
+menu_asked >/dev/null || fail "the right click did not ask for the pet's menu"
+xdotool key Escape
+xdotool mousemove $((width - 10)) 10
+
+# 5. A full-screen window, made active, hides the pets; clearing it brings
+# them back.
+xprop -id "$desktop" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_FULLSCREEN
+set_active "$desktop"
+wait_for 20 "the pets to hide for the full-screen window" count_pets 0
+xprop -id "$desktop" -remove _NET_WM_STATE
+wait_for 20 "the pets to come back" count_pets 2
+
+# 1 (cont.). The wandering pet has walked by now, or does soon.
+walked() { [[ $(gx "$walker") != "$walker_start" ]]; }
+wait_for 90 "the pet 0000bbbb to walk" walked
+stop
+
+# 6. With the setting off the pets stay over the full-screen window.
+unset PURRLOCKE_DEBUG
+printf '{"hideInFullScreen": false, "activity": "lively"}\n' >"$data/settings.json"
+xprop -id "$desktop" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_FULLSCREEN
+set_active "$desktop"
+start
+wait_for 60 "two pets with full-screen hiding off" count_pets 2
+walker=$(pet_windows | grep -vx "$(pet_window_near 300)" | head -n1)
+# Three full-screen checks (one every 2 s) leave them out.
+for _ in $(seq 7); do
+  sleep 1
+  count_pets 2 || fail "a pet hid although full-screen hiding is off"
+done
+# A screenshot while the pet walks.
+walker_start=$(gx "$walker")
+wait_for 90 "the pet 0000bbbb to walk again" walked
+# Without a tray the manager opens even at login; it is not in the picture.
+for w in $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null || true); do xdotool windowunmap "$w"; done
+import -window root -crop "${width}x360+0+$((bottom - 360))" +repage "$shots/pets-walking.png"
+stop
+echo ok
