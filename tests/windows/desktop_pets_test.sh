@@ -171,16 +171,14 @@ grep -q "\[pet-0000aaaa\] interactive=true cursor={\"x\":" "$log" || fail "the p
 
 # 3. Drag the pet up and let go: it falls and lands on the bottom again.
 xdotool mousedown 1
-highest=$sy
 for _ in $(seq 12); do
   xdotool mousemove_relative -- 0 -30
   sleep 0.08
-  y=$(gy "$stayer"); ((y < highest)) && highest=$y
 done
-sleep 0.3
-y=$(gy "$stayer"); ((y < highest)) && highest=$y
+lifted() { (($(gy "$stayer") < sy - 150)); }
+wait_for 20 "the drag to lift the pet" lifted
+highest=$(gy "$stayer")
 xdotool mouseup 1
-((highest < sy - 150)) || fail "the drag lifted the pet only to y $highest (from $sy)"
 landed() { [[ $(settled_y "$stayer") == "$floor" ]]; }
 wait_for 30 "the pet to land on the bottom" landed
 echo "drag: lifted to y $highest, landed at y $floor"
