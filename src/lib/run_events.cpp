@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "sysmon/sysmon.h"
 #include "windows/manager.h"
+#include "windows/pet.h"
 
 namespace app {
 
@@ -15,6 +16,10 @@ void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const L
     if (event.kind == shell::WindowEventKind::CloseRequested) {
         // A session ending closes windows one by one; the pets stay listed.
         if (pet && event.prevent_close) *event.prevent_close = true;
+        return;
+    }
+    if (event.kind == shell::WindowEventKind::WebProcessRestarted && pet && !life.exiting()) {
+        if (shell.try_state<state::AppState>()) windows::pet_page_restarted(shell, event.window);
         return;
     }
     if (event.kind != shell::WindowEventKind::Destroyed || life.exiting()) return;

@@ -10,7 +10,8 @@ namespace app {
 
 // Destroyed manager: the system monitor may drop its sampler. Destroyed pet
 // window still in the table: it leaves the table, instances.json and the
-// tray menu follow. Pet windows refuse a close request (the program closes
+// tray menu follow. A pet window whose page starts again after its web
+// process ended hides until the new page is ready. Pet windows refuse a close request (the program closes
 // its pets itself), and nothing changes once the final exit is under way.
 void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const Lifecycle& life);
 

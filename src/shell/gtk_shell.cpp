@@ -76,6 +76,9 @@ struct View {
     std::optional<std::vector<Rect>> input_region;  // nullopt: the whole window takes input
     Rect last_frame{};
     std::deque<std::chrono::steady_clock::time_point> crashes;
+    // Which shared web process the view's page runs in (0: one of its own).
+    std::uint64_t process_epoch = 0;
+    bool page_dead = false;  // its web process ended; a new view is on its way
 
     std::atomic<bool> closed{false};
 
@@ -296,8 +299,8 @@ private:
 
 ProcessModel process_model_from_env() {
     const char* value = std::getenv("PURRLOCKE_PROCESS_MODEL");
-    if (value && std::string_view(value) == "shared") return ProcessModel::Shared;
-    return ProcessModel::PerView;
+    if (value && std::string_view(value) == "per-view") return ProcessModel::PerView;
+    return ProcessModel::Shared;
 }
 
 // --- the shell's state ---------------------------------------------------------------
@@ -312,8 +315,12 @@ struct GtkShell::Impl {
 
     WebKitWebContext* context = nullptr;
     WebKitSettings* settings = nullptr;
-    WebKitWebView* anchor = nullptr;  // shared process model: views relate to it
-    bool shared_failed = false;       // the shared web process crashed once
+    // Shared process model: new views relate to the anchor; the epoch
+    // counts the shared web processes started so far.
+    WebKitWebView* anchor = nullptr;
+    std::uint64_t shared_epoch = 0;
+    std::deque<std::chrono::steady_clock::time_point> shared_crashes;
+    bool shared_failed = false;  // it crashed too often: a process per view from now on
 
     // Set on the main thread before the loop runs.
     CommandHandler command_handler;
@@ -419,11 +426,16 @@ struct GtkShell::Impl {
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         webkit_settings_set_enable_site_specific_quirks(settings, FALSE);
+        // Transparent animated pages need accelerated compositing: without
+        // it they are never cleared between frames.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
         if (model == ProcessModel::Shared) {
             // Accelerated canvas drawing crashes a web process shared by
             // several animating views.
             set_feature(settings, "CanvasUsesAcceleratedDrawing", false);
         }
+        LOG_INFO(kLog, "web views share {}",
+                 model == ProcessModel::Shared ? "one web process" : "nothing: a web process each");
     }
 
     static void set_feature(WebKitSettings* settings, std::string_view id, bool on) {
@@ -617,6 +629,29 @@ struct GtkShell::Impl {
             gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
         }
 
+        connect(window, "delete-event", &Impl::on_delete, view);
+        connect(window, "destroy", &Impl::on_destroy, view);
+        connect(window, "configure-event", &Impl::on_configure, view);
+        connect(window, "focus-in-event", &Impl::on_focus_in, view);
+        connect(window, "focus-out-event", &Impl::on_focus_out, view);
+        connect(window, "realize", &Impl::on_realize, view, true);
+
+        {
+            std::lock_guard lock(views_mutex);
+            views[o.label] = view;
+        }
+        build_web(view, page_url(o.page));
+        if (o.visible) {
+            gtk_widget_show(window);
+        } else {
+            gtk_widget_realize(window);
+        }
+        return {};
+    }
+
+    // Makes the view's web view inside its window and loads `uri` into it.
+    void build_web(const ViewPtr& view, const std::string& uri) {
+        const WindowOptions& o = view->options;
         // Each view its own content manager, so a message names its sender.
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         std::string bridge = bridge_for(o.label);
@@ -636,10 +671,15 @@ struct GtkShell::Impl {
         } else {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                content, "settings", settings, nullptr));
-            if (shared) anchor = web;
+            if (shared) {
+                anchor = web;
+                ++shared_epoch;
+            }
         }
         g_object_unref(content);
         view->web = web;
+        view->process_epoch = shared ? shared_epoch : 0;
+        view->page_dead = false;
         if (o.transparent) {
             GdkRGBA clear{0, 0, 0, 0};
             webkit_web_view_set_background_color(web, &clear);
@@ -652,29 +692,44 @@ struct GtkShell::Impl {
         connect(web, "load-changed", &Impl::on_load_changed, view);
         connect(web, "web-process-terminated", &Impl::on_web_process_terminated, view);
         connect(web, "load-failed", &Impl::on_load_failed, view);
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web));
+        gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(web));
         gtk_widget_show(GTK_WIDGET(web));
-
-        connect(window, "delete-event", &Impl::on_delete, view);
-        connect(window, "destroy", &Impl::on_destroy, view);
-        connect(window, "configure-event", &Impl::on_configure, view);
-        connect(window, "focus-in-event", &Impl::on_focus_in, view);
-        connect(window, "focus-out-event", &Impl::on_focus_out, view);
-        connect(window, "realize", &Impl::on_realize, view, true);
-
-        {
-            std::lock_guard lock(views_mutex);
-            views[o.label] = view;
-        }
         by_web[web] = view;
+        webkit_web_view_load_uri(web, uri.c_str());
+    }
 
-        webkit_web_view_load_uri(web, page_url(o.page).c_str());
-        if (o.visible) {
-            gtk_widget_show(window);
-        } else {
-            gtk_widget_realize(window);
+    // Replaces a view whose web process ended by a new one on the page it
+    // showed, in the shared web process when there is one (a reload would
+    // start a web process of its own for it).
+    void rebuild_web(const ViewPtr& view) {
+        std::string uri = page_url(view->options.page);
+        bool had_focus = false;
+        if (WebKitWebView* old = view->web) {
+            const char* shown = webkit_web_view_get_uri(old);
+            if (shown && starts_with(shown, page_prefix)) uri = shown;
+            had_focus = gtk_widget_has_focus(GTK_WIDGET(old));
+            by_web.erase(old);
+            if (anchor == old) anchor = nullptr;
+            view->web = nullptr;
+            gtk_widget_destroy(GTK_WIDGET(old));
         }
-        return {};
+        {
+            // Nothing goes to the new page before it has committed.
+            std::lock_guard lock(view->out_mutex);
+            view->committed = false;
+        }
+        build_web(view, uri);
+        if (had_focus) gtk_widget_grab_focus(GTK_WIDGET(view->web));
+    }
+
+    // A view to relate new views to: a live one in the current shared
+    // process, or none.
+    WebKitWebView* find_anchor() const {
+        if (model != ProcessModel::Shared || shared_failed) return nullptr;
+        for (const auto& [web, view] : by_web) {
+            if (view->process_epoch == shared_epoch && view->process_epoch != 0 && !view->page_dead) return web;
+        }
+        return nullptr;
     }
 
     void apply_size(View& view, double width, double height) {
@@ -726,9 +781,7 @@ struct GtkShell::Impl {
             if (it != views.end() && it->second == view) views.erase(it);
         }
         by_web.erase(view->web);
-        if (anchor == view->web) {
-            anchor = by_web.empty() || shared_failed ? nullptr : by_web.begin()->first;
-        }
+        if (anchor == view->web) anchor = find_anchor();
         view->web = nullptr;
         view->window = nullptr;
     }
@@ -894,31 +947,47 @@ struct GtkShell::Impl {
         return FALSE;
     }
 
-    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    // The shared web process may crash this often within kSharedCrashWindow
+    // before every view gets a web process of its own.
+    static constexpr std::size_t kSharedCrashLimit = 3;
+    static constexpr std::chrono::minutes kSharedCrashWindow{10};
+
+    static void on_web_process_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
         auto* link = static_cast<Link*>(data);
         Impl* self = link->impl;
         auto view = link->view.lock();
-        if (!view || self->exiting) return;
+        if (!view || view->web != web || view->page_dead || self->exiting) return;
+        view->page_dead = true;
         const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                                : "was ended";
         LOG_WARN(kLog, "web process of window {} {}; reloading", view->label, why);
-        if (self->model == ProcessModel::Shared && !self->shared_failed &&
-            reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-            // The shared process is not trusted again: new windows get a
-            // process each (the engine reloads the crashed ones into a
-            // process each as well).
-            self->shared_failed = true;
+        auto now = std::chrono::steady_clock::now();
+        if (view->process_epoch != 0 && view->process_epoch == self->shared_epoch) {
+            // The first of the shared process's views to hear of its end:
+            // the views are rebuilt into a new shared process, unless it
+            // keeps failing.
             self->anchor = nullptr;
-            LOG_WARN(kLog, "the shared web process failed; new windows get a web process each");
+            ++self->shared_epoch;
+            if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !self->shared_failed) {
+                auto& crashes = self->shared_crashes;
+                crashes.push_back(now);
+                while (!crashes.empty() && now - crashes.front() > kSharedCrashWindow) crashes.pop_front();
+                if (crashes.size() >= kSharedCrashLimit) {
+                    self->shared_failed = true;
+                    LOG_WARN(kLog, "the shared web process failed {} times; every window gets a web process of its own",
+                             crashes.size());
+                }
+            }
         }
         // A page that keeps crashing is reloaded less and less often.
-        auto now = std::chrono::steady_clock::now();
         view->crashes.push_back(now);
         while (!view->crashes.empty() && now - view->crashes.front() > std::chrono::minutes(1)) {
             view->crashes.pop_front();
         }
         guint delay_ms = view->crashes.size() <= 3 ? 0 : std::min<guint>(60000, 2000u << (view->crashes.size() - 4));
+        // Never inside the view's own signal: the view is replaced.
         g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, &Impl::reload_after_crash,
                            new Link{self, view}, [](gpointer d) { delete static_cast<Link*>(d); });
     }
@@ -926,8 +995,8 @@ struct GtkShell::Impl {
     static gboolean reload_after_crash(gpointer data) {
         auto* link = static_cast<Link*>(data);
         auto view = link->view.lock();
-        if (!view || !view->web || link->impl->exiting) return G_SOURCE_REMOVE;
-        webkit_web_view_reload(view->web);
+        if (!view || !view->web || !view->window || !view->page_dead || link->impl->exiting) return G_SOURCE_REMOVE;
+        link->impl->rebuild_web(view);
         link->impl->raise_window_event(*view, WindowEventKind::WebProcessRestarted);
         return G_SOURCE_REMOVE;
     }

@@ -17,12 +17,14 @@ namespace shell {
 
 // How web views are spread over web processes.
 enum class ProcessModel {
-    PerView,  // each view its own web process, accelerated compositing on
-    Shared,   // every view related to one anchor view: one web process;
-              // after that process crashed, new views get one each
+    PerView,  // each view its own web process
+    Shared,   // every view related to one anchor view: one web process, with
+              // accelerated canvas drawing off. When it dies every view is
+              // rebuilt into a new one; after it failed three times within
+              // ten minutes every view gets a process of its own.
 };
 
-// PURRLOCKE_PROCESS_MODEL = "per-view" | "shared"; per-view when unset or
+// PURRLOCKE_PROCESS_MODEL = "per-view" | "shared"; shared when unset or
 // unknown.
 ProcessModel process_model_from_env();
 

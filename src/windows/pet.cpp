@@ -262,6 +262,22 @@ void close_pet_window(shell::Shell& shell, std::string_view instance_id) {
     if (shell.has_window(label)) shell.run_on_main([&shell, label] { shell.close_window(label); });
 }
 
+bool pet_page_restarted(shell::Shell& shell, std::string_view label) {
+    state::AppState& app = state::get_app_state(shell);
+    shell::ChannelPtr dropped;
+    {
+        auto table = app.instances.lock();
+        state::PetWindow* window = find_pet_window(*table, label);
+        if (!window) return false;
+        dropped = std::move(window->channel);
+        window->ready = false;
+        window->near = false;
+    }
+    LOG_INFO(kLog, "the page of {} starts again", label);
+    shell.hide_window(std::string(label));
+    return true;
+}
+
 state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label) {
     auto it = table.find(std::string(label));
     return it == table.end() ? nullptr : &it->second;

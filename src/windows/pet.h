@@ -89,6 +89,13 @@ void unhide_pets(shell::Shell& shell);
 // nothing: the window's destruction does.
 void close_pet_window(shell::Shell& shell, std::string_view instance_id);
 
+// The page of pet window `label` is loading again after its web process
+// ended: the window hides and the pet counts as not ready, without a
+// channel, until the new page has started (pet_init) and shows it
+// (pet_ready). The instance and its place stay. False when `label` is no
+// pet window of the table.
+bool pet_page_restarted(shell::Shell& shell, std::string_view label);
+
 // The entry of `label` in the locked table, or null.
 state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label);
 

@@ -129,10 +129,10 @@ TEST_F(Starters, ACallDuringARunGetsAnEmptyReportAndLeavesTheFlag) {
         run = std::thread([&] { first = install_starters(shell); });
         for (int i = 0; i < 500 && !app->starter_import_running.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(app->starter_import_running.load());
+        EXPECT_TRUE(app->starter_import_running.load());
 
         const shell::Reply during = add_starters();
-        ASSERT_TRUE(during.ok) << during.error;
+        EXPECT_TRUE(during.ok) << during.error;
         EXPECT_EQ(json::write_compact(during.value), kEmpty);
         EXPECT_TRUE(app->starter_import_running.load());
     }

@@ -653,33 +653,82 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(GtkShell, SharedModelGivesEveryWindowItsOwnProcessAfterACrash) {
-    GtkShellOptions options;
-    options.process_model = ProcessModel::Shared;
-    GuiHarness harness(std::move(options));
-    int hellos = 0;
-    std::size_t shared_before = 0, after_crash = 0;
-    harness.on_command([&](Invocation& call) {
-        call.reply->resolve(nullptr);
-        ++hellos;
-        if (hellos == 2) {
+// Kills every web process of the harness each time `kill_at` loads have
+// been counted; the loads come from "hello" pages.
+struct CrashScene {
+    GuiHarness harness;
+    int loads = 0;
+    std::vector<std::set<int>> processes;  // the web processes at each kill, then at the end
+
+    explicit CrashScene(ProcessModel model) : harness(GtkShellOptions{.process_model = model}) {}
+
+    // Opens `windows` pages, kills the web processes after each round of
+    // loads `rounds` times, then opens one more window and ends once it
+    // loaded.
+    int play(int windows, int rounds) {
+        harness.on_command([this, windows, rounds](Invocation& call) {
+            call.reply->resolve(nullptr);
+            ++loads;
+            if (loads % windows != 0 || loads > windows * (rounds + 1)) {
+                if (loads == windows * (rounds + 1) + 1) {
+                    processes.push_back(testing::child_processes("WebKitWebProcess"));
+                    harness.finish();
+                }
+                return;
+            }
             auto web = testing::child_processes("WebKitWebProcess");
-            shared_before = web.size();
+            processes.push_back(web);
+            if (loads == windows * (rounds + 1)) {
+                harness.open("late", "hello");
+                return;
+            }
             for (int pid : web) kill(pid, SIGKILL);
-        } else if (hellos == 4) {  // both reloaded
-            harness.open("late", "hello");
-        } else if (hellos == 5) {
-            after_crash = testing::child_processes("WebKitWebProcess").size();
-            harness.finish();
-        }
-    });
-    int code = harness.run(40s, [&] {
-        harness.open("pet-1", "hello");
-        harness.open("pet-2", "hello");
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(shared_before, 1u);
-    EXPECT_EQ(after_crash, 3u);
+        });
+        return harness.run(std::chrono::seconds(30 + 15 * rounds), [&] {
+            for (int i = 0; i < windows; ++i) harness.open("pet-" + std::to_string(i), "hello");
+        });
+    }
+
+    int restarts(const std::string& window) {
+        int n = 0;
+        for (const auto& event : harness.window_events())
+            n += event.kind == WindowEventKind::WebProcessRestarted && event.window == window;
+        return n;
+    }
+};
+
+TEST(GtkShell, SharedModelRebuildsEveryWindowIntoOneNewProcessAfterACrash) {
+    CrashScene scene(ProcessModel::Shared);
+    EXPECT_EQ(scene.play(3, 1), 0);
+    ASSERT_EQ(scene.processes.size(), 3u);
+    EXPECT_EQ(scene.processes[0].size(), 1u);
+    EXPECT_EQ(scene.processes[1].size(), 1u);
+    EXPECT_NE(scene.processes[1], scene.processes[0]);
+    // A window opened after the crash joins the new process.
+    EXPECT_EQ(scene.processes[2], scene.processes[1]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.restarts("pet-" + std::to_string(i)), 1);
+}
+
+TEST(GtkShell, SharedModelGivesEveryWindowItsOwnProcessOnceTheSharedOneKeepsFailing) {
+    CrashScene scene(ProcessModel::Shared);
+    EXPECT_EQ(scene.play(2, 3), 0);
+    ASSERT_EQ(scene.processes.size(), 5u);
+    // Shared after the first and second crash, ...
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.processes[i].size(), 1u) << "round " << i;
+    // ... one process per window after the third.
+    EXPECT_EQ(scene.processes[3].size(), 2u);
+    EXPECT_EQ(scene.processes[4].size(), 3u);
+    EXPECT_EQ(scene.restarts("pet-0"), 3);
+    EXPECT_EQ(scene.restarts("pet-1"), 3);
+}
+
+TEST(GtkShell, PerViewModelGivesEveryWindowItsOwnProcess) {
+    CrashScene scene(ProcessModel::PerView);
+    EXPECT_EQ(scene.play(2, 1), 0);
+    ASSERT_EQ(scene.processes.size(), 3u);
+    EXPECT_EQ(scene.processes[0].size(), 2u);
+    EXPECT_EQ(scene.processes[1].size(), 2u);
+    EXPECT_EQ(scene.processes[2].size(), 3u);
 }
 
 }  // namespace

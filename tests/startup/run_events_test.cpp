@@ -89,6 +89,37 @@ TEST_F(RunEventsTest, ADestroyedPetWindowLeavesTheListOnce) {
     EXPECT_EQ(f.shell->events_for("manager").size(), 1u);
 }
 
+// After its web process ended, a pet's page loads again: the pet hides and
+// waits for the new page, keeping its instance and place.
+TEST_F(RunEventsTest, APetWhosePageStartsAgainHidesUntilItIsReady) {
+    begin();
+    open_pet("0000000a");
+    open_pet("0000000b");
+    const std::uint32_t channel = f.shell->open_channel("pet-0000000a");
+    {
+        auto table = f.app->instances.lock();
+        for (auto& [label, window] : *table) {
+            window.ready = true;
+            window.frame = shell::Rect{40, 500, 96, 104};
+        }
+        table->at("pet-0000000a").channel = f.shell->channel_from_arg("pet-0000000a", shell::MemoryShell::channel_arg(channel));
+        ASSERT_TRUE(table->at("pet-0000000a").channel);
+    }
+
+    f.shell->raise_window_event("pet-0000000a", shell::WindowEventKind::WebProcessRestarted);
+
+    EXPECT_EQ(f.shell->window_visible_sync("pet-0000000a"), std::optional<bool>(false));
+    EXPECT_EQ(f.shell->window_visible_sync("pet-0000000b"), std::optional<bool>(true));
+    auto table = f.app->instances.lock();
+    ASSERT_EQ(table->size(), 2u);
+    const state::PetWindow& restarted = table->at("pet-0000000a");
+    EXPECT_FALSE(restarted.ready);
+    EXPECT_FALSE(restarted.channel);
+    EXPECT_EQ(restarted.frame, (shell::Rect{40, 500, 96, 104}));
+    EXPECT_EQ(restarted.instance.pet_key, "l_cat");
+    EXPECT_TRUE(table->at("pet-0000000b").ready);
+}
+
 TEST_F(RunEventsTest, ADestroyedManagerOnlyReleasesTheSystemMonitor) {
     begin();
     open_pet("0000000a");

@@ -266,6 +266,59 @@ TEST(PetWindowsGui, APetPageWhoseWebProcessDiedStartsAgain) {
     });
 }
 
+// Every pet page runs in one web process; when it dies every page starts
+// again in a new one, each pet where it stood and talking over a new channel.
+TEST(PetWindowsGui, EveryPetComesBackWhenTheirWebProcessDies) {
+    Scene scene;
+    scene.app->paused = true;
+    std::map<std::string, int> restarts;
+    scene.shell.set_window_event_handler([&](shell::WindowEvent& event) {
+        if (event.kind != shell::WindowEventKind::WebProcessRestarted) return;
+        {
+            std::lock_guard lock(scene.mutex);
+            ++restarts[event.window];
+        }
+        pet_page_restarted(scene.shell, event.window);
+    });
+    scene.play(90s, [&] {
+        const std::vector<state::Instance> pets = {scene.instance("00000001", 100, 300), scene.instance("00000002", 400, 320, 0.5),
+                                                   scene.instance("00000003", 700, 340, 0.75), scene.instance("00000004", 1000, 360),
+                                                   scene.instance("00000005", 1300, 380, 0.5)};
+        std::vector<std::string> labels;
+        for (const auto& p : pets) {
+            ASSERT_TRUE(create_pet_window(scene.shell, p).ok());
+            labels.push_back(state::pet_window_label(p.id));
+        }
+        for (const auto& label : labels) ASSERT_TRUE(wait_until([&] { return scene.ready(label); }, 30s)) << label;
+        const auto before = shell::testing::child_processes("WebKitWebProcess");
+        ASSERT_EQ(before.size(), 1u);
+        std::map<std::string, shell::Rect> frames;
+        for (const auto& label : labels) frames[label] = *scene.shell.window_frame_sync(label);
+
+        ::kill(*before.begin(), SIGKILL);
+        for (const auto& label : labels) {
+            EXPECT_TRUE(wait_until([&] { return scene.count(scene.inits, label) == 2 && scene.ready(label); }, 30s))
+                << label;
+        }
+        const auto after = shell::testing::child_processes("WebKitWebProcess");
+        EXPECT_EQ(after.size(), 1u);
+        EXPECT_NE(after, before);
+        for (const auto& label : labels) {
+            EXPECT_EQ(scene.count(restarts, label), 1) << label;
+            EXPECT_EQ(scene.shell.window_visible_sync(label), std::optional<bool>(true)) << label;
+            auto frame = scene.shell.window_frame_sync(label);
+            ASSERT_TRUE(frame) << label;
+            EXPECT_EQ(frame->x, frames[label].x) << label;
+            EXPECT_EQ(frame->y, frames[label].y) << label;
+        }
+        EXPECT_EQ(scene.app->instances.lock()->size(), pets.size());
+        // Every new page took its own new channel.
+        state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Wave});
+        for (const auto& label : labels)
+            EXPECT_TRUE(wait_until([&] { return scene.count(scene.interactive, label) >= 1; }, 10s)) << label;
+    });
+}
+
 TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) {
     Scene scene;
     scene.app->paused = true;
