@@ -1268,6 +1268,21 @@ void GtkShell::reload_window(const std::string& label) {
     impl_->with_view(label, [](View& view) { webkit_web_view_reload(view.web); });
 }
 
+void GtkShell::set_app_theme(std::optional<bool> dark) {
+    impl_->on_main_or_post([dark] {
+        GtkSettings* settings = gtk_settings_get_default();
+        if (!settings) return;
+        // The desktop's own preference, read before the first change.
+        static const gboolean desktop = [settings] {
+            gboolean value = FALSE;
+            g_object_get(settings, "gtk-application-prefer-dark-theme", &value, nullptr);
+            return value;
+        }();
+        const gboolean want = dark ? (*dark ? TRUE : FALSE) : desktop;
+        g_object_set(settings, "gtk-application-prefer-dark-theme", want, nullptr);
+    });
+}
+
 void GtkShell::emit(const std::string& window, const std::string& event, const json::Value& payload) {
     auto view = impl_->find(window);
     if (!view) return;

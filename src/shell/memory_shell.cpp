@@ -501,6 +501,10 @@ void MemoryShell::reload_window(const std::string& label) {
         if (channel->window() == label) channel->close();
 }
 
+void MemoryShell::set_app_theme(std::optional<bool> dark) {
+    record_op("", "app_theme", dark ? json::Value(*dark) : json::Value(nullptr));
+}
+
 // --- pages --------------------------------------------------------------------------------
 
 void MemoryShell::emit(const std::string& window, const std::string& event, const json::Value& payload) {

@@ -172,5 +172,29 @@ TEST_F(UpdateSettings, TheSystemMonitorFlagFollowsItsSetting) {
     EXPECT_FALSE(app->sysmon_enabled.load());
 }
 
+// The native look follows the theme: at start once, then on each change only.
+TEST_F(UpdateSettings, TheNativeThemeFollowsTheThemeSetting) {
+    auto themes = [&] {
+        std::vector<json::Value> out;
+        for (const auto& op : shell->window_ops())
+            if (op.op == "app_theme") out.push_back(op.detail);
+        return out;
+    };
+    settings::Settings start = settings::default_settings();
+    start.theme = settings::Theme::Dark;
+    manager::apply_settings(*shell, *app, nullptr, start);
+    EXPECT_EQ(themes(), std::vector<json::Value>{json::Value(true)});
+
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    for (const char* theme : {"light", "light", "system", "dark"}) {
+        sent["theme"] = theme;
+        ASSERT_TRUE(send(sent).ok);
+    }
+    sent["care"] = false;  // another key: the theme is left alone
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_EQ(themes(), (std::vector<json::Value>{json::Value(true), json::Value(false), json::Value(nullptr),
+                                                  json::Value(true)}));
+}
+
 }  // namespace
 }  // namespace commands

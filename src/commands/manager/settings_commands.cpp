@@ -18,8 +18,14 @@ constexpr const char* kLog = "purrlocke_lib::commands::manager";
 // Seams for the areas that act on a change of one setting. Each owner fills
 // in its own; until then the change is only stored and sent to the pages.
 
-// Seam (window theme): the native frames follow the theme setting.
-void set_app_theme(shell::Shell&, settings::Theme) {}
+// The native frames and menus follow the theme setting.
+void set_app_theme(shell::Shell& shell, settings::Theme theme) {
+    switch (theme) {
+        case settings::Theme::Light: shell.set_app_theme(false); return;
+        case settings::Theme::Dark: shell.set_app_theme(true); return;
+        case settings::Theme::System: shell.set_app_theme(std::nullopt); return;
+    }
+}
 // Seam (start at login): registers or removes the autostart entry.
 base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
 // Seam (card): takes the card down unless it shows a delivery.
