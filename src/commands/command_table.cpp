@@ -8,13 +8,16 @@
 #include <fmt/format.h>
 
 #include "commands/dispatcher.h"
+#include "commands/manager/app_action.h"
 #include "commands/manager/core_commands.h"
 #include "commands/manager/import_flows.h"
 #include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
 #include "commands/manager/starters.h"
 #include "commands/permissions.h"
+#include "commands/pet/context_menu.h"
 #include "commands/pet/pet_commands.h"
+#include "commands/shell_ops.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -61,7 +64,7 @@ const std::vector<CommandSpec>& table() {
         {"import_url",           {{"url", String}},                                          TaskJob, Library,  false,   nullptr},
         // --- desktop presence: the pet page
         {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, pet::pet_init},
-        {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, nullptr},
+        {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, pet::pet_context_menu},
         {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, nullptr},
         {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, pet::pet_log},
         {"pet_nudge",            {},                                                         Main,    Presence, kWindow, nullptr},
@@ -91,7 +94,7 @@ const std::vector<CommandSpec>& table() {
         {"update_settings",      {record("settings", manager::decode_settings)},             Main,    Manager,  false,   manager::update_settings},
         {"open_external",        {{"target", String}},                                       Main,    Manager,  false,   nullptr},
         {"dismiss_notices",      {},                                                         Main,    Manager,  false,   nullptr},
-        {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   nullptr},
+        {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   manager::app_action},
         // --- care and the card
         {"care_action",          {{"key", String}, record("action")},                        Main,    Care,     false,   nullptr},
         {"pet_care",             {word("action")},                                           Main,    Care,     kWindow, nullptr},
@@ -136,6 +139,7 @@ Answer start_dragging(CommandContext& context) {
 const std::vector<CommandSpec>& window_rows() {
     static const std::vector<CommandSpec> rows = {
         {"window:start-dragging", {}, Main, Core, kWindow, start_dragging},
+        {"menu:popup", {{"items", Record, decode_menu_items}}, TaskJob, Core, kWindow, popup_menu},
     };
     return rows;
 }
@@ -145,14 +149,18 @@ const std::vector<CommandSpec>& window_rows() {
 std::span<const CommandSpec> command_table() { return table(); }
 std::span<const CommandSpec> window_operations() { return window_rows(); }
 
-void install_commands(shell::Shell& shell) {
+std::span<const CommandSpec> served_commands() {
     static const std::vector<CommandSpec> served = [] {
         std::vector<CommandSpec> all(table().begin(), table().end());
         all.insert(all.end(), window_rows().begin(), window_rows().end());
         return all;
     }();
+    return served;
+}
+
+void install_commands(shell::Shell& shell) {
     shell.set_permission_check(permission_check());
-    auto dispatcher = std::make_shared<Dispatcher>(shell, served, std::make_shared<Runtime>());
+    auto dispatcher = std::make_shared<Dispatcher>(shell, served_commands(), std::make_shared<Runtime>());
     shell.set_command_handler([dispatcher](shell::Invocation call) { dispatcher->handle_invoke(std::move(call)); });
 }
 

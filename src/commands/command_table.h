@@ -10,10 +10,13 @@ namespace commands {
 // Every command the pages may call, grouped by the area that answers it.
 std::span<const CommandSpec> command_table();
 
-// Operations a page may ask of its own window, keyed "window:<operation>"
-// like their grants. Only "window:start-dragging" is served: the windows'
-// own title bars close and minimise them.
+// Operations a page may ask of the shell for its own window, keyed like
+// their grants: "window:start-dragging" (the windows' own title bars close
+// and minimise them) and "menu:popup", a native menu at the pointer.
 std::span<const CommandSpec> window_operations();
+
+// The command table followed by the window operations: everything served.
+std::span<const CommandSpec> served_commands();
 
 // Serves the program's commands on `shell`: the permission check, then a
 // dispatcher over the command table (kept alive by the shell's handler).

@@ -21,6 +21,7 @@ std::string kebab_case(std::string_view command) {
 std::string allow_permission(std::string_view command) { return "allow-" + kebab_case(command); }
 std::string deny_permission(std::string_view command) { return "deny-" + kebab_case(command); }
 std::string window_operation_key(std::string_view operation) { return fmt::format("window:{}", operation); }
+std::string menu_operation_key(std::string_view operation) { return fmt::format("menu:{}", operation); }
 std::string refusal_sentence(std::string_view command) { return fmt::format("Command {} not allowed by ACL", command); }
 
 bool glob_match(std::string_view pattern, std::string_view label) {
@@ -93,6 +94,12 @@ base::Result<CommandGrants> CommandGrants::build(std::string_view permissions_js
             for (const json::Value& op : window["windowOperations"]) {
                 if (!op.is_string()) return base::fail("a window operation must be a text");
                 out.grants_[window_operation_key(op.get<std::string>())].push_back({label});
+            }
+        }
+        if (window.contains("menuOperations")) {
+            for (const json::Value& op : window["menuOperations"]) {
+                if (!op.is_string()) return base::fail("a menu operation must be a text");
+                out.grants_[menu_operation_key(op.get<std::string>())].push_back({label});
             }
         }
     }

@@ -38,6 +38,8 @@ struct CommandGrant {
 
 // Window operations a page may ask of its own window are keyed like this.
 std::string window_operation_key(std::string_view operation);  // "window:close"
+// Native menus a page may pop up over its window: "menu:popup".
+std::string menu_operation_key(std::string_view operation);
 
 class CommandGrants {
 public:

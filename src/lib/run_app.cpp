@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
+#include "hotkey/hotkey.h"
 #include "scheme/pet_scheme.h"
 #include "lib/logging.h"
 #include "lib/services.h"
@@ -113,9 +114,10 @@ int run_app(int argc, char** argv) {
     // 4. Scheme, listeners and the command dispatcher.
     scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));
     s.set_menu_event_handler([&s](const std::string& id) { dispatch_app_action(s, id); });
+    hotkey::install_shortcut_handler(s);
     s.set_window_event_handler([&s](shell::WindowEvent& event) { on_window_event(s, event); });
     s.set_permission_check(context->permissions);
-    commands::Dispatcher dispatcher(s, commands::command_table(), std::make_shared<commands::Runtime>());
+    commands::Dispatcher dispatcher(s, commands::served_commands(), std::make_shared<commands::Runtime>());
     dispatcher.install();
 
     // 5. Set-up.

@@ -1,6 +1,7 @@
 #include "lib/services.h"
 
 #include "base/log.h"
+#include "menu/actions.h"
 
 namespace app {
 namespace {
@@ -25,10 +26,10 @@ void enable_notifications(const AppContext&) {}
 // Seam (updater): takes its endpoint and key from context.config->updater.
 void enable_updater(const AppContext&) {}
 
-// Seam (global shortcuts): the two hotkeys and their handler.
+// Global shortcuts: the service is part of the shell and starts with its
+// first registration; run_app gives it the handler once the shell exists.
 void enable_global_shortcuts(const AppContext&) {}
 
-// Seam (menu actions): tray and context menu items.
-void dispatch_app_action(shell::Shell&, const std::string& id) { LOG_INFO(kLog, "menu action {}", id); }
+void dispatch_app_action(shell::Shell& shell, const std::string& id) { menu::dispatch_app_action(shell, id); }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "care/care.h"
 #include "commands/manager/starters.h"
 #include "cursor/watcher.h"
+#include "events/services.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "persist/settings_file.h"
@@ -65,6 +66,18 @@ void spawn_thread(const std::string& name, const std::string& failure, std::func
     cursor::run_cursor_watcher(shell, app, std::move(hooks));
 }
 
+// From here every change the tray menu shows rebuilds it.
+void install_tray_refresh(shell::Shell& shell) {
+    auto refresh = [&shell] { tray::refresh_tray_menu(shell); };
+    if (auto* services = shell.try_state<events::DesktopServices>()) {
+        services->refresh_tray_menu = refresh;
+        return;
+    }
+    auto services = std::make_shared<events::DesktopServices>();
+    services->refresh_tray_menu = refresh;
+    shell.manage<events::DesktopServices>(services);
+}
+
 }  // namespace
 
 bool Lifecycle::set_flags(StartFlags flags) {
@@ -88,7 +101,10 @@ StartServices desktop_start_services(shell::Shell& shell) {
     StartServices s;
     s.save_settings = persist::save_settings;
     s.register_hotkey = [&shell](hotkey::HotkeySlot slot, bool on) { hotkey::register_hotkey(shell, slot, on); };
-    s.create_tray = [&shell] { return tray::create_tray(shell); };
+    s.create_tray = [&shell] {
+        install_tray_refresh(shell);
+        return tray::create_tray(shell);
+    };
     s.spawn = spawn_thread;
     s.cursor_watcher = [&shell] { watch_cursor(shell); };
     s.care_loop = [&shell] { care::run_care_loop(shell); };

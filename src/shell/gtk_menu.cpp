@@ -1,6 +1,7 @@
 #include "shell/gtk_menu.h"
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -71,11 +72,6 @@ struct MenuState {
     std::function<void(std::optional<std::string>)> done;
 };
 
-struct ItemData {
-    std::shared_ptr<MenuState> state;
-    std::string id;
-};
-
 gboolean finish_menu(gpointer data) {
     auto* holder = static_cast<std::shared_ptr<MenuState>*>(data);
     auto state = *holder;
@@ -101,7 +97,15 @@ void schedule_finish(const std::shared_ptr<MenuState>& state) {
     g_idle_add(finish_menu, new std::shared_ptr<MenuState>(state));
 }
 
-void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const std::shared_ptr<MenuState>& state) {
+using Activate = std::shared_ptr<std::function<void(const std::string&)>>;
+
+struct ActivateData {
+    Activate activate;
+    std::string id;
+};
+
+void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const Activate& activate,
+               std::multimap<std::string, GtkWidget*>* index) {
     for (const MenuItem& item : items) {
         GtkWidget* widget = nullptr;
         switch (item.kind) {
@@ -120,7 +124,7 @@ void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const std::s
         }
         if (item.kind == MenuItem::Kind::Submenu) {
             GtkWidget* sub = gtk_menu_new();
-            fill_menu(sub, item.children, state);
+            fill_menu(sub, item.children, activate, index);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), sub);
         }
         if (item.kind == MenuItem::Kind::Label) {
@@ -137,15 +141,15 @@ void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const std::s
             if (key != 0 && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
         }
         if (item.kind == MenuItem::Kind::Action || item.kind == MenuItem::Kind::Check) {
+            if (index) index->emplace(item.id, widget);
             g_signal_connect_data(
                 widget, "activate",
                 G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                    auto* item_data = static_cast<ItemData*>(data);
-                    item_data->state->chosen = item_data->id;
-                    schedule_finish(item_data->state);
+                    auto* d = static_cast<ActivateData*>(data);
+                    if (d->activate && *d->activate) (*d->activate)(d->id);
                 }),
-                new ItemData{state, item.id},
-                [](gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }, GConnectFlags(0));
+                new ActivateData{activate, item.id},
+                [](gpointer data, GClosure*) { delete static_cast<ActivateData*>(data); }, GConnectFlags(0));
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
     }
@@ -163,7 +167,16 @@ void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vecto
     }
     GtkWidget* menu = gtk_menu_new();
     state->menu = GTK_WIDGET(g_object_ref_sink(menu));
-    fill_menu(menu, items, state);
+    // The menu closes before the chosen item activates; answer from an idle
+    // so the activation is seen first.
+    std::weak_ptr<MenuState> weak = state;
+    auto activate = std::make_shared<std::function<void(const std::string&)>>([weak](const std::string& id) {
+        if (auto s = weak.lock()) {
+            s->chosen = id;
+            schedule_finish(s);
+        }
+    });
+    fill_menu(menu, items, activate, nullptr);
     auto on_close = +[](GtkMenuShell*, gpointer data) {
         schedule_finish(*static_cast<std::shared_ptr<MenuState>*>(data));
     };
@@ -176,6 +189,18 @@ void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vecto
     gtk_widget_show_all(menu);
     gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
     if (!gtk_widget_get_visible(menu)) schedule_finish(state);  // no grab: nothing shows
+}
+
+}  // namespace shell::detail
+
+namespace shell::detail {
+
+GtkWidget* build_gtk_menu(const std::vector<MenuItem>& items, std::function<void(const std::string&)> activate,
+                          std::multimap<std::string, GtkWidget*>* index) {
+    GtkWidget* menu = gtk_menu_new();
+    fill_menu(menu, items, std::make_shared<std::function<void(const std::string&)>>(std::move(activate)), index);
+    gtk_widget_show_all(menu);
+    return menu;
 }
 
 }  // namespace shell::detail

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,11 @@ std::string gtk_accelerator_name(std::string_view text);
 // dismissed. Main thread only.
 void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vector<MenuItem>& items,
                     std::function<void(std::optional<std::string>)> done);
+
+// Builds a (floating) GTK menu of `items`, shown; choosing an item calls
+// `activate` with its id on the main thread. `index`, when given, receives
+// each plain and check item by id. Main thread only.
+GtkWidget* build_gtk_menu(const std::vector<MenuItem>& items, std::function<void(const std::string&)> activate,
+                          std::multimap<std::string, GtkWidget*>* index = nullptr);
 
 }  // namespace shell::detail

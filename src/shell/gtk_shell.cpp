@@ -19,6 +19,7 @@
 
 #include "base/log.h"
 #include "shell/gtk_menu.h"
+#include "shell/gtk_tray.h"
 #include "shell/main_queue.h"
 
 namespace shell {
@@ -328,6 +329,10 @@ struct GtkShell::Impl {
     std::function<void(WindowEvent&)> window_handler;
     std::function<void(const std::string&)> menu_handler;
     std::function<void(RunEvent&)> run_handler;
+
+    // The notification area and the global shortcuts (main thread).
+    std::unique_ptr<detail::GtkTrays> trays;
+    detail::GtkShortcuts shortcuts;
 
     struct SchemeEntry {
         Impl* impl;
@@ -1066,6 +1071,9 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
         g_object_unref(pixbuf);
         g_bytes_unref(bytes);
     }
+    impl->trays = std::make_unique<detail::GtkTrays>([raw = impl.get()](const std::string& id) {
+        if (raw->menu_handler) raw->menu_handler(id);
+    });
     impl->set_up_context();
     return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
@@ -1391,5 +1399,45 @@ std::optional<Point> GtkShell::cursor_position_sync() {
 }
 
 const Folders& GtkShell::folders() const { return impl_->options.folders; }
+
+base::Status GtkShell::create_tray(const TrayIcon& tray) {
+    base::Status made = base::fail("the main thread has stopped");
+    run_on_main_sync([&] { made = impl_->trays->create(tray); });
+    return made;
+}
+
+bool GtkShell::has_tray(const std::string& id) const { return impl_->trays->has(id); }
+
+base::Status GtkShell::set_tray_menu(const std::string& id, std::vector<MenuItem> menu) {
+    base::Status set = base::fail("the main thread has stopped");
+    run_on_main_sync([&] { set = impl_->trays->set_menu(id, menu); });
+    return set;
+}
+
+void GtkShell::set_tray_title(const std::string& id, const std::string& title) {
+    impl_->on_main_or_post([impl = impl_.get(), id, title] { impl->trays->set_title(id, title); });
+}
+
+void GtkShell::set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) {
+    impl_->on_main_or_post([impl = impl_.get(), id, item_id, text] { impl->trays->set_item_text(id, item_id, text); });
+}
+
+void GtkShell::set_shortcut_handler(ShortcutHandler handler) { impl_->shortcuts.set_handler(std::move(handler)); }
+
+base::Status GtkShell::register_shortcut(const std::string& accelerator) {
+    base::Status done = base::fail("the main thread has stopped");
+    run_on_main_sync([&] { done = impl_->shortcuts.add(accelerator); });
+    return done;
+}
+
+base::Status GtkShell::unregister_shortcut(const std::string& accelerator) {
+    base::Status done = base::fail("the main thread has stopped");
+    run_on_main_sync([&] { done = impl_->shortcuts.remove(accelerator); });
+    return done;
+}
+
+bool GtkShell::shortcut_registered(const std::string& accelerator) const {
+    return impl_->shortcuts.has(accelerator);
+}
 
 }  // namespace shell

@@ -100,6 +100,17 @@ public:
     std::optional<Point> cursor_position_sync() override;
     const Folders& folders() const override;
 
+    base::Status create_tray(const TrayIcon& tray) override;
+    bool has_tray(const std::string& id) const override;
+    base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
+    void set_tray_title(const std::string& id, const std::string& title) override;
+    void set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) override;
+
+    void set_shortcut_handler(ShortcutHandler handler) override;
+    base::Status register_shortcut(const std::string& accelerator) override;
+    base::Status unregister_shortcut(const std::string& accelerator) override;
+    bool shortcut_registered(const std::string& accelerator) const override;
+
     struct Impl;
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/memory_shell.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -632,6 +633,116 @@ void MemoryShell::popup_menu(const std::string& window, std::vector<MenuItem> it
     std::lock_guard lock(records_mutex_);
     menus_.push_back({window, std::move(items)});
     menu_waiting_.push_back(std::move(chosen));
+}
+
+base::Status MemoryShell::create_tray(const TrayIcon& tray) {
+    std::lock_guard lock(tray_mutex_);
+    if (tray_refusal_) return base::fail(*tray_refusal_);
+    trays_[tray.id] = tray;
+    return {};
+}
+
+bool MemoryShell::has_tray(const std::string& id) const {
+    std::lock_guard lock(tray_mutex_);
+    return trays_.contains(id);
+}
+
+base::Status MemoryShell::set_tray_menu(const std::string& id, std::vector<MenuItem> menu) {
+    std::lock_guard lock(tray_mutex_);
+    auto it = trays_.find(id);
+    if (it == trays_.end()) return base::fail("there is no tray icon " + id);
+    it->second.menu = std::move(menu);
+    ++tray_menu_sets_;
+    return {};
+}
+
+void MemoryShell::set_tray_title(const std::string& id, const std::string& title) {
+    std::lock_guard lock(tray_mutex_);
+    if (auto it = trays_.find(id); it != trays_.end()) it->second.title = title;
+}
+
+namespace {
+bool set_item_text(std::vector<MenuItem>& items, const std::string& item_id, const std::string& text) {
+    for (MenuItem& item : items) {
+        if (item.kind != MenuItem::Kind::Separator && item.kind != MenuItem::Kind::Submenu && item.id == item_id) {
+            item.text = text;
+            return true;
+        }
+        if (set_item_text(item.children, item_id, text)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void MemoryShell::set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) {
+    std::lock_guard lock(tray_mutex_);
+    if (auto it = trays_.find(id); it != trays_.end()) set_item_text(it->second.menu, item_id, text);
+}
+
+void MemoryShell::refuse_tray(std::optional<std::string> sentence) {
+    std::lock_guard lock(tray_mutex_);
+    tray_refusal_ = std::move(sentence);
+}
+
+std::optional<TrayIcon> MemoryShell::tray(const std::string& id) const {
+    std::lock_guard lock(tray_mutex_);
+    auto it = trays_.find(id);
+    if (it == trays_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::size_t MemoryShell::tray_menu_sets() const {
+    std::lock_guard lock(tray_mutex_);
+    return tray_menu_sets_;
+}
+
+void MemoryShell::set_shortcut_handler(ShortcutHandler handler) {
+    std::lock_guard lock(tray_mutex_);
+    shortcut_handler_ = std::move(handler);
+}
+
+base::Status MemoryShell::register_shortcut(const std::string& accelerator) {
+    std::lock_guard lock(tray_mutex_);
+    if (auto it = shortcut_refusals_.find(accelerator); it != shortcut_refusals_.end()) return base::fail(it->second);
+    if (std::find(shortcuts_.begin(), shortcuts_.end(), accelerator) != shortcuts_.end())
+        return base::fail(accelerator + " is already registered");
+    shortcuts_.push_back(accelerator);
+    return {};
+}
+
+base::Status MemoryShell::unregister_shortcut(const std::string& accelerator) {
+    std::lock_guard lock(tray_mutex_);
+    auto it = std::find(shortcuts_.begin(), shortcuts_.end(), accelerator);
+    if (it == shortcuts_.end()) return base::fail(accelerator + " is not registered");
+    shortcuts_.erase(it);
+    return {};
+}
+
+bool MemoryShell::shortcut_registered(const std::string& accelerator) const {
+    std::lock_guard lock(tray_mutex_);
+    return std::find(shortcuts_.begin(), shortcuts_.end(), accelerator) != shortcuts_.end();
+}
+
+void MemoryShell::refuse_shortcut(const std::string& accelerator, std::string sentence) {
+    std::lock_guard lock(tray_mutex_);
+    shortcut_refusals_[accelerator] = std::move(sentence);
+}
+
+bool MemoryShell::press_shortcut(const std::string& accelerator, std::uint32_t event_time) {
+    ShortcutHandler handler;
+    {
+        std::lock_guard lock(tray_mutex_);
+        if (std::find(shortcuts_.begin(), shortcuts_.end(), accelerator) == shortcuts_.end()) return false;
+        handler = shortcut_handler_;
+    }
+    if (!handler) return false;
+    run_on_main([handler, accelerator, event_time] { handler(accelerator, event_time); });
+    return true;
+}
+
+std::vector<std::string> MemoryShell::registered_shortcuts() const {
+    std::lock_guard lock(tray_mutex_);
+    return shortcuts_;
 }
 
 bool MemoryShell::choose_menu(std::optional<std::string> id) {

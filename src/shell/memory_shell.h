@@ -143,6 +143,17 @@ public:
     std::optional<Point> cursor_position_sync() override;
     const Folders& folders() const override { return folders_; }
 
+    base::Status create_tray(const TrayIcon& tray) override;
+    bool has_tray(const std::string& id) const override;
+    base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
+    void set_tray_title(const std::string& id, const std::string& title) override;
+    void set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) override;
+
+    void set_shortcut_handler(ShortcutHandler handler) override;
+    base::Status register_shortcut(const std::string& accelerator) override;
+    base::Status unregister_shortcut(const std::string& accelerator) override;
+    bool shortcut_registered(const std::string& accelerator) const override;
+
     // --- acting as the pages and the desktop -------------------------------
 
     // Calls `command` as the page in `window`: the permission check first
@@ -177,6 +188,18 @@ public:
     // Raises a window event; for CloseRequested returns whether it was prevented
     // and closes the window otherwise.
     bool raise_window_event(const std::string& window, WindowEventKind kind);
+
+    // The tray: create_tray fails with `sentence` while one is set.
+    void refuse_tray(std::optional<std::string> sentence);
+    // The current icon (its menu as last set), and how many menus were set
+    // after it was created.
+    std::optional<TrayIcon> tray(const std::string& id = "main") const;
+    std::size_t tray_menu_sets() const;
+    // Another client holds `accelerator`: registering it fails with `sentence`.
+    void refuse_shortcut(const std::string& accelerator, std::string sentence);
+    // Presses a shortcut: the handler runs (as main-thread work) when it is registered.
+    bool press_shortcut(const std::string& accelerator, std::uint32_t event_time = 0);
+    std::vector<std::string> registered_shortcuts() const;
 
     void set_monitors(std::vector<Monitor> monitors);
     void set_cursor(std::optional<Point> cursor);
@@ -257,6 +280,14 @@ private:
     mutable std::mutex channels_mutex_;
     std::map<std::uint32_t, std::shared_ptr<MemoryChannel>> channels_;
     std::uint32_t next_channel_ = 1;
+
+    mutable std::mutex tray_mutex_;
+    std::map<std::string, TrayIcon> trays_;
+    std::optional<std::string> tray_refusal_;
+    std::size_t tray_menu_sets_ = 0;
+    ShortcutHandler shortcut_handler_;
+    std::map<std::string, std::string> shortcut_refusals_;
+    std::vector<std::string> shortcuts_;
 
     mutable std::mutex desktop_mutex_;
     std::vector<Monitor> monitors_;

@@ -160,6 +160,22 @@ struct MenuItem {
     std::vector<MenuItem> children;
 };
 
+// --- tray and global shortcuts ---------------------------------------------------
+
+// The notification-area icon: an image file, a hover text and a menu that
+// opens on a left and a right click. Chosen items go to the menu event
+// handler.
+struct TrayIcon {
+    std::string id;
+    std::filesystem::path icon;  // a PNG file
+    std::string title;           // hover text
+    std::vector<MenuItem> menu;
+};
+
+// Called on the main thread for each press of a registered shortcut, with
+// the shortcut as registered and the key event's time (0 when unknown).
+using ShortcutHandler = std::function<void(const std::string& accelerator, std::uint32_t event_time)>;
+
 // --- run events ---------------------------------------------------------------
 
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized, WebProcessRestarted };
@@ -258,6 +274,32 @@ public:
                             std::function<void(std::optional<std::string>)> chosen) = 0;
     // Starts moving `window` with the pointer, from the page's last button press.
     virtual void start_dragging(const std::string& /*window*/) {}
+
+    // Tray icons (waits for the main thread when called off it). A shell
+    // without a notification area fails create_tray with a sentence.
+    virtual base::Status create_tray(const TrayIcon& tray) {
+        (void)tray;
+        return base::fail("this shell has no notification area");
+    }
+    virtual bool has_tray(const std::string& /*id*/) const { return false; }
+    // Replaces the icon's whole menu.
+    virtual base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> /*menu*/) {
+        return base::fail("there is no tray icon " + id);
+    }
+    virtual void set_tray_title(const std::string& /*id*/, const std::string& /*title*/) {}
+    // Changes the text of the current menu's first item with `item_id` in place.
+    virtual void set_tray_item_text(const std::string& /*id*/, const std::string& /*item_id*/,
+                                    const std::string& /*text*/) {}
+
+    // System-wide shortcuts, written like "Control+Alt+Shift+P". Register and
+    // unregister run on the main thread (the caller waits); a refused grab
+    // fails with the service's sentence.
+    virtual void set_shortcut_handler(ShortcutHandler /*handler*/) {}
+    virtual base::Status register_shortcut(const std::string& /*accelerator*/) {
+        return base::fail("this shell has no global shortcuts");
+    }
+    virtual base::Status unregister_shortcut(const std::string& /*accelerator*/) { return {}; }
+    virtual bool shortcut_registered(const std::string& /*accelerator*/) const { return false; }
 
     // Desktop.
     virtual std::vector<Monitor> monitors_sync() = 0;

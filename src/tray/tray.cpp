@@ -1,14 +1,161 @@
 #include "tray/tray.h"
 
+#include <sys/stat.h>
+
+#include <exception>
+#include <fstream>
+
 #include "base/log.h"
+#include "base/time.h"
+#include "config/build_settings.h"
+#include "image/image.h"
+#include "locale/locale.h"
+#include "platform/tray_host.h"
+#include "state/app_state.h"
+#include "tray/tray_icon.h"
 
 namespace tray {
+namespace {
 
-// Seam (tray): the indicator and its menu come with the tray service, which
-// replaces this body. Without a tray icon the manager window opens at start.
-bool create_tray(shell::Shell&) {
-    LOG_INFO("purrlocke_lib::tray", "could not add the tray icon: no tray on this build yet");
-    return false;
+constexpr const char* kLog = "purrlocke_lib::tray";
+constexpr const char* kProduct = "Purrlocke";
+
+thread_local bool handling_faults = false;
+
+// Sets the thread's fault flag for a scope and restores its former value.
+class FaultScope {
+public:
+    FaultScope() : was_(handling_faults) { handling_faults = true; }
+    ~FaultScope() { handling_faults = was_; }
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+
+private:
+    bool was_;
+};
+
+SystemTrayLine& system_line_state(shell::Shell& shell) {
+    shell.manage<SystemTrayLine>(std::make_shared<SystemTrayLine>());  // kept when one is registered
+    return shell.state<SystemTrayLine>();
+}
+
+// Seam (updates): the version of a downloaded update waiting to be
+// installed comes with the updater, which replaces this body.
+std::optional<std::string> pending_update_version(shell::Shell&) { return std::nullopt; }
+
+// The system item's text when the menu shows one: both the monitor and its
+// tray line on. Otherwise the stored line is forgotten.
+std::optional<std::string> system_item_text(shell::Shell& shell, const settings::SysmonConfig& sysmon) {
+    SystemTrayLine& line = system_line_state(shell);
+    if (sysmon.enabled && sysmon.tray_line) {
+        std::string text = line.text.copy();
+        if (text.empty()) text = "System: measuring\u2026";
+        line.item.set(true);
+        return text;
+    }
+    line.text.set(std::string());
+    line.item.set(false);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool fault_handled() { return handling_faults; }
+
+TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    TrayMenuInput in;
+    in.buddy = buddy_tray_summary(app, base::unix_time_now_secs());
+    in.pets = app.library.with([](const library::PetLibrary& library) { return library::library_snapshot(library); });
+    in.pets_out = app.instances.lock()->size();
+    in.settings = app.settings.copy();
+    in.paused = app.paused.load();
+    in.hidden = app.hidden.load();
+    if (in.settings.capture_hotkey) in.capture_hotkey_error = app.capture_hotkey_error.copy().has_value();
+    if (in.settings.hide_hotkey) in.hide_hotkey_error = app.hotkey_error.copy().has_value();
+    in.update_version = pending_update_version(shell);
+    in.system_line = system_item_text(shell, in.settings.sysmon);
+    in.gallery_name = PURRLOCKE_GALLERY_NAME;
+    const locale::LocaleInfo& here = locale::system_locale();
+    in.decimal = here.decimal;
+    in.metric = here.metric;
+    return in;
+}
+
+std::vector<shell::MenuItem> build_tray_menu(shell::Shell& shell) { return tray_menu_items(read_tray_menu_input(shell)); }
+
+base::Result<std::filesystem::path> write_tray_icon(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const auto png = tray_icon_png();
+    auto decoded = image::decode_first(png, image::Format::Png);
+    if (!decoded.ok()) return base::fail("the tray image does not decode: " + decoded.error().message);
+    if (folder.empty()) return base::fail("there is no runtime folder for the tray image");
+    std::error_code ec;
+    const fs::path dir = folder / "tray";
+    fs::create_directories(dir, ec);
+    if (ec) return base::fail("could not make " + dir.string() + ": " + ec.message());
+    ::chmod(dir.c_str(), 0700);
+    const fs::path file = dir / "purrlocke-tray.png";
+    const fs::path temp = dir / "purrlocke-tray.png.tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        if (!out) return base::fail("could not write " + temp.string());
+    }
+    fs::rename(temp, file, ec);
+    if (ec) return base::fail("could not write " + file.string() + ": " + ec.message());
+    return file;
+}
+
+bool create_tray(shell::Shell& shell, std::function<bool()> host_present) {
+    FaultScope scope;
+    system_line_state(shell);
+    try {
+        const bool present = host_present ? host_present() : platform::tray_host_present();
+        if (!present) {
+            LOG_ERROR(kLog, "could not add the tray icon: {}", "there is no notification area on this desktop");
+            return false;
+        }
+        auto icon = write_tray_icon(shell.folders().runtime);
+        if (!icon.ok()) {
+            LOG_ERROR(kLog, "could not add the tray icon: {}", icon.error().message);
+            return false;
+        }
+        shell::TrayIcon tray;
+        tray.id = kTrayId;
+        tray.icon = *icon;
+        tray.title = kProduct;
+        tray.menu = build_tray_menu(shell);
+        if (auto made = shell.create_tray(tray); !made.ok()) {
+            LOG_ERROR(kLog, "could not add the tray icon: {}", made.error().message);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        LOG_ERROR(kLog, "could not add the tray icon (is libayatana-appindicator3 installed?)");
+        return false;
+    }
+}
+
+void refresh_tray_menu(shell::Shell& shell) {
+    if (!shell.has_tray(kTrayId)) return;
+    try {
+        if (auto set = shell.set_tray_menu(kTrayId, build_tray_menu(shell)); !set.ok())
+            LOG_ERROR(kLog, "could not rebuild the tray menu: {}", set.error().message);
+    } catch (const std::exception& e) {
+        LOG_ERROR(kLog, "could not rebuild the tray menu: {}", e.what());
+    }
+}
+
+void set_tray_status(shell::Shell& shell, const std::optional<std::string>& status) {
+    if (!shell.has_tray(kTrayId)) return;
+    shell.set_tray_title(kTrayId, status ? std::string(kProduct) + " \u00b7 " + *status : std::string(kProduct));
+}
+
+void set_system_line(shell::Shell& shell, const std::string& text) {
+    SystemTrayLine& line = system_line_state(shell);
+    line.text.set(text);
+    if (line.item.copy()) shell.set_tray_item_text(kTrayId, kSystemItemId, text);
 }
 
 }  // namespace tray

@@ -51,7 +51,7 @@ void build_capture_window(shell::Shell& shell) {
     if (app.capture_shown_before_ready.exchange(false)) show_capture_window(shell);
 }
 
-void show_capture_window(shell::Shell& shell) {
+void show_capture_window(shell::Shell& shell, std::uint32_t event_time) {
     state::AppState& app = state::get_app_state(shell);
     app.capture_shown_before_ready = true;
     if (!app.capture_ready) return;  // the builder shows it when done
@@ -63,7 +63,7 @@ void show_capture_window(shell::Shell& shell) {
     const shell::Point at = capture_position(list.displays, cursor);
     (void)displays::move_window(shell, app, kCaptureLabel, at.x, at.y, displays::Size{kCaptureWidth, kCaptureHeight});
     shell.show_window(kCaptureLabel);
-    shell.focus_window(kCaptureLabel);
+    shell.focus_window(kCaptureLabel, event_time);
     shell.emit(kCaptureLabel, "capture-show", nullptr);
 }
 
@@ -71,12 +71,12 @@ void hide_capture_window(shell::Shell& shell) {
     if (shell.has_window(kCaptureLabel)) shell.hide_window(kCaptureLabel);
 }
 
-void toggle_capture_window(shell::Shell& shell) {
+void toggle_capture_window(shell::Shell& shell, std::uint32_t event_time) {
     if (shell.has_window(kCaptureLabel) && shell.window_visible_sync(kCaptureLabel) == std::optional<bool>(true)) {
         hide_capture_window(shell);
         return;
     }
-    show_capture_window(shell);
+    show_capture_window(shell, event_time);
 }
 
 }  // namespace windows

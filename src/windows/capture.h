@@ -2,6 +2,7 @@
 // the display under the mouse, a quarter of the way down its work area.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,11 +22,13 @@ shell::WindowOptions capture_window_options();
 void build_capture_window(shell::Shell& shell);
 
 // Places, shows and focuses the window and sends it "capture-show"; before
-// the window is built, only remembers the request.
-void show_capture_window(shell::Shell& shell);
+// the window is built, only remembers the request. `event_time` is the time
+// of the key press that asked (0: none), so that the window manager lets
+// the bar come forward.
+void show_capture_window(shell::Shell& shell, std::uint32_t event_time = 0);
 void hide_capture_window(shell::Shell& shell);
 // Hides a visible window, shows it otherwise.
-void toggle_capture_window(shell::Shell& shell);
+void toggle_capture_window(shell::Shell& shell, std::uint32_t event_time = 0);
 
 // Top-left corner of the bar for a cursor in layout pixels: on the first
 // display whose rectangle holds the cursor (else the first display), centred

@@ -24,11 +24,18 @@ TEST(Permissions, EveryGrantedCommandExistsAndEveryCommandIsGranted) {
 
     std::set<std::string> granted;
     for (const std::string& key : grants.keys()) {
-        if (key.starts_with("window:")) continue;
+        if (key.starts_with("window:") || key.starts_with("menu:")) continue;
         granted.insert(key);
         EXPECT_TRUE(table.contains(key)) << key << " is granted but no command";
     }
     for (const std::string& name : table) EXPECT_TRUE(granted.contains(name)) << name << " is granted to no window";
+}
+
+TEST(Permissions, OnlyTheManagerPopsUpItsOwnMenus) {
+    const CommandGrants& grants = app_command_grants();
+    EXPECT_TRUE(grants.check("menu:popup", "manager").ok());
+    for (const char* other : {"pet-0a1b2c3d", "card", "capture"})
+        EXPECT_EQ(grants.check("menu:popup", other).error().message, "Command menu:popup not allowed by ACL") << other;
 }
 
 TEST(Permissions, EachWindowKindMayCallExactlyItsPagesCommands) {

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "events/manager_events.h"
+#include "hotkey/hotkey.h"
 #include "library/text.h"
 #include "power/power_saver.h"
 #include "protocol/pet_message.h"
@@ -32,9 +33,6 @@ base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
 void hide_card_unless_delivery(shell::Shell&) {}
 // Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
 void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
-// Seam (global shortcuts): registers or releases one of the two hotkeys.
-void set_hide_hotkey(shell::Shell&, bool) {}
-void set_capture_hotkey(shell::Shell&, bool) {}
 // Seam (crash reports): consent given or withdrawn.
 void set_crash_reporting(shell::Shell&, bool) {}
 // Seam (care): publishes the care book so the pages show or hide the needs.
@@ -89,8 +87,9 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     }
     if (old.care != next.care || old.hover_card != next.hover_card) hide_card_unless_delivery(shell);
     if (old.quest != next.quest) push_hats_to_pets(shell, next.quest);
-    if (old.hide_hotkey != next.hide_hotkey) set_hide_hotkey(shell, next.hide_hotkey);
-    if (old.capture_hotkey != next.capture_hotkey) set_capture_hotkey(shell, next.capture_hotkey);
+    if (old.hide_hotkey != next.hide_hotkey) hotkey::register_hotkey(shell, hotkey::HotkeySlot::Hide, next.hide_hotkey);
+    if (old.capture_hotkey != next.capture_hotkey)
+        hotkey::register_hotkey(shell, hotkey::HotkeySlot::Capture, next.capture_hotkey);
     if (old.energy_saver != next.energy_saver) power::check_power_saver(shell, state);
     if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
     if (old.care != next.care) publish_care_book(shell);

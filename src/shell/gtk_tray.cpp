@@ -1,0 +1,183 @@
+#include "shell/gtk_tray.h"
+
+#include <dlfcn.h>
+
+#include <gtk/gtk.h>
+#include <keybinder.h>
+
+#include "shell/gtk_menu.h"
+
+namespace shell::detail {
+
+// --- tray icons ------------------------------------------------------------------
+
+// The few entry points of libayatana-appindicator3 that the tray uses. The
+// enumerations are passed as their numbers: category "application status"
+// is 0, status "active" is 1.
+struct GtkTrays::Api {
+    void* library = nullptr;
+    GObject* (*make)(const char* id, const char* icon_name, int category, const char* theme_path) = nullptr;
+    void (*set_status)(GObject* indicator, int status) = nullptr;
+    void (*set_menu)(GObject* indicator, GtkMenu* menu) = nullptr;
+    void (*set_title)(GObject* indicator, const char* title) = nullptr;
+};
+
+struct GtkTrays::Icon {
+    GObject* indicator = nullptr;
+    // The current menu's plain and check items by id; the indicator owns the menu.
+    std::multimap<std::string, GtkWidget*> items;
+};
+
+GtkTrays::GtkTrays(std::function<void(const std::string&)> choose) : choose_(std::move(choose)) {}
+
+GtkTrays::~GtkTrays() {
+    for (auto& [id, icon] : icons_) {
+        if (icon->indicator) g_object_unref(icon->indicator);
+    }
+    // The library stays loaded: its types are registered with GObject.
+}
+
+base::Status GtkTrays::load() {
+    if (api_) return {};
+    void* library = dlopen("libayatana-appindicator3.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        return base::fail(std::string("libayatana-appindicator3 could not be loaded: ") + (why ? why : "unknown error"));
+    }
+    auto api = std::make_unique<Api>();
+    api->library = library;
+    api->make = reinterpret_cast<decltype(api->make)>(dlsym(library, "app_indicator_new_with_path"));
+    api->set_status = reinterpret_cast<decltype(api->set_status)>(dlsym(library, "app_indicator_set_status"));
+    api->set_menu = reinterpret_cast<decltype(api->set_menu)>(dlsym(library, "app_indicator_set_menu"));
+    api->set_title = reinterpret_cast<decltype(api->set_title)>(dlsym(library, "app_indicator_set_title"));
+    if (!api->make || !api->set_status || !api->set_menu || !api->set_title) {
+        dlclose(library);
+        return base::fail("libayatana-appindicator3 lacks the functions the tray needs");
+    }
+    api_ = std::move(api);
+    return {};
+}
+
+base::Status GtkTrays::create(const TrayIcon& tray) {
+    {
+        std::lock_guard lock(mutex_);
+        if (icons_.contains(tray.id)) return base::fail("the tray icon " + tray.id + " exists already");
+    }
+    if (auto loaded = load(); !loaded.ok()) return loaded;
+    if (tray.icon.empty() || !tray.icon.has_parent_path()) return base::fail("the tray icon needs an image file");
+
+    // The indicator takes icons by name from a folder of its own.
+    const std::string folder = tray.icon.parent_path().string();
+    const std::string name = tray.icon.stem().string();
+    const char* program = g_get_prgname();
+    const std::string indicator_id = std::string(program && *program ? program : "app") + "-" + tray.id;
+    GObject* indicator = api_->make(indicator_id.c_str(), name.c_str(), 0, folder.c_str());
+    if (!indicator) return base::fail("the notification area refused the icon");
+    api_->set_title(indicator, tray.title.c_str());
+
+    auto icon = std::make_unique<Icon>();
+    icon->indicator = indicator;
+    GtkWidget* menu = build_gtk_menu(tray.menu, choose_, &icon->items);
+    api_->set_menu(indicator, GTK_MENU(menu));
+    api_->set_status(indicator, 1);
+    std::lock_guard lock(mutex_);
+    icons_.emplace(tray.id, std::move(icon));
+    return {};
+}
+
+bool GtkTrays::has(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return icons_.contains(id);
+}
+
+base::Status GtkTrays::set_menu(const std::string& id, const std::vector<MenuItem>& menu) {
+    Icon* icon = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = icons_.find(id);
+        if (it == icons_.end()) return base::fail("there is no tray icon " + id);
+        icon = it->second.get();
+    }
+    std::multimap<std::string, GtkWidget*> items;
+    GtkWidget* built = build_gtk_menu(menu, choose_, &items);
+    // The indicator sinks the new menu and drops the old one.
+    api_->set_menu(icon->indicator, GTK_MENU(built));
+    icon->items = std::move(items);
+    return {};
+}
+
+void GtkTrays::set_title(const std::string& id, const std::string& title) {
+    std::lock_guard lock(mutex_);
+    auto it = icons_.find(id);
+    if (it != icons_.end()) api_->set_title(it->second->indicator, title.c_str());
+}
+
+void GtkTrays::set_item_text(const std::string& id, const std::string& item_id, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    auto it = icons_.find(id);
+    if (it == icons_.end()) return;
+    auto item = it->second->items.find(item_id);
+    if (item != it->second->items.end()) gtk_menu_item_set_label(GTK_MENU_ITEM(item->second), text.c_str());
+}
+
+// --- shortcuts -------------------------------------------------------------------
+
+std::string keybinder_accelerator(const std::string& accelerator) { return gtk_accelerator_name(accelerator); }
+
+GtkShortcuts::~GtkShortcuts() {
+    for (auto& [accelerator, binding] : bound_) keybinder_unbind(binding->keystring.c_str(), &GtkShortcuts::pressed);
+}
+
+void GtkShortcuts::set_handler(ShortcutHandler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+void GtkShortcuts::pressed(const char*, void* data) {
+    auto* binding = static_cast<Binding*>(data);
+    ShortcutHandler handler;
+    {
+        std::lock_guard lock(binding->owner->mutex_);
+        handler = binding->owner->handler_;
+    }
+    if (handler) handler(binding->accelerator, keybinder_get_current_event_time());
+}
+
+base::Status GtkShortcuts::add(const std::string& accelerator) {
+    if (!started_) {
+        keybinder_init();
+        started_ = true;
+    }
+    std::string keystring = keybinder_accelerator(accelerator);
+    if (keystring.empty()) return base::fail(accelerator + " is not a key combination");
+    {
+        std::lock_guard lock(mutex_);
+        if (bound_.contains(accelerator)) return base::fail(accelerator + " is registered already");
+    }
+    auto binding = std::make_unique<Binding>(Binding{this, accelerator, keystring});
+    if (!keybinder_bind(keystring.c_str(), &GtkShortcuts::pressed, binding.get()))
+        return base::fail("the key combination " + accelerator + " is taken by another program");
+    std::lock_guard lock(mutex_);
+    bound_.emplace(accelerator, std::move(binding));
+    return {};
+}
+
+base::Status GtkShortcuts::remove(const std::string& accelerator) {
+    std::unique_ptr<Binding> binding;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = bound_.find(accelerator);
+        if (it == bound_.end()) return base::fail(accelerator + " is not registered");
+        binding = std::move(it->second);
+        bound_.erase(it);
+    }
+    keybinder_unbind(binding->keystring.c_str(), &GtkShortcuts::pressed);
+    return {};
+}
+
+bool GtkShortcuts::has(const std::string& accelerator) const {
+    std::lock_guard lock(mutex_);
+    return bound_.contains(accelerator);
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,124 @@
+#include "tray/tray.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "image/image.h"
+#include "shell/memory_shell.h"
+
+namespace tray {
+namespace {
+
+struct TrayTest : ::testing::Test {
+    std::unique_ptr<shell::MemoryShell> owned = shell::MemoryShell::with_temp_folders();
+    shell::MemoryShell& shell = *owned;
+    std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in(shell.folders().data));
+
+    TrayTest() { shell.manage(app); }
+
+    static bool present() { return true; }
+    static bool absent() { return false; }
+
+    std::vector<std::string> top_ids() {
+        std::vector<std::string> ids;
+        const auto icon = shell.tray();
+        for (const auto& item : icon->menu) ids.push_back(item.id);
+        return ids;
+    }
+};
+
+TEST_F(TrayTest, TheIconComesWithItsImageFileHoverTextAndMenu) {
+    ASSERT_TRUE(create_tray(shell, present));
+    const auto icon = shell.tray(kTrayId);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->title, "Purrlocke");
+    EXPECT_EQ(icon->menu.front().id, "app:open");
+    EXPECT_EQ(icon->menu.back().id, "app:quit");
+
+    // The image is a file in the runtime folder that decodes to 32 x 32.
+    EXPECT_EQ(icon->icon.parent_path().parent_path(), shell.folders().runtime);
+    std::ifstream in(icon->icon, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto size = image::read_size(bytes, image::Format::Png);
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(size->width, 32u);
+    EXPECT_EQ(size->height, 32u);
+}
+
+TEST_F(TrayTest, NoNotificationAreaOrARefusalMeansNoIcon) {
+    EXPECT_FALSE(create_tray(shell, absent));
+    EXPECT_FALSE(shell.tray(kTrayId));
+
+    shell.refuse_tray("no indicator library");
+    EXPECT_FALSE(create_tray(shell, present));
+    EXPECT_FALSE(shell.tray(kTrayId));
+
+    refresh_tray_menu(shell);  // nothing to refresh, nothing fails
+    EXPECT_EQ(shell.tray_menu_sets(), 0u);
+}
+
+TEST_F(TrayTest, ARefreshRebuildsTheMenuFromTheState) {
+    ASSERT_TRUE(create_tray(shell, present));
+    library::LibraryPet cat;
+    cat.view.key = "l_cat";
+    cat.view.display_name = "Cat";
+    library::insert_pet(*app->library.lock(), cat);
+    app->paused = true;
+    app->capture_hotkey_error.set("Another app is already using Ctrl+Alt+Shift+N.");
+    refresh_tray_menu(shell);
+    EXPECT_EQ(shell.tray_menu_sets(), 1u);
+    const auto menu = shell.tray()->menu;
+    EXPECT_EQ(menu[1].children.at(0).id, "summon:l_cat");
+    bool paused = false, capture_accel = true;
+    for (const auto& item : menu) {
+        if (item.id == "app:pause") paused = item.checked;
+        if (item.id == "app:capture") capture_accel = !item.accelerator.empty();
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(capture_accel);
+}
+
+TEST_F(TrayTest, TheSystemLineIsChangedInPlaceOnlyWhileShown) {
+    app->settings.with([](settings::Settings& s) { s.sysmon.enabled = true; });
+    ASSERT_TRUE(create_tray(shell, present));
+    EXPECT_EQ(top_ids().front(), "app:open");  // the monitor is on but its tray line is off
+
+    app->settings.with([](settings::Settings& s) { s.sysmon.tray_line = true; });
+    refresh_tray_menu(shell);
+    EXPECT_EQ(shell.tray()->menu.front().text, "System: measuring\u2026");
+    set_system_line(shell, "CPU 12% \u00b7 RAM 40%");
+    EXPECT_EQ(shell.tray()->menu.front().text, "CPU 12% \u00b7 RAM 40%");
+    EXPECT_EQ(shell.tray_menu_sets(), 1u);  // no rebuild for the line
+
+    app->settings.with([](settings::Settings& s) { s.sysmon.tray_line = false; });
+    refresh_tray_menu(shell);
+    EXPECT_EQ(top_ids().front(), "app:open");
+    set_system_line(shell, "CPU 50%");
+    EXPECT_EQ(shell.state<SystemTrayLine>().text.copy(), "CPU 50%");
+    const auto icon = shell.tray();
+    for (const auto& item : icon->menu) EXPECT_NE(item.text, "CPU 50%");
+}
+
+TEST_F(TrayTest, HoverTextNamesTheStatus) {
+    ASSERT_TRUE(create_tray(shell, present));
+    set_tray_status(shell, std::string("focus 12:00"));
+    EXPECT_EQ(shell.tray()->title, "Purrlocke \u00b7 focus 12:00");
+    set_tray_status(shell, std::nullopt);
+    EXPECT_EQ(shell.tray()->title, "Purrlocke");
+}
+
+TEST_F(TrayTest, TheFaultFlagIsSetOnlyWhileTheTrayIsMade) {
+    EXPECT_FALSE(fault_handled());
+    bool during = false;
+    create_tray(shell, [&] {
+        during = fault_handled();
+        return false;
+    });
+    EXPECT_TRUE(during);
+    EXPECT_FALSE(fault_handled());
+}
+
+}  // namespace
+}  // namespace tray
