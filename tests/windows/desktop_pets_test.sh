@@ -6,7 +6,7 @@
 #     its debug log and takes the pointer);
 #  3. a drag lifts the pet and, released, it falls back to the bottom of the
 #     work area;
-#  4. a right click asks the back end for the pet's menu;
+#  4. a right click asks the back end for the pet's menu (the menu opens);
 #  5. a window marked full screen and made active hides every pet; clearing
 #     the mark brings them back;
 #  6. with "hideInFullScreen" off they stay; a screenshot of the pets over a
@@ -194,12 +194,18 @@ before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
 xdotool click 3
 menu_asked() {
   grep -q 'pet_context_menu' "$tmp/out" && { echo "the page's console: $(grep -m1 'pet_context_menu' "$tmp/out")"; return 0; }
-  [[ -n $(comm -13 <(echo "$before") <(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)) ]] &&
-    { echo "a menu opened"; return 0; }
+  # A new window of the popup-menu kind.
+  local w
+  for w in $(comm -13 <(echo "$before") <(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' || continue
+    echo "a menu opened: $(xwininfo -id "$w" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')"
+    return 0
+  done
   return 1
 }
 for _ in $(seq 150); do menu_asked && break; sleep 0.1; done
 menu_asked >/dev/null || fail "the right click did not ask for the pet's menu"
+import -window root "$shots/pet-menu.png"
 xdotool key Escape
 xdotool mousemove $((width - 10)) 10
 
