@@ -8,7 +8,8 @@
 #  4. pressing on the tab bar's background drags the window;
 #  5. Ctrl+W closes the window while the program keeps running, and a second
 #     launch brings it back on About;
-#  6. after a restart the theme and the tab bar are as they were left.
+#  6. after a restart the theme and the tab bar are as they were left, and
+#     Ctrl+Q quits.
 # Usage: manager_window_test.sh PROGRAM [SCREENSHOT_DIR]
 set -euo pipefail
 prog=$(readlink -f "$1")
@@ -60,7 +61,9 @@ shot() {  # shot <name> <window>: the window's part of the screen
 # above the status bar.
 brightness() { convert "$shots/$1.png" -crop 900x480+20+60 +repage -colorspace Gray -format '%[fx:mean]' info:; }
 is_dark() { awk -v m="$(brightness "$1")" 'BEGIN { exit !(m < 0.4) }'; }
-is_light() { awk -v m="$(brightness "$1")" 'BEGIN { exit !(m > 0.6) }'; }
+# The light page face, not the blank white of a window whose page has not
+# drawn yet.
+is_light() { awk -v m="$(brightness "$1")" 'BEGIN { exit !(m > 0.6 && m < 0.9) }'; }
 # The saved hiddenTabs list, as one line without spaces, equals $1.
 hidden_tabs_are() { [[ $(tr -d ' \n' <"$data/settings.json" | grep -o '"hiddenTabs":\[[^]]*\]') == "\"hiddenTabs\":[$1]" ]]; }
 visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
@@ -84,7 +87,7 @@ wait_for "the manager window" manager
 w=$(manager)
 read -r width height < <(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 [[ "$width x $height" == "940 x 620" ]] || fail "the manager is ${width}x${height}, not 940x620"
-# The page has drawn once the tab bar's light face is on screen.
+# The page has drawn once its light face is on screen.
 wait_for "the first frame" bash -c "$(declare -f shot brightness is_light); shots='$shots'; shot start $w; is_light start"
 shot start "$w"
 
@@ -151,7 +154,13 @@ sleep 0.3
 shot restart "$w"
 grep -q '"theme": "dark"' "$data/settings.json" || fail "the theme was lost in the restart"
 hidden_tabs_are '"gallery"' || fail "the hidden tab was lost in the restart"
-kill -TERM "$pid"
-wait "$pid" || fail "the program failed on its way out"
+# Ctrl+Q in the manager quits the program.
+xdotool mousemove --window "$w" 450 300
+xdotool key --clearmodifiers ctrl+q
+rc=0
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not quit"
+wait "$pid" || rc=$?
 pid=""
+[[ $rc -eq 0 ]] || fail "exit code $rc after Ctrl+Q"
 echo ok
