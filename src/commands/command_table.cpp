@@ -13,6 +13,7 @@
 #include "commands/manager/import_flows.h"
 #include "commands/manager/settings_commands.h"
 #include "commands/manager/snapshot.h"
+#include "commands/manager/window_ops.h"
 #include "commands/manager/starters.h"
 #include "commands/permissions.h"
 #include "commands/pet/context_menu.h"
@@ -140,6 +141,7 @@ const std::vector<CommandSpec>& window_rows() {
     static const std::vector<CommandSpec> rows = {
         {"window:start-dragging", {}, Main, Core, kWindow, start_dragging},
         {"menu:popup", {{"items", Record, decode_menu_items}}, TaskJob, Core, kWindow, popup_menu},
+        {"window:close", {}, Main, Manager, kWindow, manager::close_window},
     };
     return rows;
 }

@@ -11,8 +11,9 @@ namespace commands {
 std::span<const CommandSpec> command_table();
 
 // Operations a page may ask of the shell for its own window, keyed like
-// their grants: "window:start-dragging" (the windows' own title bars close
-// and minimise them) and "menu:popup", a native menu at the pointer.
+// their grants: "window:start-dragging", "window:close" (the manager's
+// Ctrl+W; the windows' own title bars minimise them) and "menu:popup", a
+// native menu at the pointer.
 std::span<const CommandSpec> window_operations();
 
 // The command table followed by the window operations: everything served.

@@ -146,6 +146,9 @@ void GtkShortcuts::pressed(const char*, void* data) {
 base::Status GtkShortcuts::add(const std::string& accelerator) {
     if (!started_) {
         keybinder_init();
+        // Compare the keys as pressed: a cooked match drops the Shift that
+        // turns "p" into "P", so no Shift combination would ever match.
+        keybinder_set_use_cooked_accelerators(FALSE);
         started_ = true;
     }
     std::string keystring = keybinder_accelerator(accelerator);
