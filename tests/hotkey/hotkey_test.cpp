@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "persist/store.h"
 #include "state/run_state.h"
 #include "windows/capture.h"
 #include "windows/pet_fixture.h"
@@ -18,6 +19,8 @@ struct Hotkeys : windows::testing::PetFixture {
         open_manager();
         install_shortcut_handler(shell);
     }
+    // Files still queued are written before the folders go.
+    void TearDown() override { persist::wait_for_saver(); }
 };
 
 TEST_F(Hotkeys, RegisteredWhenOnReleasedWhenOffNeverTwice) {

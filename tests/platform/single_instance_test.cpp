@@ -47,9 +47,9 @@ std::unique_ptr<InstanceServer> become_primary(const fs::path& dir) {
 
 TEST(SingleInstance, SecondLaunchInAnotherProcessHandsOverAndExitsZero) {
     TempDir dir;
+    Inbox inbox;  // outlives the server, whose thread fills it
     auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
-    Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
 
     const Launch second{{"--", "settings", "/tmp/a pet.zip", std::string("caf\xc3\xa9\xff", 5), ""}, "/home/u/Pictures"};
@@ -69,9 +69,9 @@ TEST(SingleInstance, SecondLaunchInAnotherProcessHandsOverAndExitsZero) {
 
 TEST(SingleInstance, LaunchesArriveInOrderAndTheLockIsFreedOnStop) {
     TempDir dir;
+    Inbox inbox;  // outlives the server, whose thread fills it
     auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
-    Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
     for (int i = 0; i < 3; ++i) {
         auto outcome = SingleInstance::claim(dir.path(), {{std::to_string(i)}, "/"});
@@ -92,20 +92,21 @@ TEST(SingleInstance, SocketLeftByADeadInstanceIsReplaced) {
         std::FILE* f = std::fopen((dir.path() / "instance.sock").c_str(), "w");
         std::fclose(f);
     }
+    Inbox inbox;  // outlives the server, whose thread fills it
     auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
-    Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
     auto outcome = SingleInstance::claim(dir.path(), {{"x"}, "/"});
     ASSERT_TRUE(outcome.ok());
     EXPECT_TRUE(std::holds_alternative<HandedOver>(*outcome));
+    EXPECT_TRUE(inbox.wait_for(1));
 }
 
 TEST(SingleInstance, LaunchWaitsForAnInstanceStillStarting) {
     TempDir dir;
+    Inbox inbox;  // outlives the server, whose thread fills it
     auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
-    Inbox inbox;
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         server->serve([&](Launch l) { inbox.add(std::move(l)); });
@@ -120,9 +121,9 @@ TEST(SingleInstance, LaunchWaitsForAnInstanceStillStarting) {
 TEST(SingleInstance, LaunchFromAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;
+    Inbox inbox;  // outlives the server, whose thread fills it
     auto server = become_primary(dir.path());
     ASSERT_TRUE(server);
-    Inbox inbox;
     server->serve([&](Launch l) { inbox.add(std::move(l)); });
     // Open the way so that only the peer check stands between them.
     ::chmod(dir.path().c_str(), 0755);

@@ -6,7 +6,7 @@
 #     its debug log and takes the pointer);
 #  3. a drag lifts the pet and, released, it falls back to the bottom of the
 #     work area;
-#  4. a right click asks the back end for the pet's menu;
+#  4. a right click asks the back end for the pet's menu (the menu opens);
 #  5. a window marked full screen and made active hides every pet; clearing
 #     the mark brings them back;
 #  6. with "hideInFullScreen" off they stay; a screenshot of the pets over a
@@ -171,16 +171,14 @@ grep -q "\[pet-0000aaaa\] interactive=true cursor={\"x\":" "$log" || fail "the p
 
 # 3. Drag the pet up and let go: it falls and lands on the bottom again.
 xdotool mousedown 1
-highest=$sy
 for _ in $(seq 12); do
   xdotool mousemove_relative -- 0 -30
   sleep 0.08
-  y=$(gy "$stayer"); ((y < highest)) && highest=$y
 done
-sleep 0.3
-y=$(gy "$stayer"); ((y < highest)) && highest=$y
+lifted() { (($(gy "$stayer") < sy - 150)); }
+wait_for 20 "the drag to lift the pet" lifted
+highest=$(gy "$stayer")
 xdotool mouseup 1
-((highest < sy - 150)) || fail "the drag lifted the pet only to y $highest (from $sy)"
 landed() { [[ $(settled_y "$stayer") == "$floor" ]]; }
 wait_for 30 "the pet to land on the bottom" landed
 echo "drag: lifted to y $highest, landed at y $floor"
@@ -196,12 +194,18 @@ before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
 xdotool click 3
 menu_asked() {
   grep -q 'pet_context_menu' "$tmp/out" && { echo "the page's console: $(grep -m1 'pet_context_menu' "$tmp/out")"; return 0; }
-  [[ -n $(comm -13 <(echo "$before") <(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)) ]] &&
-    { echo "a menu opened"; return 0; }
+  # A new window of the popup-menu kind.
+  local w
+  for w in $(comm -13 <(echo "$before") <(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' || continue
+    echo "a menu opened: $(xwininfo -id "$w" | grep -E 'Absolute|Width|Height' | tr -s ' \n' ' ')"
+    return 0
+  done
   return 1
 }
 for _ in $(seq 150); do menu_asked && break; sleep 0.1; done
 menu_asked >/dev/null || fail "the right click did not ask for the pet's menu"
+import -window root "$shots/pet-menu.png"
 xdotool key Escape
 xdotool mousemove $((width - 10)) 10
 
