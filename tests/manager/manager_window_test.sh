@@ -15,38 +15,8 @@ set -euo pipefail
 prog=$(readlink -f "$1")
 shots=${2:-$PWD/screenshots}
 mkdir -p "$shots"
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-mkdir -p "$tmp/home"
-mkdir -m 700 "$tmp/run"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
-export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
-unset CODEX_HOME
-data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
-log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $log ]] && { echo "--- log" >&2; cat "$log" >&2; }
-  [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v dbus "$tmp/out" >&2 || true; }
-  [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }
-  exit 1
-}
-wait_for() {  # wait_for <what> <command...>
-  local what=$1; shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
-start() {
-  "$prog" "$@" >>"$tmp/out" 2>&1 &
-  pid=$!
-}
+. "$(dirname "$0")/../support/program.sh"
+on_fail() { [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }; }
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 manager_gone() { [[ -z $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null) ]]; }
 # Outer position "x y" of a window.
@@ -83,27 +53,27 @@ echo '{}' >"$data/settings.json"
 
 # 1. The manager appears at its size, drawn and light.
 start
-wait_for "the manager window" manager
+wait_for 30 "the manager window" manager
 w=$(manager)
 read -r width height < <(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 [[ "$width x $height" == "940 x 620" ]] || fail "the manager is ${width}x${height}, not 940x620"
 # The page has drawn once its light face is on screen.
-wait_for "the first frame" bash -c "$(declare -f shot brightness is_light); shots='$shots'; shot start $w; is_light start"
+wait_for 30 "the first frame" bash -c "$(declare -f shot brightness is_light); shots='$shots'; shot start $w; is_light start"
 shot start "$w"
 
 # 2. Tabs switch; Dark is saved and applied.
 xdotool mousemove --window "$w" "${settings_tab[@]}" click 1
-wait_for "the settings page" bash -c "$(declare -f shot differs); shots='$shots'; shot settings $w; differs start settings"
+wait_for 30 "the settings page" bash -c "$(declare -f shot differs); shots='$shots'; shot settings $w; differs start settings"
 sleep 0.3
 shot settings "$w"
 xdotool mousemove --window "$w" "${dark_choice[@]}" click 1
-wait_for '"theme": "dark" in settings.json' grep -q '"theme": "dark"' "$data/settings.json"
-wait_for "the dark theme" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot settings-dark $w; is_dark settings-dark"
+wait_for 30 '"theme": "dark" in settings.json' grep -q '"theme": "dark"' "$data/settings.json"
+wait_for 30 "the dark theme" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot settings-dark $w; is_dark settings-dark"
 
 # 3. The tab menu: a native menu at the pointer; "Hide Gallery" is its first item.
 before=$(visible_windows)
 xdotool mousemove --window "$w" "${gallery_tab[@]}" click 3
-wait_for "the tab menu" bash -c "[[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]]"
+wait_for 30 "the tab menu" bash -c "[[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]]"
 sleep 0.3
 shot tab-menu "$w"
 # The menu follows the dark theme too.
@@ -111,7 +81,7 @@ menu=$(convert "$shots/tab-menu.png" -crop "120x50+$((gallery_tab[0] + 20))+$((g
   -colorspace Gray -format '%[fx:mean]' info:)
 awk -v m="$menu" 'BEGIN { exit !(m < 0.4) }' || fail "the tab menu is not dark (brightness $menu)"
 xdotool key Down Return
-wait_for "Gallery hidden in settings.json" hidden_tabs_are '"gallery"' 
+wait_for 30 "Gallery hidden in settings.json" hidden_tabs_are '"gallery"' 
 sleep 0.3
 shot gallery-hidden "$w"
 
@@ -122,21 +92,21 @@ sleep 0.2
 xdotool mousemove_relative 40 30
 sleep 0.2
 xdotool mousemove_relative 40 30
-wait_for "the window to follow the pointer" bash -c "[[ \"\$(xwininfo -id $w | awk '/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} END {print x, y}')\" == '$((x0 + 80)) $((y0 + 60))' ]]"
+wait_for 30 "the window to follow the pointer" bash -c "[[ \"\$(xwininfo -id $w | awk '/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} END {print x, y}')\" == '$((x0 + 80)) $((y0 + 60))' ]]"
 xdotool mouseup 1
 
 # 5. Ctrl+W closes the window; the program keeps running.
 xdotool mousemove --window "$w" 450 300
 xdotool key --clearmodifiers ctrl+w
-wait_for "the manager to close" manager_gone
+wait_for 30 "the manager to close" manager_gone
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
 rc=0
 "$prog" --about || rc=$?
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
-wait_for "the manager to come back" manager
+wait_for 30 "the manager to come back" manager
 w=$(manager)
-wait_for "the About page" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot about $w; is_dark about"
+wait_for 30 "the About page" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot about $w; is_dark about"
 sleep 0.3
 shot about "$w"
 
@@ -147,9 +117,9 @@ wait "$pid" || rc=$?
 pid=""
 [[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM"
 start
-wait_for "the manager after the restart" manager
+wait_for 30 "the manager after the restart" manager
 w=$(manager)
-wait_for "the dark theme after the restart" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot restart $w; is_dark restart"
+wait_for 30 "the dark theme after the restart" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot restart $w; is_dark restart"
 sleep 0.3
 shot restart "$w"
 grep -q '"theme": "dark"' "$data/settings.json" || fail "the theme was lost in the restart"

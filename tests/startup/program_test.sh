@@ -7,43 +7,8 @@
 #  4. a restart restores the pets listed there, and they are saved again.
 set -euo pipefail
 prog=$(readlink -f "$1")
-tmp=$(mktemp -d)
-pid=""
-cleanup() {
-  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-mkdir -p "$tmp/home" "$tmp/elsewhere"
-mkdir -m 700 "$tmp/run"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
-unset XDG_CONFIG_HOME CODEX_HOME
-data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
-log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $log ]] && { echo "--- log" >&2; cat "$log" >&2; }
-  [[ -f $tmp/out ]] && { echo "--- output" >&2; cat "$tmp/out" >&2; }
-  exit 1
-}
-wait_for() {  # wait_for <what> <command...>
-  local what=$1; shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
-start() {
-  "$prog" "$@" >>"$tmp/out" 2>&1 &
-  pid=$!
-}
-stop_with() {  # stop_with <signal>
-  kill "-$1" "$pid"
-  local rc=0
-  wait "$pid" || rc=$?
-  pid=""
-  [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"
-}
+. "$(dirname "$0")/../support/program.sh"
+mkdir -p "$tmp/elsewhere"
 
 # A pet in the library: a version 1 sheet with a figure in every cell.
 pet=$data/pets/tabby
@@ -60,8 +25,8 @@ convert -size 1536x1872 xc:none -fill '#c08040' "${draw[@]}" "PNG32:$pet/sprites
 
 # 1. First launch.
 start
-wait_for "the manager page" xdotool search --onlyvisible --name '^Purrlocke$'
-wait_for "the starter pet" xdotool search --onlyvisible --name '^Purrlocke Pet$'
+wait_for 30 "the manager page" xdotool search --onlyvisible --name '^Purrlocke$'
+wait_for 30 "the starter pet" xdotool search --onlyvisible --name '^Purrlocke Pet$'
 [[ -f $data/settings.json ]] || fail "settings.json was not written on the first launch"
 grep -q '"launchAtLogin": false' "$data/settings.json" || fail "settings.json does not hold the defaults"
 
@@ -69,7 +34,7 @@ grep -q '"launchAtLogin": false' "$data/settings.json" || fail "settings.json do
 rc=0
 (cd "$tmp/elsewhere" && "$prog" --stats) || rc=$?
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
-wait_for "the hand-over" grep -qF "second launch in \"$tmp/elsewhere\" with [\"--stats\"]" "$log"
+wait_for 30 "the hand-over" grep -qF "second launch in \"$tmp/elsewhere\" with [\"--stats\"]" "$log"
 kill -0 "$pid" 2>/dev/null || fail "the first instance died"
 
 # 3. SIGTERM: the normal exit path saves the pets that are out (the starter).
@@ -86,7 +51,7 @@ cat >"$data/instances.json" <<'JSON'
 ]
 JSON
 start --autostart
-wait_for "the restored pets" bash -c "xwininfo -root -tree | grep -c 'Purrlocke Pet' | grep -qx 2"
+wait_for 30 "the restored pets" bash -c "xwininfo -root -tree | grep -c 'Purrlocke Pet' | grep -qx 2"
 # ... and the next exit (a hang-up, as at logout) saves exactly the pets out.
 stop_with HUP
 ids=$(grep -o '"id": "[0-9a-f]*"' "$data/instances.json" | tr '\n' ' ')

@@ -17,46 +17,12 @@ prog=$(readlink -f "$1")
 starters=$2
 shots=$3
 mkdir -p "$shots"
-tmp=$(mktemp -d)
-pid=""
-desk=""
-cleanup() {
-  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
-  [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
-  xprop -root -remove _NET_ACTIVE_WINDOW 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-mkdir -p "$tmp/home"
-mkdir -m 700 "$tmp/run"
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
-export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
-unset CODEX_HOME PURRLOCKE_DEBUG
-data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
-log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -f $log ]] && { echo "--- log" >&2; tail -n 200 "$log" >&2; }
-  [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v 'a11y bus' "$tmp/out" | tail -n 100 >&2; }
-  exit 1
-}
-wait_for() {  # wait_for <seconds> <what> <command...>
-  local limit=$1 what=$2; shift 2
-  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out after ${limit} s waiting for $what"
-}
+. "$(dirname "$0")/../support/program.sh"
+on_cleanup() { xprop -root -remove _NET_ACTIVE_WINDOW 2>/dev/null; }
+# At login: no manager window.
 start() {
   "$prog" --autostart >>"$tmp/out" 2>&1 &
   pid=$!
-}
-stop() {
-  kill -TERM "$pid"
-  local rc=0
-  wait "$pid" || rc=$?
-  pid=""
-  [[ $rc -eq 0 ]] || fail "exit code $rc after SIGTERM"
 }
 
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }

@@ -1,0 +1,57 @@
+# Shared by the tests that run the real program on the test display.
+# Source it after `set -euo pipefail`, with `prog` set to the program:
+#   . "$(dirname "$0")/../support/program.sh"
+# It makes a fresh home in $tmp (removed at exit, with the program and any
+# desktop window `desk` killed first) and gives:
+#   $data, $log             the data folder and the log file
+#   fail <sentence>         print the sentence, the log and the output; exit 1
+#   wait_for <s> <what> <command...>   wait up to s seconds for the command
+#   start [args...]         start the program in the background ($pid)
+#   stop_with <signal>      send the signal; the program must exit with 0
+#   stop                    stop_with TERM
+# A script may define `on_cleanup` (run at exit) and `on_fail` (run before
+# exiting on a failure) for its own extra steps.
+
+tmp=$(mktemp -d)
+pid=""
+desk=""
+cleanup() {
+  [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
+  [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
+  if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/home"
+mkdir -m 700 "$tmp/run"
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_STATE_HOME=$tmp/state XDG_RUNTIME_DIR=$tmp/run
+export XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
+unset CODEX_HOME PURRLOCKE_DEBUG
+data=$XDG_DATA_HOME/com.brackenwolde.purrlocke
+log=$XDG_STATE_HOME/com.brackenwolde.purrlocke/logs/purrlocke.log
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -f $log ]] && { echo "--- log" >&2; tail -n 200 "$log" >&2; }
+  [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v -e dbus -e 'a11y bus' "$tmp/out" | tail -n 100 >&2 || true; }
+  if declare -F on_fail >/dev/null; then on_fail || true; fi
+  exit 1
+}
+wait_for() {  # wait_for <seconds> <what> <command...>
+  local limit=$1 what=$2; shift 2
+  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out after ${limit} s waiting for $what"
+}
+start() {
+  "$prog" "$@" >>"$tmp/out" 2>&1 &
+  pid=$!
+}
+stop_with() {  # stop_with <signal>
+  kill "-$1" "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"
+}
+stop() { stop_with TERM; }
