@@ -22,6 +22,7 @@
 #include "menu/actions.h"
 #include "shell/gui_harness.h"
 #include "tray/tray.h"
+#include "support/desktop.h"
 #include "tray/x_grab.h"
 #include "windows/capture.h"
 #include "windows/pet.h"
@@ -33,43 +34,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
-
-std::string sh(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-template <typename Predicate>
-bool wait_until(Predicate ready, std::chrono::milliseconds limit = 30s) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return ready();
-}
-
-std::string window_id(const std::string& title) {
-    std::istringstream lines(sh("xdotool search --name '^" + title + "$' 2>/dev/null"));
-    std::string id;
-    lines >> id;
-    return id;
-}
+using testing_support::sh;
+using testing_support::wait_until;
+using testing_support::window_id;
+using testing_support::xwininfo_number;
 
 bool viewable(const std::string& title) {
     const std::string id = window_id(title);
     return !id.empty() && sh("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") != std::string::npos;
-}
-
-std::optional<int> field(const std::string& info, const std::string& name) {
-    std::smatch m;
-    if (!std::regex_search(info, m, std::regex(name + ":\\s+(-?\\d+)"))) return std::nullopt;
-    return std::stoi(m[1].str());
 }
 
 // Visible windows of this program (pets, bars and pop-up menus alike).
@@ -194,8 +166,8 @@ TEST(DesktopGui, HotkeysHideThePetsAndToggleTheCaptureBar) {
         const std::string info = sh("xwininfo -id " + window_id("Purrlocke Capture"));
         EXPECT_TRUE(wait_until([&] {
             const std::string now = sh("xwininfo -id " + window_id("Purrlocke Capture"));
-            return field(now, "Absolute upper-left X") == int(d.wx + (d.ww - 560) / 2) &&
-                   field(now, "Absolute upper-left Y") == int(d.wy + d.wh / 4);
+            return xwininfo_number(now, "Absolute upper-left X") == int(d.wx + (d.ww - 560) / 2) &&
+                   xwininfo_number(now, "Absolute upper-left Y") == int(d.wy + d.wh / 4);
         }, 10s)) << info;
         sh("xdotool key ctrl+alt+shift+n");
         EXPECT_TRUE(wait_until([] { return !viewable("Purrlocke Capture"); })) << "a second press did not close it";
@@ -249,6 +221,19 @@ public:
     std::optional<std::pair<std::string, std::string>> item() {
         std::lock_guard lock(mutex_);
         return item_;
+    }
+    // Gives the watcher name up and takes it again, as a restarted panel
+    // does; items on the bus register again when they see the new owner.
+    void reannounce() {
+        for (const char* method : {"ReleaseName", "RequestName"}) {
+            GVariant* args = std::string(method) == "ReleaseName"
+                                 ? g_variant_new("(s)", "org.kde.StatusNotifierWatcher")
+                                 : g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u);
+            GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus", method, args, nullptr,
+                                                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (reply) g_variant_unref(reply);
+        }
     }
 
 private:
@@ -355,6 +340,9 @@ TEST(DesktopGui, WithAStatusNotifierHostTheTrayMenuOpensAndActs) {
         bool made = false;
         desk.shell.run_on_main_sync([&] { made = create_tray(desk.shell); });
         ASSERT_TRUE(made);
+        // The watcher appeared only just before the icon was made; an icon
+        // that looked too early registers once the watcher is announced again.
+        if (!wait_until([&] { return host.item().has_value(); }, 10s)) host.reannounce();
         ASSERT_TRUE(wait_until([&] { return host.item().has_value(); })) << "the icon never registered";
         const auto [service, path] = *host.item();
 

@@ -22,6 +22,7 @@
 #include "displays/displays.h"
 #include "protocol/pet_message.h"
 #include "shell/gui_harness.h"
+#include "support/desktop.h"
 #include "state/broadcast.h"
 #include "windows/pet.h"
 #include "windows/stub_pages.h"
@@ -35,42 +36,10 @@ using namespace std::chrono_literals;
 using shell::testing::GuiHarness;
 using windows::testing::top_level;
 using windows::testing::window_under;
-
-// Standard output of a shell command.
-std::string sh(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-template <typename Predicate>
-bool wait_until(Predicate ready, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return ready();
-}
-
-// The X window of the one top-level window with exactly this title.
-std::string window_id(const std::string& title) {
-    std::string out = sh("xdotool search --name '^" + title + "$' 2>/dev/null");
-    std::istringstream lines(out);
-    std::string id;
-    lines >> id;
-    return id;
-}
-
-std::optional<int> xwininfo_number(const std::string& info, const std::string& field) {
-    std::smatch m;
-    if (!std::regex_search(info, m, std::regex(field + ":\\s+(-?\\d+)"))) return std::nullopt;
-    return std::stoi(m[1].str());
-}
+using testing_support::sh;
+using testing_support::wait_until;
+using testing_support::window_id;
+using testing_support::xwininfo_number;
 
 // One pixel of a PNG as "r,g,b".
 std::string pixel(const fs::path& png, int x, int y) {
