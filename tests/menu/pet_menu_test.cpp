@@ -167,7 +167,8 @@ TEST_F(PetMenu, APagePopsUpAMenuAndGetsTheChoice) {
     ])").value();
     auto call = shell.call("manager", "menu:popup", json::Value{{"items", items}});
     ASSERT_TRUE(eventually([&] { return shell.menus().size() == 1; }));
-    const auto& menu = shell.menus()[0].items;
+    const auto menus = shell.menus();  // a copy: the shell hands out its list by value
+    const auto& menu = menus[0].items;
     ASSERT_EQ(menu.size(), 4u);
     EXPECT_EQ(menu[2].kind, MenuItem::Kind::Check);
     EXPECT_TRUE(menu[2].checked);
