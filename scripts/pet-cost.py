@@ -37,16 +37,16 @@ def stat_of(pid):
     name = text[text.index("(") + 1 : text.rindex(")")]
     fields = text[text.rindex(")") + 2 :].split()
     # fields[0] is the state (field 3); ppid is field 4, utime 14, stime 15.
-    return {"name": name, "ppid": int(fields[1]), "cpu": (int(fields[11]) + int(fields[12])) / TICKS}
+    return {"name": name, "state": fields[0], "ppid": int(fields[1]), "cpu": (int(fields[11]) + int(fields[12])) / TICKS}
 
 
 def family(root):
-    """The process and every descendant, pid -> name."""
+    """The process and every live descendant, pid -> name."""
     parents = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             s = stat_of(int(entry))
-            if s:
+            if s and s["state"] != "Z":
                 parents[int(entry)] = (s["ppid"], s["name"])
     found = {root: parents.get(root, (0, "?"))[1]}
     grew = True

@@ -22,6 +22,7 @@ running (CPU figures follow the machine's load):
 """
 import argparse
 import json
+import importlib.util
 import os
 import shutil
 import signal
@@ -30,61 +31,16 @@ import sys
 import tempfile
 import time
 
-TICKS = os.sysconf("SC_CLK_TCK")
 MODELS = ("per-view", "shared")
 PHASES = ("idle", "walking")
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except OSError:
-        return ""
-
-
-def stat_of(pid):
-    text = read(f"/proc/{pid}/stat")
-    if not text:
-        return None
-    fields = text[text.rindex(")") + 2 :].split()
-    # fields[0] is the state (field 3); ppid is field 4, utime 14, stime 15.
-    return {"state": fields[0], "ppid": int(fields[1]), "cpu": (int(fields[11]) + int(fields[12])) / TICKS}
-
-
-def family(root):
-    """The process and every live descendant, as a list of pids."""
-    parents = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            s = stat_of(int(entry))
-            if s and s["state"] != "Z":
-                parents[int(entry)] = s["ppid"]
-    found = {root}
-    grew = True
-    while grew:
-        grew = False
-        for pid, ppid in parents.items():
-            if ppid in found and pid not in found:
-                found.add(pid)
-                grew = True
-    return sorted(found)
-
-
-def kind(pid):
-    # The kernel's short names are cut to 15 bytes; the command line is not.
-    name = os.path.basename(read(f"/proc/{pid}/cmdline").split("\0")[0])
-    for prefix, k in (("WebKitWebProcess", "web"), ("WebKitNetworkProcess", "network"), ("WebKitGPUProcess", "gpu")):
-        if name.startswith(prefix):
-            return k
-    return "program" if name.startswith("purrlocke") else "other"
-
-
-def pss_mb(pid):
-    for line in read(f"/proc/{pid}/smaps_rollup").splitlines():
-        if line.startswith("Pss:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
+# The /proc readers are shared with the pet cost script.
+_spec = importlib.util.spec_from_file_location("pet_cost", os.path.join(os.path.dirname(os.path.abspath(__file__)), "pet-cost.py"))
+_pet_cost = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_pet_cost)
+read, stat_of, family, kind, pss_mb = (_pet_cost.read, _pet_cost.stat_of, _pet_cost.family, _pet_cost.kind,
+                                       _pet_cost.pss_mb)
 
 
 def visible_pets():
