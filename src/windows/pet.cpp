@@ -28,6 +28,17 @@ namespace {
 
 constexpr const char* kLog = "purrlocke_lib::windows";
 
+// Takes a window's entry out of the instances table. Its channel is handed
+// back so that the caller releases it after the lock.
+shell::ChannelPtr take_entry(state::AppState& app, const std::string& label) {
+    auto table = app.instances.lock();
+    auto it = table->find(label);
+    if (it == table->end()) return nullptr;
+    shell::ChannelPtr channel = std::move(it->second.channel);
+    table->erase(it);
+    return channel;
+}
+
 // Tries for a fresh id before giving up; a clash of two random 32-bit ids
 // among at most 100 windows is already unlikely once.
 constexpr int kIdDraws = 8;
@@ -74,15 +85,7 @@ Made make_pet_window(shell::Shell& shell, state::Instance instance) {
 
     auto built = shell.create_window(pet_window_options(label, size, at, debug_pages()));
     if (!built.ok()) {
-        shell::ChannelPtr dropped;
-        {
-            auto table = app.instances.lock();
-            auto it = table->find(label);
-            if (it != table->end()) {
-                dropped = std::move(it->second.channel);
-                table->erase(it);
-            }
-        }
+        shell::ChannelPtr dropped = take_entry(app, label);
         LOG_ERROR(kLog, "could not build the pet window {}: {}", label, built.error().message);
         return {Refusal::BuildFailed, built.error().message};
     }
@@ -244,15 +247,7 @@ void unhide_pets(shell::Shell& shell) {
 void close_pet_window(shell::Shell& shell, std::string_view instance_id) {
     state::AppState& app = state::get_app_state(shell);
     const std::string label = state::pet_window_label(instance_id);
-    shell::ChannelPtr dropped;
-    {
-        auto table = app.instances.lock();
-        auto it = table->find(label);
-        if (it != table->end()) {
-            dropped = std::move(it->second.channel);
-            table->erase(it);
-        }
-    }
+    shell::ChannelPtr dropped = take_entry(app, label);
     bool hide = false;
     {
         auto card = app.card_state.lock();
