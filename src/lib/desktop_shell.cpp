@@ -4,6 +4,8 @@
 
 namespace app {
 
+void prepare_desktop_process() { shell::GtkShell::prepare_environment(); }
+
 base::Result<std::unique_ptr<shell::Shell>> make_desktop_shell(const AppContext& context, const shell::Folders& folders) {
     shell::GtkShellOptions options;
     options.folders = folders;

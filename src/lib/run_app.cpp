@@ -74,6 +74,9 @@ int stop(const std::string& message) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+    // The environment of the web engine's processes, before any thread reads it.
+    prepare_desktop_process();
+
     // 1. The context, on a thread with a generous stack.
     std::optional<AppContext> context;
     switch (platform::run_on_thread_with_stack("app-context", kContextStack,

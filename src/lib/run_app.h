@@ -14,6 +14,9 @@ namespace app {
 // Returns the process's exit code.
 int run_app(int argc, char** argv);
 
+// What the desktop shell needs of the process before any thread starts.
+void prepare_desktop_process();
+
 // The desktop shell (GTK and WebKit) for this context and these folders.
 base::Result<std::unique_ptr<shell::Shell>> make_desktop_shell(const AppContext& context, const shell::Folders& folders);
 

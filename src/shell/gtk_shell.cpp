@@ -1044,8 +1044,19 @@ namespace {
 std::atomic<bool> shell_exists{false};
 }
 
+void GtkShell::prepare_environment() {
+    // Pages are painted by the CPU. Painting them on the GPU gives each page
+    // its own GPU painting context, several megabytes a pet page (more than
+    // the page itself) under software GL, for pages that are a small canvas.
+    setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+    // The web process runs many threads; without a cap every one of them
+    // may grow a malloc arena of its own.
+    setenv("MALLOC_ARENA_MAX", "2", 0);
+}
+
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
     if (shell_exists.exchange(true)) return base::fail("Only one shell can run in a process.");
+    prepare_environment();
     static bool gtk_started = false;
     if (!gtk_started) {
         gdk_set_allowed_backends("x11");

@@ -51,6 +51,11 @@ public:
     static base::Result<std::unique_ptr<GtkShell>> create(GtkShellOptions options);
     ~GtkShell() override;
 
+    // Sets the environment the web engine's helper processes start with,
+    // leaving alone what the user set. Call it before any other thread
+    // starts; create() calls it too, and a second call changes nothing.
+    static void prepare_environment();
+
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
 

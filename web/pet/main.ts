@@ -3,6 +3,7 @@ import { bridge } from '@shared/bridge';
 import { randomSeed } from '@shared/random';
 import pixelFontUrl from '../theme/generated/PurrlockePixel.woff2?url';
 import { loadPixelFont } from './font';
+import { copyCells, loadSheet } from '@shared/sheet-image';
 import { HitMasks } from './hit-masks';
 import { PetPage } from './page';
 import { errorText } from './pet-bridge';
@@ -24,19 +25,6 @@ window.addEventListener('unhandledrejection', (e) => log('error', `unhandled: ${
 
 void loadPixelFont(pixelFontUrl);
 
-/**
- * The sheet as an image element rather than a bitmap of its own: the pet
- * pages of one web process then share one decoded copy of each sheet.
- */
-async function loadSheet(url: string): Promise<HTMLImageElement> {
-  const image = new Image();
-  // A CORS request, so that the hit masks may read its pixels.
-  image.crossOrigin = 'anonymous';
-  image.src = url;
-  await image.decode();
-  return image;
-}
-
 const canvas = document.getElementById('pet') as HTMLCanvasElement;
 const page = new PetPage({
   bridge: bridge(),
@@ -45,8 +33,10 @@ const page = new PetPage({
   clearTimer: (handle) => window.clearTimeout(handle),
   requestFrame: (fn) => window.requestAnimationFrame(() => fn()),
   cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+  // A bitmap of its own, let go of (closed) as soon as its cells are copied.
   loadSheet,
-  buildMasks: (sheet, layout) => HitMasks.fromSheet(sheet as HTMLImageElement, layout),
+  buildMasks: (sheet, layout) => HitMasks.fromSheet(sheet as ImageBitmap, layout),
+  copySheet: copyCells,
   renderer: new PetRenderer(canvas),
   seed: randomSeed(),
   random: () => Math.random(),

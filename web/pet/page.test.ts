@@ -260,3 +260,68 @@ describe('messages', () => {
     expect(page.cursor).toBeNull();
   });
 });
+
+describe('the sheet kept at the drawn size', () => {
+  it('draws from a copy of the cells at the drawn size and lets go of the sheet', async () => {
+    const { page, renderer, sheets, copies } = makeWorld();
+    await page.boot();
+    expect(copies).toEqual([{ w: 96, h: 104, closed: false }]);
+    expect(sheets).toEqual([expect.objectContaining({ closed: true })]);
+    const last = renderer.draws[renderer.draws.length - 1];
+    expect(last.grid).toMatchObject({ cellW: 96, cellH: 104 });
+    expect(last.layout.cellW).toBe(192);
+  });
+
+  it('keeps the sheet itself at sizes as large as its cells or larger', async () => {
+    const { page, renderer, sheets, copies } = makeWorld({ instance: { scale: 1.5, lane: 'bottom', stay: false } });
+    await page.boot();
+    expect(copies).toEqual([]);
+    expect(sheets).toEqual([expect.objectContaining({ closed: false })]);
+    expect(renderer.draws[renderer.draws.length - 1].grid).toMatchObject({ cellW: 192, cellH: 208 });
+  });
+
+  it('after a resize draws from the old copy, fetches the sheet once the size holds, then copies at the new size', async () => {
+    const { page, bridge, clock, renderer, sheets, copies } = makeWorld({ paused: true });
+    await page.boot();
+    bridge.send({ type: 'setScale', scale: 0.6 });
+    clock.frame();
+    bridge.send({ type: 'setScale', scale: 0.7 });
+    clock.frame();
+    // The old copy stands in while the size is still changing.
+    expect(renderer.draws[renderer.draws.length - 1].grid).toMatchObject({ cellW: 96, cellH: 104 });
+    clock.advance(299);
+    expect(sheets).toHaveLength(1);
+    clock.advance(1);
+    expect(sheets).toHaveLength(2);
+    await settle();
+    clock.frame();
+    const size = renderer.cellSize(page.margin());
+    expect(copies.map((c) => [c.w, c.h, c.closed])).toEqual([
+      [96, 104, true],
+      [size.w, size.h, false],
+    ]);
+    expect(sheets.every((s) => s.closed)).toBe(true);
+    expect(renderer.draws[renderer.draws.length - 1].grid).toMatchObject({ cellW: size.w, cellH: size.h });
+  });
+
+  it('a sheet fetched for a copy that arrives after another pet was loaded is let go of', async () => {
+    const { page, bridge, clock, sheets, releaseSheets } = makeWorld({ paused: true }, { holdSheet: true });
+    const booted = page.boot();
+    await settle();
+    releaseSheets();
+    await booted;
+    bridge.send({ type: 'setScale', scale: 0.7 });
+    clock.frame();
+    clock.advance(300); // the fetch for the new size starts and waits
+    bridge.send({ type: 'reload', pet: testPet({ sheetUrl: 'purrlocke://localhost/sheet/l_cat?v=2' }) });
+    releaseSheets();
+    await settle();
+    releaseSheets();
+    await settle();
+    const [, refetched, reloaded] = sheets;
+    expect(refetched.url).toMatch(/v=1$/);
+    expect(refetched.closed).toBe(true);
+    expect(reloaded.url).toMatch(/v=2$/);
+    expect(page.info!.sheetUrl).toMatch(/v=2$/);
+  });
+});

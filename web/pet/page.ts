@@ -31,6 +31,7 @@ import {
   type Point,
   type WalkSpeed,
 } from './behaviour';
+import type { CellGrid, SheetCopy } from '@shared/sheet-image';
 import type { HitMasks } from './hit-masks';
 import {
   TREASURE_OFFER_MS,
@@ -56,6 +57,9 @@ const GRIP = 12;
 const MOVING: ReadonlySet<Mode> = new Set(['walk', 'fall', 'grabbed']);
 const SETTLING_FROM: ReadonlySet<Mode> = new Set(['walk', 'land', 'grabbed', 'fall']);
 
+/** How long the size must hold before the sheet is fetched again to redraw its copy. */
+const RECOPY_AFTER_MS = 300;
+
 /** A decoded sheet; `close` lets go of its pixels. */
 export type SheetImage = CanvasImageSource & { close?(): void };
 
@@ -69,6 +73,8 @@ export interface PageEnv {
   cancelFrame(handle: number): void;
   loadSheet(url: string): Promise<SheetImage>;
   buildMasks(sheet: SheetImage, layout: SheetLayout): HitMasks;
+  /** Redraws the frame cells of a sheet at w × h device pixels. */
+  copySheet(sheet: SheetImage, layout: SheetLayout, w: number, h: number): SheetCopy;
   renderer: Renderer;
   /** seed of the behaviour's random source */
   seed: number;
@@ -120,7 +126,14 @@ export class PetPage implements EmoteInputs {
   readonly debug: boolean;
 
   pet: PetState | null = null;
+  /** the decoded sheet, held only until its cells are copied at the drawn size */
   sheet: SheetImage | null = null;
+  /** the frame cells at the size they are drawn (smaller than the sheet's own) */
+  copy: SheetCopy | null = null;
+  /** a fetch of the sheet for a new copy: the size it is for, and its timer until it starts */
+  private refetch: { size: string; timer: number | null } | null = null;
+  /** counts sheet loads, so a late one is dropped */
+  private sheetGeneration = 0;
   info: PetView | null = null;
   layout: SheetLayout | null = null;
   masks: HitMasks | null = null;
@@ -264,6 +277,7 @@ export class PetPage implements EmoteInputs {
 
   /** Loads a pet's sheet, layout and masks; they replace the old ones together. */
   async loadPet(view: PetView): Promise<void> {
+    const generation = ++this.sheetGeneration;
     const sheet = await this.env.loadSheet(view.sheetUrl);
     const layout = buildSheetLayout(view, this.runFlipped.includes(view.key));
     let masks: HitMasks;
@@ -273,13 +287,82 @@ export class PetPage implements EmoteInputs {
       sheet.close?.();
       throw e;
     }
-    this.sheet?.close?.();
+    if (generation !== this.sheetGeneration) {
+      sheet.close?.();
+      return;
+    }
+    this.dropSheet();
     this.sheet = sheet;
     this.info = view;
     this.layout = layout;
     this.masks = masks;
     this.lastDraw = '';
     this.sizeDirty = true;
+  }
+
+  private dropSheet(): void {
+    this.sheet?.close?.();
+    this.sheet = null;
+    this.copy?.close();
+    this.copy = null;
+    if (this.refetch?.timer != null) this.env.clearTimer(this.refetch.timer);
+    this.refetch = null;
+  }
+
+  /**
+   * The image a frame is drawn from. Below the sheet's own size the page
+   * keeps only a copy of the cells at the drawn size and lets go of the
+   * sheet; when the size changes, the old copy stands in until the sheet,
+   * fetched again once the size has held a moment, gives a new one.
+   */
+  drawSource(margin: number): { image: CanvasImageSource; grid: CellGrid } | null {
+    const layout = this.layout!;
+    const { w, h } = this.env.renderer.cellSize(margin);
+    const copy = this.copy;
+    if (copy && copy.cellW === w && copy.cellH === h && copy.covers(layout.cells)) return { image: copy.image, grid: copy };
+    const sheet = this.sheet;
+    if (sheet) {
+      this.copy?.close();
+      this.copy = null;
+      if (w <= 0 || h <= 0 || w * h >= layout.cellW * layout.cellH) return { image: sheet, grid: layout };
+      const next = this.env.copySheet(sheet, layout, w, h);
+      this.copy = next;
+      sheet.close?.();
+      this.sheet = null;
+      return { image: next.image, grid: next };
+    }
+    this.fetchSheetFor(`${w}x${h}`);
+    return copy ? { image: copy.image, grid: copy } : null;
+  }
+
+  private fetchSheetFor(size: string): void {
+    if (this.refetch?.size === size) return;
+    if (this.refetch?.timer != null) this.env.clearTimer(this.refetch.timer);
+    const refetch: { size: string; timer: number | null } = { size, timer: null };
+    this.refetch = refetch;
+    refetch.timer = this.env.setTimer(() => {
+      refetch.timer = null;
+      const url = this.info?.sheetUrl;
+      if (!url) return;
+      const generation = this.sheetGeneration;
+      this.env.loadSheet(url).then(
+        (sheet) => {
+          if (generation !== this.sheetGeneration || this.refetch !== refetch) {
+            sheet.close?.();
+            return;
+          }
+          this.refetch = null;
+          this.sheet?.close?.();
+          this.sheet = sheet;
+          this.lastDraw = '';
+          this.poke();
+        },
+        (e: unknown) => {
+          if (this.refetch === refetch) this.refetch = null;
+          this.bridge.log('error', `could not load the sheet again: ${e instanceof Error ? e.message : String(e)}`);
+        },
+      );
+    }, RECOPY_AFTER_MS);
   }
 
   // ---- messages ----
@@ -306,7 +389,7 @@ export class PetPage implements EmoteInputs {
         const key = this.info?.key;
         const changed = key !== undefined && this.runFlipped.includes(key) !== list.includes(key);
         this.runFlipped = list;
-        if (changed && this.info && this.sheet) {
+        if (changed && this.info && this.layout) {
           this.layout = buildSheetLayout(this.info, list.includes(this.info.key));
           this.lastDraw = '';
         }
@@ -585,12 +668,15 @@ export class PetPage implements EmoteInputs {
     const grip = this.gripRect(now);
     const key = [cell, flip ? 1 : 0, pet.tilt.toFixed(3), grip ? 1 : 0, overlayPart, head ? this.hat : ''].join(':');
     if (key === this.lastDraw) return;
+    const source = this.drawSource(margin);
+    if (!source) return;
     this.lastDraw = key;
     this.env.renderer.draw({
       margin,
       overlay: this.overlaysActive ? { state: this.overlay, now, facing: pet.dir } : null,
       hat: hatArt && head ? { art: hatArt, head } : null,
-      sheet: this.sheet!,
+      sheet: source.image,
+      grid: source.grid,
       layout,
       cell,
       flip,

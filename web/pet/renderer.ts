@@ -2,7 +2,7 @@
 // the hat, the overlays, the resize grip and, in debug mode, the hit mask.
 import { drawPixelArt, pixelArtSize, type PixelArt } from '@shared/pixel-art';
 import type { RowInfo, SheetLayout } from '@shared/sheet';
-import { drawCell, setSmoothing } from '@shared/sheet-image';
+import { drawCell, setSmoothing, type CellGrid } from '@shared/sheet-image';
 import type { HitMasks } from './hit-masks';
 import { drawOverlays } from './overlay-draw';
 import type { OverlayState } from './overlays';
@@ -17,7 +17,10 @@ export interface FrameDescription {
   margin: number;
   overlay: { state: OverlayState; now: number; facing: number } | null;
   hat: { art: PixelArt; head: { x: number; y: number } } | null;
+  /** the image the cell comes from: the sheet, or a copy of its cells at the drawn size */
   sheet: CanvasImageSource;
+  /** where the cells lie in `sheet` */
+  grid: CellGrid;
   layout: SheetLayout;
   cell: number;
   flip: boolean;
@@ -30,6 +33,8 @@ export interface FrameDescription {
 /** What the page needs of a renderer; tests use a recording one. */
 export interface Renderer {
   resize(w: number, h: number): void;
+  /** The size in device pixels a cell is drawn at, below an overlay margin of `margin`. */
+  cellSize(margin: number): { w: number; h: number };
   draw(frame: FrameDescription): void;
 }
 
@@ -53,6 +58,10 @@ export class PetRenderer implements Renderer {
     this.size = { w, h };
   }
 
+  cellSize(margin: number): { w: number; h: number } {
+    return { w: this.canvas.width, h: this.canvas.height - Math.round(margin * this.ratio) };
+  }
+
   draw(f: FrameDescription): void {
     const ctx = this.ctx;
     const ratio = this.ratio;
@@ -69,7 +78,7 @@ export class PetRenderer implements Renderer {
       ctx.rotate(f.tilt);
       ctx.translate(-W / 2, -py);
     }
-    drawCell(ctx, f.sheet, f.layout, f.cell, 0, a, W, H, f.flip);
+    drawCell(ctx, f.sheet, f.grid, f.cell, 0, a, W, H, f.flip);
     if (f.hat) {
       const s = Math.max(1, Math.round(W / 64));
       const { x: hx, y: hy } = f.hat.head;

@@ -75,6 +75,10 @@ export class RecordingRenderer implements Renderer {
   resize(w: number, h: number): void {
     this.sizes.push({ w, h });
   }
+  cellSize(margin: number): { w: number; h: number } {
+    const last = this.sizes[this.sizes.length - 1] ?? { w: 0, h: 0 };
+    return { w: last.w, h: last.h - margin };
+  }
   draw(frame: FrameDescription): void {
     this.draws.push(frame);
   }
@@ -131,6 +135,8 @@ export interface TestWorld {
   bridge: FakeBridge;
   renderer: RecordingRenderer;
   sheets: { url: string; closed: boolean }[];
+  /** the copies of the sheet's cells the page made, at their sizes */
+  copies: { w: number; h: number; closed: boolean }[];
   reply: PetInitReply;
   /** resolves the pending sheet loads (they wait when `holdSheet` is set) */
   releaseSheets(): void;
@@ -172,6 +178,7 @@ export function makeWorld(over: Partial<PetInitReply> = {}, options: { holdSheet
   });
   const renderer = new RecordingRenderer();
   const sheets: { url: string; closed: boolean }[] = [];
+  const copies: { w: number; h: number; closed: boolean }[] = [];
   const held: (() => void)[] = [];
   const env: PageEnv = {
     bridge,
@@ -190,6 +197,19 @@ export function makeWorld(over: Partial<PetInitReply> = {}, options: { holdSheet
         else resolve(image);
       }),
     buildMasks: (_sheet, layout) => HitMasks.fromPixels(syntheticSheetPixels(), 1536, 1872, layout),
+    copySheet: (_sheet, layout, w, h) => {
+      const record = { w, h, closed: false };
+      copies.push(record);
+      const cells = new Set(layout.cells);
+      return {
+        image: { width: w * 8, height: h * 9 } as unknown as CanvasImageSource,
+        cellW: w,
+        cellH: h,
+        cellOrigin: (cell) => ({ sx: (cell % 8) * w, sy: Math.floor(cell / 8) * h }),
+        covers: (list) => list.every((c) => cells.has(c)),
+        close: () => (record.closed = true),
+      };
+    },
     renderer,
     seed: 7,
     random: () => 0.5,
@@ -197,6 +217,7 @@ export function makeWorld(over: Partial<PetInitReply> = {}, options: { holdSheet
   };
   return {
     page: new PetPage(env),
+    copies,
     clock,
     bridge,
     renderer,
