@@ -58,14 +58,19 @@ def screen_size():
     return 1920, 1080
 
 
-def prepare_home(root, starters, n, phase):
-    """A data folder with the starters in the library and n pets out."""
+def prepare_home(root, starters, n, phase, distinct=False):
+    """A data folder with the starters in the library and n pets out; with
+    `distinct` every pet out is a library pet of its own (a copy of a
+    starter in a folder of its own), so no two pages show the same sheet."""
     data = os.path.join(root, "data", "com.brackenwolde.purrlocke")
     os.makedirs(os.path.join(data, "pets"))
     keys = []
-    for name in sorted(os.listdir(starters)):
-        shutil.copytree(os.path.join(starters, name), os.path.join(data, "pets", name))
-        keys.append("l_" + name)
+    names = sorted(os.listdir(starters))
+    for i in range(n if distinct else len(names)):
+        name = names[i % len(names)]
+        folder = f"{name}-{i + 1}" if distinct else name
+        shutil.copytree(os.path.join(starters, name), os.path.join(data, "pets", folder))
+        keys.append("l_" + folder)
     width, height = screen_size()
     scale = 0.5
     w, h = round(192 * scale), round(208 * scale)
@@ -89,7 +94,7 @@ def prepare_home(root, starters, n, phase):
 def run_once(args, model, n, phase):
     root = tempfile.mkdtemp(prefix="purrlocke-cost-")
     try:
-        prepare_home(root, args.starters, n, phase)
+        prepare_home(root, args.starters, n, phase, args.distinct)
         env = dict(os.environ)
         env.update(HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
                    XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"),
@@ -171,6 +176,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=10)
     parser.add_argument("--soak", type=int, default=0)
+    parser.add_argument("--distinct", action="store_true",
+                        help="every pet out is a pet of its own, not one of the two starters again")
     parser.add_argument("--program", default=os.path.join(build, "src", "lib", "purrlocke"))
     parser.add_argument("--starters", default=os.path.join(build, "resources", "starters"))
     parser.add_argument("--json", help="also write every measurement to this file")

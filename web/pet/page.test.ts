@@ -239,14 +239,15 @@ describe('messages', () => {
   });
 
   it('a reload swaps the sheet and lets go of the old one', async () => {
-    const { page, bridge, sheets } = makeWorld();
+    const { page, bridge, sheets, copies } = makeWorld();
     await page.boot();
     bridge.send({ type: 'reload', pet: testPet({ sheetUrl: 'purrlocke://localhost/sheet/l_cat?v=2', displayName: 'Tom' }) });
     await settle();
     expect(sheets.map((s) => [s.url.slice(-3), s.closed])).toEqual([
       ['v=1', true],
-      ['v=2', false],
+      ['v=2', true],
     ]);
+    expect(copies.map((c) => c.closed)).toEqual([true, false]);
     expect(page.info!.displayName).toBe('Tom');
     expect(page.sizeDirty).toBe(true);
   });
@@ -262,22 +263,21 @@ describe('messages', () => {
 });
 
 describe('the sheet kept at the drawn size', () => {
-  it('draws from a copy of the cells at the drawn size and lets go of the sheet', async () => {
+  it('draws from a copy of the cells at the drawn size, made before the first draw, and lets go of the sheet', async () => {
     const { page, renderer, sheets, copies } = makeWorld();
     await page.boot();
     expect(copies).toEqual([{ w: 96, h: 104, closed: false }]);
     expect(sheets).toEqual([expect.objectContaining({ closed: true })]);
-    const last = renderer.draws[renderer.draws.length - 1];
-    expect(last.grid).toMatchObject({ cellW: 96, cellH: 104 });
-    expect(last.layout.cellW).toBe(192);
+    expect(renderer.draws).toHaveLength(1);
+    expect(renderer.draws[0].grid).toMatchObject({ cellW: 96, cellH: 104 });
+    expect(renderer.draws[0].layout.cellW).toBe(192);
   });
 
-  it('keeps the sheet itself at sizes as large as its cells or larger', async () => {
-    const { page, renderer, sheets, copies } = makeWorld({ instance: { scale: 1.5, lane: 'bottom', stay: false } });
+  it('copies at the cell size of the sheet itself when the pet is drawn as large or larger', async () => {
+    const { page, renderer, copies } = makeWorld({ instance: { scale: 1.5, lane: 'bottom', stay: false } });
     await page.boot();
-    expect(copies).toEqual([]);
-    expect(sheets).toEqual([expect.objectContaining({ closed: false })]);
-    expect(renderer.draws[renderer.draws.length - 1].grid).toMatchObject({ cellW: 192, cellH: 208 });
+    expect(copies).toEqual([{ w: 192, h: 208, closed: false }]);
+    expect(renderer.draws[0].grid).toMatchObject({ cellW: 192, cellH: 208 });
   });
 
   it('after a resize draws from the old copy, fetches the sheet once the size holds, then copies at the new size', async () => {
@@ -295,7 +295,7 @@ describe('the sheet kept at the drawn size', () => {
     expect(sheets).toHaveLength(2);
     await settle();
     clock.frame();
-    const size = renderer.cellSize(page.margin());
+    const size = page.spriteSize();
     expect(copies.map((c) => [c.w, c.h, c.closed])).toEqual([
       [96, 104, true],
       [size.w, size.h, false],
@@ -304,8 +304,8 @@ describe('the sheet kept at the drawn size', () => {
     expect(renderer.draws[renderer.draws.length - 1].grid).toMatchObject({ cellW: size.w, cellH: size.h });
   });
 
-  it('a sheet fetched for a copy that arrives after another pet was loaded is let go of', async () => {
-    const { page, bridge, clock, sheets, releaseSheets } = makeWorld({ paused: true }, { holdSheet: true });
+  it('a copy for a new size that is done after another pet was loaded is let go of', async () => {
+    const { page, bridge, clock, sheets, copies, releaseSheets } = makeWorld({ paused: true }, { holdSheet: true });
     const booted = page.boot();
     await settle();
     releaseSheets();
@@ -318,10 +318,13 @@ describe('the sheet kept at the drawn size', () => {
     await settle();
     releaseSheets();
     await settle();
-    const [, refetched, reloaded] = sheets;
-    expect(refetched.url).toMatch(/v=1$/);
-    expect(refetched.closed).toBe(true);
-    expect(reloaded.url).toMatch(/v=2$/);
+    expect(sheets.map((s) => [s.url.slice(-3), s.closed])).toEqual([
+      ['v=1', true],
+      ['v=1', true],
+      ['v=2', true],
+    ]);
+    // The first copy gave way to the new pet's; the late one for the old pet is closed.
+    expect(copies.filter((c) => !c.closed)).toHaveLength(1);
     expect(page.info!.sheetUrl).toMatch(/v=2$/);
   });
 });

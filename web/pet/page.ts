@@ -31,7 +31,7 @@ import {
   type Point,
   type WalkSpeed,
 } from './behaviour';
-import type { CellGrid, SheetCopy } from '@shared/sheet-image';
+import type { SheetCopy } from '@shared/sheet-image';
 import type { HitMasks } from './hit-masks';
 import {
   TREASURE_OFFER_MS,
@@ -74,7 +74,7 @@ export interface PageEnv {
   loadSheet(url: string): Promise<SheetImage>;
   buildMasks(sheet: SheetImage, layout: SheetLayout): HitMasks;
   /** Redraws the frame cells of a sheet at w × h device pixels. */
-  copySheet(sheet: SheetImage, layout: SheetLayout, w: number, h: number): SheetCopy;
+  copySheet(sheet: SheetImage, layout: SheetLayout, w: number, h: number): Promise<SheetCopy>;
   renderer: Renderer;
   /** seed of the behaviour's random source */
   seed: number;
@@ -126,9 +126,7 @@ export class PetPage implements EmoteInputs {
   readonly debug: boolean;
 
   pet: PetState | null = null;
-  /** the decoded sheet, held only until its cells are copied at the drawn size */
-  sheet: SheetImage | null = null;
-  /** the frame cells at the size they are drawn (smaller than the sheet's own) */
+  /** the frame cells at the size they are drawn (never larger than the sheet's own) */
   copy: SheetCopy | null = null;
   /** a fetch of the sheet for a new copy: the size it is for, and its timer until it starts */
   private refetch: { size: string; timer: number | null } | null = null;
@@ -201,18 +199,27 @@ export class PetPage implements EmoteInputs {
 
   /** The effective scale: the pet's scale times the layout's unit, limited on the top lane. */
   k(): number {
-    const layout = this.layout;
-    if (!layout) return this.scale;
+    return this.layout ? this.kFor(this.layout) : this.scale;
+  }
+
+  private kFor(layout: SheetLayout): number {
     return laneScale(this.scale * layout.unit, this.lane, this.display, rowRecord(layout, Row.idle), this.pen);
   }
 
   spriteSize(): { w: number; h: number } {
-    const layout = this.layout;
-    return layout ? spriteSize(this.k(), layout.cellW, layout.cellH) : { w: 1, h: 1 };
+    return this.layout ? this.spriteSizeFor(this.layout) : { w: 1, h: 1 };
+  }
+
+  private spriteSizeFor(layout: SheetLayout): { w: number; h: number } {
+    return spriteSize(this.kFor(layout), layout.cellW, layout.cellH);
   }
 
   margin(): number {
-    return overlayMargin(this.spriteSize().h, this.lane);
+    return this.marginFor(this.spriteSize().h);
+  }
+
+  private marginFor(spriteH: number): number {
+    return overlayMargin(spriteH, this.lane);
   }
 
   get needsKnown(): boolean {
@@ -260,9 +267,9 @@ export class PetPage implements EmoteInputs {
       mood: moodOf(this.needs),
     });
 
+    this.display = nearestDisplay(this.displays, reply.x + 1, reply.y + 1);
     await this.loadPet(reply.pet);
     const layout = this.layout!;
-    this.display = nearestDisplay(this.displays, reply.x + 1, reply.y + 1);
     const { ax, ay } = anchorFromCell(reply.x, reply.y, this.k(), layout.cellW, rowRecord(layout, Row.idle));
     this.pet = newPetState(ax, ay);
     this.tick();
@@ -275,24 +282,31 @@ export class PetPage implements EmoteInputs {
     return { wander: s.wander ?? true, activity, walkSpeed, gravity: s.gravity ?? true, ...keep };
   }
 
-  /** Loads a pet's sheet, layout and masks; they replace the old ones together. */
+  /**
+   * Loads a pet's sheet, layout and masks, and the copy of its cells it is
+   * drawn from; they replace the old ones together, and the sheet itself is
+   * let go of.
+   */
   async loadPet(view: PetView): Promise<void> {
     const generation = ++this.sheetGeneration;
     const sheet = await this.env.loadSheet(view.sheetUrl);
-    const layout = buildSheetLayout(view, this.runFlipped.includes(view.key));
+    let copy: SheetCopy;
+    let layout: SheetLayout;
     let masks: HitMasks;
     try {
+      layout = buildSheetLayout(view, this.runFlipped.includes(view.key));
       masks = this.env.buildMasks(sheet, layout);
-    } catch (e) {
+      const size = this.copySize(layout, this.spriteSizeFor(layout));
+      copy = await this.env.copySheet(sheet, layout, size.w, size.h);
+    } finally {
       sheet.close?.();
-      throw e;
     }
     if (generation !== this.sheetGeneration) {
-      sheet.close?.();
+      copy.close();
       return;
     }
-    this.dropSheet();
-    this.sheet = sheet;
+    this.dropCopy();
+    this.copy = copy;
     this.info = view;
     this.layout = layout;
     this.masks = masks;
@@ -300,9 +314,7 @@ export class PetPage implements EmoteInputs {
     this.sizeDirty = true;
   }
 
-  private dropSheet(): void {
-    this.sheet?.close?.();
-    this.sheet = null;
+  private dropCopy(): void {
     this.copy?.close();
     this.copy = null;
     if (this.refetch?.timer != null) this.env.clearTimer(this.refetch.timer);
@@ -310,58 +322,64 @@ export class PetPage implements EmoteInputs {
   }
 
   /**
-   * The image a frame is drawn from. Below the sheet's own size the page
-   * keeps only a copy of the cells at the drawn size and lets go of the
-   * sheet; when the size changes, the old copy stands in until the sheet,
-   * fetched again once the size has held a moment, gives a new one.
+   * The cell size, in device pixels, of the copy for a pet drawn at `sprite`:
+   * the drawn size, or the sheet's own cells when it is drawn as large or
+   * larger, so a copy is never larger than the sheet.
    */
-  drawSource(margin: number): { image: CanvasImageSource; grid: CellGrid } | null {
-    const layout = this.layout!;
-    const { w, h } = this.env.renderer.cellSize(margin);
-    const copy = this.copy;
-    if (copy && copy.cellW === w && copy.cellH === h && copy.covers(layout.cells)) return { image: copy.image, grid: copy };
-    const sheet = this.sheet;
-    if (sheet) {
-      this.copy?.close();
-      this.copy = null;
-      if (w <= 0 || h <= 0 || w * h >= layout.cellW * layout.cellH) return { image: sheet, grid: layout };
-      const next = this.env.copySheet(sheet, layout, w, h);
-      this.copy = next;
-      sheet.close?.();
-      this.sheet = null;
-      return { image: next.image, grid: next };
-    }
-    this.fetchSheetFor(`${w}x${h}`);
-    return copy ? { image: copy.image, grid: copy } : null;
+  private copySize(layout: SheetLayout, sprite: { w: number; h: number }): { w: number; h: number } {
+    const drawn = this.env.renderer.cellSizeFor(sprite.w, sprite.h, this.marginFor(sprite.h));
+    if (drawn.w <= 0 || drawn.h <= 0 || drawn.w * drawn.h >= layout.cellW * layout.cellH) return { w: layout.cellW, h: layout.cellH };
+    return drawn;
   }
 
-  private fetchSheetFor(size: string): void {
-    if (this.refetch?.size === size) return;
+  /**
+   * The copy a frame is drawn from. When the drawn size changes, the old
+   * copy stands in until the sheet, fetched again once the size has held a
+   * moment, gives a new one.
+   */
+  private drawSource(): SheetCopy | null {
+    const layout = this.layout!;
+    const copy = this.copy;
+    const size = this.copySize(layout, this.spriteSize());
+    if (copy && copy.cellW === size.w && copy.cellH === size.h && copy.covers(layout.cells)) return copy;
+    this.fetchSheetFor(layout, size);
+    return copy;
+  }
+
+  private fetchSheetFor(layout: SheetLayout, size: { w: number; h: number }): void {
+    const key = `${size.w}x${size.h}`;
+    if (this.refetch?.size === key) return;
     if (this.refetch?.timer != null) this.env.clearTimer(this.refetch.timer);
-    const refetch: { size: string; timer: number | null } = { size, timer: null };
+    const refetch: { size: string; timer: number | null } = { size: key, timer: null };
     this.refetch = refetch;
     refetch.timer = this.env.setTimer(() => {
       refetch.timer = null;
       const url = this.info?.sheetUrl;
       if (!url) return;
       const generation = this.sheetGeneration;
-      this.env.loadSheet(url).then(
-        (sheet) => {
-          if (generation !== this.sheetGeneration || this.refetch !== refetch) {
-            sheet.close?.();
-            return;
-          }
-          this.refetch = null;
-          this.sheet?.close?.();
-          this.sheet = sheet;
-          this.lastDraw = '';
-          this.poke();
-        },
-        (e: unknown) => {
-          if (this.refetch === refetch) this.refetch = null;
-          this.bridge.log('error', `could not load the sheet again: ${e instanceof Error ? e.message : String(e)}`);
-        },
-      );
+      const current = () => generation === this.sheetGeneration && this.refetch === refetch;
+      void (async () => {
+        const sheet = await this.env.loadSheet(url);
+        let copy: SheetCopy | null = null;
+        try {
+          if (current()) copy = await this.env.copySheet(sheet, layout, size.w, size.h);
+        } finally {
+          sheet.close?.();
+        }
+        if (!copy) return;
+        if (!current()) {
+          copy.close();
+          return;
+        }
+        this.refetch = null;
+        this.copy?.close();
+        this.copy = copy;
+        this.lastDraw = '';
+        this.poke();
+      })().catch((e: unknown) => {
+        if (this.refetch === refetch) this.refetch = null;
+        this.bridge.log('error', `could not redraw the sheet at its new size: ${e instanceof Error ? e.message : String(e)}`);
+      });
     }, RECOPY_AFTER_MS);
   }
 
@@ -668,7 +686,7 @@ export class PetPage implements EmoteInputs {
     const grip = this.gripRect(now);
     const key = [cell, flip ? 1 : 0, pet.tilt.toFixed(3), grip ? 1 : 0, overlayPart, head ? this.hat : ''].join(':');
     if (key === this.lastDraw) return;
-    const source = this.drawSource(margin);
+    const source = this.drawSource();
     if (!source) return;
     this.lastDraw = key;
     this.env.renderer.draw({
@@ -676,7 +694,7 @@ export class PetPage implements EmoteInputs {
       overlay: this.overlaysActive ? { state: this.overlay, now, facing: pet.dir } : null,
       hat: hatArt && head ? { art: hatArt, head } : null,
       sheet: source.image,
-      grid: source.grid,
+      grid: source,
       layout,
       cell,
       flip,

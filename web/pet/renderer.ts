@@ -33,8 +33,8 @@ export interface FrameDescription {
 /** What the page needs of a renderer; tests use a recording one. */
 export interface Renderer {
   resize(w: number, h: number): void;
-  /** The size in device pixels a cell is drawn at, below an overlay margin of `margin`. */
-  cellSize(margin: number): { w: number; h: number };
+  /** The size in device pixels a cell is drawn at for a sprite of w × h with an overlay margin above it. */
+  cellSizeFor(w: number, h: number, margin: number): { w: number; h: number };
   draw(frame: FrameDescription): void;
 }
 
@@ -58,8 +58,10 @@ export class PetRenderer implements Renderer {
     this.size = { w, h };
   }
 
-  cellSize(margin: number): { w: number; h: number } {
-    return { w: this.canvas.width, h: this.canvas.height - Math.round(margin * this.ratio) };
+  cellSizeFor(w: number, h: number, margin: number): { w: number; h: number } {
+    // As resize() and draw() work them out.
+    const ratio = window.devicePixelRatio || 1;
+    return { w: Math.round(w * ratio), h: Math.round((h + margin) * ratio) - Math.round(margin * ratio) };
   }
 
   draw(f: FrameDescription): void {

@@ -75,9 +75,8 @@ export class RecordingRenderer implements Renderer {
   resize(w: number, h: number): void {
     this.sizes.push({ w, h });
   }
-  cellSize(margin: number): { w: number; h: number } {
-    const last = this.sizes[this.sizes.length - 1] ?? { w: 0, h: 0 };
-    return { w: last.w, h: last.h - margin };
+  cellSizeFor(w: number, h: number): { w: number; h: number } {
+    return { w, h };
   }
   draw(frame: FrameDescription): void {
     this.draws.push(frame);
@@ -197,7 +196,7 @@ export function makeWorld(over: Partial<PetInitReply> = {}, options: { holdSheet
         else resolve(image);
       }),
     buildMasks: (_sheet, layout) => HitMasks.fromPixels(syntheticSheetPixels(), 1536, 1872, layout),
-    copySheet: (_sheet, layout, w, h) => {
+    copySheet: async (_sheet, layout, w, h) => {
       const record = { w, h, closed: false };
       copies.push(record);
       const cells = new Set(layout.cells);

@@ -34,10 +34,12 @@ export function copyGrid(count: number, w: number, h: number): { cols: number; r
 }
 
 /**
- * Redraws every frame cell of `layout` from `sheet` at w × h pixels into one
- * canvas, with the smoothing the pet is drawn with at that size.
+ * Redraws every frame cell of `layout` from `sheet` at w × h pixels, with
+ * the smoothing the pet is drawn with at that size, and gives them back as
+ * an image element: the engine draws an image element straight from its
+ * decoded pixels, where a canvas or bitmap source is copied on every draw.
  */
-export function copyCells(sheet: CanvasImageSource, layout: SheetLayout, w: number, h: number): SheetCopy {
+export async function copyCells(sheet: CanvasImageSource, layout: SheetLayout, w: number, h: number): Promise<SheetCopy> {
   const grid = copyGrid(layout.cells.length, w, h);
   const canvas = Object.assign(document.createElement('canvas'), { width: grid.width, height: grid.height });
   const ctx = canvas.getContext('2d');
@@ -50,16 +52,25 @@ export function copyCells(sheet: CanvasImageSource, layout: SheetLayout, w: numb
     const { sx, sy } = layout.cellOrigin(cell);
     ctx.drawImage(sheet, sx, sy, layout.cellW, layout.cellH, slot.sx, slot.sy, w, h);
   });
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+  canvas.width = 0;
+  canvas.height = 0;
+  if (!blob) throw new Error('could not copy the sheet at its drawn size');
+  const url = URL.createObjectURL(blob);
+  const image = new Image();
+  try {
+    image.src = url;
+    await image.decode();
+  } finally {
+    URL.revokeObjectURL(url);
+  }
   return {
-    image: canvas,
+    image,
     cellW: w,
     cellH: h,
     cellOrigin: (cell) => slots.get(cell) ?? { sx: 0, sy: 0 },
     covers: (cells) => cells.every((c) => slots.has(c)),
-    close: () => {
-      canvas.width = 0;
-      canvas.height = 0;
-    },
+    close: () => image.removeAttribute('src'),
   };
 }
 
