@@ -43,6 +43,7 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
   const frames = stageFrameCount(pet, row);
 
   const draw = (frame: number) => {
+    setShown(frame);
     const canvas = canvasRef.current;
     if (!canvas) return;
     const ratio = window.devicePixelRatio || 1;
@@ -63,7 +64,6 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
       ctx.fill();
       drawCell(ctx, sheet, layout, layout.cellIndex(row, frame), at.x, at.y, at.w, at.h, layout.mirrored(row));
     }
-    setShown(frame);
   };
   const drawRef = useRef(draw);
   drawRef.current = draw;
