@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The hover card with the real program, on the test display: the pointer
 # resting on a pet opens the card beside it (above the pet, centred over
-# it); the pointer going away takes it down again.
+# it); its Nap button puts the pet to sleep; the pointer going away takes
+# the card down again.
 #   card_desktop_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
 set -euo pipefail
 prog=$(readlink -f "$1")
@@ -59,6 +60,11 @@ echo "pet ${pw}x${ph} at ($px, $py); card ${cw}x${ch} at ($cx, $cy)"
 centre=$((px + pw / 2 - cw / 2))
 ((cx >= centre - 1 && cx <= centre + 1)) || fail "the card is not centred over the pet ($cx, not $centre)"
 import -window root "$shots/hover-card.png"
+
+# The card takes clicks without taking the focus: "Nap" puts the pet to
+# sleep, which reaches care.json.
+xdotool mousemove $((cx + cw * 3 / 4)) $((cy + 203)) click 1
+wait_for 20 "the pet to fall asleep" grep -q '"asleep": true' "$data/care.json"
 
 # The pointer leaves the pet and the card: the card goes.
 xdotool mousemove $((px + pw + 600)) 10
