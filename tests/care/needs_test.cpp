@@ -178,6 +178,30 @@ TEST(CareRules, PettingClampsAndKeepsSleep) {
     expect_needs(n, needs(50, 50, 100, 150, true));
 }
 
+TEST(CareFile, WritesThePrettyFormWithFractionalNumbers) {
+    state::CareBook book;
+    book.pets["l_cat"] = needs(80, 12.25, 0, 150, true);
+    book.saved_at = 1765000000;
+    EXPECT_EQ(state::care_book_pretty(book), R"({
+  "pets": {
+    "l_cat": {
+      "food": 80.0,
+      "energy": 12.25,
+      "fun": 0.0,
+      "bond": 150.0,
+      "asleep": true
+    }
+  },
+  "savedAt": 1765000000
+})");
+    // A value out of range is read as it is; the next change clamps it.
+    auto read = state::read_care_book(R"({"savedAt":0,"pets":{"l_cat":{"asleep":false,"bond":0,"fun":1,"energy":50,"food":140}}})");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->pets.at("l_cat").food, 140);
+    step_needs(read->pets.at("l_cat"), 0, NeedsDecayMode::Active, CarePace::Normal);
+    EXPECT_EQ(read->pets.at("l_cat").food, 100);
+}
+
 TEST(CardActions, DecodeEveryFormAndRefuseTheRest) {
     using T = CardAction::Type;
     auto read = [](const char* text) { return read_card_action(*json::read(text)); };
