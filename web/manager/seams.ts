@@ -3,7 +3,6 @@
 import type { ComponentType } from 'preact';
 import type { HeroTag } from '@shared/hero';
 import type { TabId } from './tabs';
-import type { PetView } from './types';
 
 export const tabViews: Partial<Record<TabId, ComponentType>> = {};
 
@@ -26,6 +25,3 @@ export const questSound: { engine?: QuestSoundEngine } = {};
 
 /** The Quest view's heroes by pet key while the Quest is on (null otherwise); the Quest tab fills it in. */
 export const questParts: { useHeroes?: () => Readonly<Record<string, HeroTag>> | null } = {};
-
-/** The pet sheet's Care panel, given the pet and how many of it are out; the care area fills it in. */
-export const petSheetParts: { carePanel?: ComponentType<{ pet: PetView; count: number }> } = {};

@@ -1,6 +1,5 @@
-// The Quest's hero rules that pages show: a pet's class, and the names and
-// colours of the tiers.
-import type { PetView } from './sheet';
+// The Quest game's hero rules that pages show outside the game: a pet's hero
+// class, and the names and colours of the tiers.
 
 export type HeroClass = 'knight' | 'beast' | 'guardian' | 'mystic';
 
@@ -9,6 +8,13 @@ export const HERO_CLASSES: Readonly<Record<HeroClass, { name: string; blurb: str
   beast: { name: 'Beast', blurb: 'Fast and fierce; strikes twice in a flurry.' },
   guardian: { name: 'Guardian', blurb: 'Tough as nails; patches the whole party up.' },
   mystic: { name: 'Mystic', blurb: 'Fragile but clever; zaps every enemy at once.' },
+};
+
+export const HERO_CLASS_NAMES: Readonly<Record<HeroClass, string>> = {
+  knight: HERO_CLASSES.knight.name,
+  beast: HERO_CLASSES.beast.name,
+  guardian: HERO_CLASSES.guardian.name,
+  mystic: HERO_CLASSES.mystic.name,
 };
 
 const BY_HASH: readonly HeroClass[] = ['knight', 'beast', 'guardian', 'mystic'];
@@ -20,8 +26,9 @@ export function stringHash(text: string): number {
   return h;
 }
 
-export function heroClassOf(pet: Pick<PetView, 'key' | 'kind' | 'layout'>): HeroClass {
-  if (pet.layout?.kind === 'animation') return 'mystic';
+export function heroClassOf(pet: { key: string; kind?: string | null; layout?: unknown }): HeroClass {
+  const layout = pet.layout as { kind?: string } | null | undefined;
+  if (layout?.kind === 'animation') return 'mystic';
   switch ((pet.kind ?? '').toLowerCase()) {
     case 'person':
     case 'human':

@@ -7,7 +7,7 @@ import { PixelIcon } from '@shared/PixelIcon';
 import { fileManagerName } from '@shared/platform';
 import type { MenuEntry } from '@shared/shell-ops';
 import { api, appStore, useApp } from '../app-store';
-import { petSheetParts } from '../seams';
+import { CarePanel } from '../care/CarePanel';
 import type { PetView } from '../types';
 import { Checkbox, Slider } from '../widgets/widgets';
 import * as act from './actions';
@@ -117,18 +117,12 @@ export function PetSheet({ pet, count, hero, panel, setPanel, openRemove }: PetS
         ))}
       </div>
       <div class="petsheet__panel ase-scroll" role="tabpanel" aria-labelledby={`petsheet-tab-${panel}`}>
-        {panel === 'care' && <CareSlot pet={pet} count={count} />}
+        {panel === 'care' && <CarePanel pet={pet} outCount={count} />}
         {panel === 'desktop' && <DesktopPanel pet={pet} />}
         {panel === 'info' && <InfoPanel pet={pet} openRemove={openRemove} />}
       </div>
     </section>
   );
-}
-
-/** The Care panel comes from the care area; until it is there the tab stays empty. */
-function CareSlot({ pet, count }: { pet: PetView; count: number }) {
-  const CarePanel = petSheetParts.carePanel;
-  return CarePanel ? <CarePanel pet={pet} count={count} /> : null;
 }
 
 function RenameField({ pet, onDone }: { pet: PetView; onDone: () => void }) {
