@@ -3,6 +3,7 @@ import './manager.css';
 import { h, render } from 'preact';
 import { suppressContextMenu } from '@shared/context-menu';
 import { ManagerApp } from './ManagerApp';
+import './system/register';
 
 suppressContextMenu();
 const root = document.getElementById('root');

@@ -10,6 +10,7 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "sysmon/sysmon.h"
 
 namespace commands::manager {
 namespace {
@@ -37,8 +38,8 @@ void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
 void set_crash_reporting(shell::Shell&, bool) {}
 // Seam (care): publishes the care book so the pages show or hide the needs.
 void publish_care_book(shell::Shell&) {}
-// Seam (system monitor): wakes the sampling thread to pick up its settings.
-void wake_sysmon(shell::Shell&) {}
+// Wakes the sampling thread to pick up its settings.
+void wake_sysmon(shell::Shell& shell) { sysmon::wake_sysmon(state::get_app_state(shell), false); }
 // Screen-capture exclusion of the pet and card windows (hideFromCapture) has
 // no equivalent on X11: nothing to do.
 
