@@ -1,7 +1,10 @@
 // Samples for the System tab's tests: a plain Linux sample with parts laid over.
-import type { SysmonSample } from './types';
+import type { BatteryStatus, SysmonSample } from './types';
 
-type Patch = { [K in keyof SysmonSample]?: SysmonSample[K] extends object | null ? Partial<NonNullable<SysmonSample[K]>> | SysmonSample[K] : SysmonSample[K] };
+type Part<T> = T extends unknown[] ? T : T extends object ? Partial<T> : T;
+type Patch = { [K in Exclude<keyof SysmonSample, 'power'>]?: Part<SysmonSample[K]> } & {
+  power?: Partial<Omit<SysmonSample['power'], 'battery'>> & { battery?: Partial<BatteryStatus> | null };
+};
 
 export function sample(patch: Patch = {}): SysmonSample {
   const base: SysmonSample = {
