@@ -11,11 +11,16 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "base/utf8.h"
+
+#ifdef PURRLOCKE_HAVE_SENSORS
+#include <sensors/sensors.h>
+#endif
 
 namespace sysmon {
 namespace {
@@ -176,12 +181,48 @@ std::string os_release_value(std::string_view text, std::string_view key) {
     return {};
 }
 
+#ifdef PURRLOCKE_HAVE_SENSORS
+// libsensors keeps one configuration for the process: set up once, kept
+// until exit (its chip records stay valid for the sensors that point at them).
+bool libsensors_ready() {
+    static const bool ready = ::sensors_init(nullptr) == 0;
+    return ready;
+}
+
+std::vector<Sensor> libsensors_list() {
+    std::vector<Sensor> out;
+    if (!libsensors_ready()) return out;
+    int chip_at = 0;
+    while (const sensors_chip_name* chip = ::sensors_get_detected_chips(nullptr, &chip_at)) {
+        if (out.size() >= kMaxSensorDirs * kMaxTempsPerDir) break;
+        const std::string prefix = chip->prefix ? base::utf8_lossy(chip->prefix) : std::string();
+        int feature_at = 0;
+        while (const sensors_feature* feature = ::sensors_get_features(chip, &feature_at)) {
+            if (feature->type != SENSORS_FEATURE_TEMP) continue;
+            const sensors_subfeature* input = ::sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+            if (!input) continue;
+            char* raw = ::sensors_get_label(chip, feature);
+            std::string label = raw ? base::utf8_lossy(raw) : std::string(feature->name ? feature->name : "");
+            std::free(raw);
+            Sensor sensor;
+            sensor.label = prefix.empty() ? label : prefix + " " + label;
+            sensor.celsius = NAN;
+            sensor.chip = chip;
+            sensor.subfeature = input->number;
+            out.push_back(std::move(sensor));
+        }
+    }
+    return out;
+}
+#endif
+
 }  // namespace
 
 ReaderRoots ReaderRoots::system() {
     ReaderRoots r;
     r.fs_size = statvfs_size;
     r.addresses = system_addresses;
+    r.use_libsensors = true;
     return r;
 }
 
@@ -526,6 +567,11 @@ std::vector<DiskEntry> SystemReader::disks() const {
 // --- temperatures -----------------------------------------------------------
 
 std::vector<Sensor> SystemReader::list_sensors() const {
+#ifdef PURRLOCKE_HAVE_SENSORS
+    if (roots_.use_libsensors) {
+        if (auto listed = libsensors_list(); !listed.empty()) return listed;
+    }
+#endif
     std::vector<Sensor> out;
     for (const auto& [n, dir] : numbered_entries(roots_.sys / "class/hwmon", "hwmon", kMaxSensorDirs)) {
         (void)n;
@@ -556,6 +602,15 @@ std::vector<Sensor> SystemReader::list_sensors() const {
 }
 
 void SystemReader::refresh_sensor(Sensor& sensor) {
+#ifdef PURRLOCKE_HAVE_SENSORS
+    if (sensor.chip) {
+        double value = NAN;
+        if (::sensors_get_value(static_cast<const sensors_chip_name*>(sensor.chip), sensor.subfeature, &value) != 0)
+            value = NAN;
+        sensor.celsius = static_cast<float>(value);
+        return;
+    }
+#endif
     auto milli = parse_i64(first_line(sensor.input));
     sensor.celsius = milli ? static_cast<float>(static_cast<double>(*milli) / 1000.0) : NAN;
 }

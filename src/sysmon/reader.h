@@ -45,6 +45,9 @@ struct ReaderRoots {
     long ticks_per_sec = 0;
     // Whether the desktop's power-saver profile is on; empty: ask GIO.
     std::function<bool()> battery_saver;
+    // Ask libsensors for temperature sensors first (the real system only:
+    // it reads the live /sys, whatever the roots say).
+    bool use_libsensors = false;
 
     static ReaderRoots system();  // the real ones, with the default calls
 };
@@ -87,6 +90,9 @@ struct Sensor {
     std::string label;
     std::filesystem::path input;  // millidegrees Celsius
     float celsius = 0.0f;         // as of the last refresh; NaN when unread
+    // A libsensors input instead of a file: its chip and subfeature number.
+    const void* chip = nullptr;
+    int subfeature = -1;
 };
 
 class SystemReader {
@@ -123,7 +129,8 @@ public:
 
     std::vector<DiskEntry> disks() const;
 
-    // Temperature sensors: hwmon inputs, or thermal zones when there are none.
+    // Temperature sensors: libsensors' when asked for and it has some, else
+    // the hwmon inputs, else the thermal zones.
     std::vector<Sensor> list_sensors() const;
     static void refresh_sensor(Sensor& sensor);
 
