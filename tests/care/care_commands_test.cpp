@@ -2,7 +2,9 @@
 // commands, through the command table as the pages call them.
 #include <gtest/gtest.h>
 
+#include "care/care.h"
 #include "commands/command_table.h"
+#include "cursor/watcher.h"
 #include "commands/dispatcher.h"
 #include "persist/store.h"
 #include "windows/card.h"
@@ -334,6 +336,123 @@ TEST_F(CareCommands, NudgeTargetsTheCallingPet) {
     std::lock_guard lock(app->buddy_mailbox.mutex);
     EXPECT_EQ(app->buddy_mailbox.requests.target, "pet-0000000c");
     EXPECT_TRUE(app->buddy_mailbox.requests.signal);
+}
+
+}  // namespace
+
+namespace {
+
+// --- the care thread's pass --------------------------------------------------------
+
+TEST_F(CareCommands, APassAgesEveryPetAndPublishesTheWholeBook) {
+    set_needs("l_home", {50, 50, 50, 0, true});
+    care::run_care_pass(shell, {3600, 0});
+    // Pets out are active for the hour, the one at home rests and wakes.
+    EXPECT_EQ(needs_of("l_cat"), (state::Needs{68, 75, 61, 0, false}));
+    EXPECT_EQ(needs_of("l_home"), (state::Needs{47, 75, 48, 0, false}));
+    EXPECT_EQ(messages(cat_channel, "needs").size(), 1u);
+    EXPECT_EQ(messages(cat2_channel, "needs").size(), 1u);
+    EXPECT_EQ(messages(dog_channel, "needs").size(), 1u);
+    auto changed = manager_events("care-changed");
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].payload.size(), 3u);
+}
+
+TEST_F(CareCommands, APassWithCareOffChangesAndSendsNothing) {
+    app->settings.lock()->care = false;
+    set_needs("l_cat", {50, 50, 50, 0, false});
+    care::run_care_pass(shell, {3600, 0});
+    EXPECT_EQ(needs_of("l_cat"), (state::Needs{50, 50, 50, 0, false}));
+    EXPECT_TRUE(manager_events("care-changed").empty());
+    EXPECT_TRUE(messages(cat_channel, "needs").empty());
+}
+
+// --- the cursor watcher's part -------------------------------------------------------
+
+TEST_F(HoverCard, TheWatcherHidesTheHoverCardOnce400msOutside) {
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    const state::CardRect card = app->card_state.lock()->rect;
+    cursor::Clock::time_point now{};
+    cursor::WatcherHooks hooks;
+    hooks.now = [&] { return now; };
+    hooks.hide_card = [&] { windows::hide_card(shell, *app); };
+
+    // 14 px past the card's right edge still counts as inside.
+    EXPECT_TRUE(cursor::hover_card_step(*app, shell::Point{card.x + card.w + 14, card.y + 5}, hooks));
+    EXPECT_FALSE(app->card_state.lock()->left_at.has_value());
+
+    const shell::Point outside{card.x + card.w + 15, card.y + 5};
+    EXPECT_TRUE(cursor::hover_card_step(*app, outside, hooks));
+    now += std::chrono::milliseconds(399);
+    EXPECT_TRUE(cursor::hover_card_step(*app, outside, hooks));
+    // Coming back clears the time.
+    EXPECT_TRUE(cursor::hover_card_step(*app, shell::Point{card.x + 5, card.y + 5}, hooks));
+    EXPECT_TRUE(cursor::hover_card_step(*app, outside, hooks));
+    now += std::chrono::milliseconds(399);
+    EXPECT_TRUE(cursor::hover_card_step(*app, outside, hooks));
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(cursor::hover_card_step(*app, outside, hooks));
+    EXPECT_FALSE(owner().has_value());
+}
+
+TEST_F(HoverCard, TheWatcherLeavesADeliveryAlone) {
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", json::Value::object(), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    cursor::WatcherHooks hooks;
+    int hidden = 0;
+    hooks.hide_card = [&] { ++hidden; };
+    EXPECT_FALSE(cursor::hover_card_step(*app, std::nullopt, hooks));
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(owner(), "pet-0000000a");
+}
+
+}  // namespace
+
+namespace {
+
+json::Value water_delivery(const std::string& text) {
+    return {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"}, {"text", text},
+            {"since", nullptr}, {"steps", json::Value::array()}, {"buttons", json::Value::array()}};
+}
+
+TEST_F(HoverCard, ADeliveryCardFollowsItsPetOnce2pxAwayOrAnyChangeOfHeight) {
+    init_card();
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    auto move_pet = [&](double dx, double dh) {
+        auto table = app->instances.lock();
+        auto& frame = table->at("pet-0000000a").frame;
+        frame.x += dx;
+        frame.h += dh;
+    };
+    move_pet(1.5, 0);
+    windows::follow_card_pet(shell);
+    EXPECT_EQ(messages(card_channel, "nudge").size(), 1u);
+    move_pet(0, 0.5);
+    windows::follow_card_pet(shell);
+    EXPECT_EQ(messages(card_channel, "nudge").size(), 2u);
+    move_pet(2, 0);
+    windows::follow_card_pet(shell);
+    auto nudges = messages(card_channel, "nudge");
+    ASSERT_EQ(nudges.size(), 3u);
+    const state::CardRect rect = app->card_state.lock()->rect;
+    EXPECT_EQ(nudges.back()["tailX"], windows::card_tail_x(300 + 4, 96, rect.x, rect.w));
+}
+
+TEST_F(HoverCard, ANewDeliveryAtTheSamePetKeepsItsShowingButNotItsHeight) {
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    const auto shown_at = app->card_state.lock()->shown_at;
+    ASSERT_TRUE(call("card", "card_fit", {{"height", 300}}).ok);
+    EXPECT_EQ(app->card_state.lock()->rect.h, 300);
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Stretch"), {"break", std::nullopt},
+                                                 settings::Theme::System, false));
+    EXPECT_EQ(app->card_state.lock()->rect.h, 108);
+    EXPECT_EQ(app->card_state.lock()->shown_at, shown_at);
+    // A restart begins a new showing.
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Stretch"), {"break", std::nullopt},
+                                                 settings::Theme::System, true));
+    EXPECT_NE(app->card_state.lock()->shown_at, shown_at);
 }
 
 }  // namespace

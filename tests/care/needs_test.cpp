@@ -92,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"long_mono_capped", 400000, 0, {15, 172800}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PassClock, MeasuresEachPassFromTheLastReadings) {
+    using namespace std::chrono_literals;
+    const PassClock::Mono m0{};
+    const PassClock::Wall w0{};
+    PassClock clock(m0, w0);
+    EXPECT_EQ(clock.next(m0 + 15s, w0 + 15s), (PassTime{15, 0}));
+    // The wall clock set back: no pause.
+    EXPECT_EQ(clock.next(m0 + 30s, w0 - 1h), (PassTime{15, 0}));
+    // Set forward by an hour: an hour's pause, measured from the last reading.
+    EXPECT_EQ(clock.next(m0 + 45s, w0 - 1h + 1h + 15s), (PassTime{15, 3600}));
+}
+
 TEST(AgeBook, DesktopPetsAreActiveOthersAtHomeAndNewPetsStartWithDefaults) {
     state::CareBook book;
     book.pets["l_out"] = needs(80, 85, 70);
@@ -176,6 +188,30 @@ TEST(CareRules, PettingClampsAndKeepsSleep) {
     Needs n = needs(50, 50, 97, 150, true);
     pet_needs(n);
     expect_needs(n, needs(50, 50, 100, 150, true));
+}
+
+TEST(CareFile, WritesThePrettyFormWithFractionalNumbers) {
+    state::CareBook book;
+    book.pets["l_cat"] = needs(80, 12.25, 0, 150, true);
+    book.saved_at = 1765000000;
+    EXPECT_EQ(state::care_book_pretty(book), R"({
+  "pets": {
+    "l_cat": {
+      "food": 80.0,
+      "energy": 12.25,
+      "fun": 0.0,
+      "bond": 150.0,
+      "asleep": true
+    }
+  },
+  "savedAt": 1765000000
+})");
+    // A value out of range is read as it is; the next change clamps it.
+    auto read = state::read_care_book(R"({"savedAt":0,"pets":{"l_cat":{"asleep":false,"bond":0,"fun":1,"energy":50,"food":140}}})");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->pets.at("l_cat").food, 140);
+    step_needs(read->pets.at("l_cat"), 0, NeedsDecayMode::Active, CarePace::Normal);
+    EXPECT_EQ(read->pets.at("l_cat").food, 100);
 }
 
 TEST(CardActions, DecodeEveryFormAndRefuseTheRest) {
