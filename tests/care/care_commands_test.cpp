@@ -456,3 +456,21 @@ TEST_F(HoverCard, ANewDeliveryAtTheSamePetKeepsItsShowingButNotItsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HoverCard, TheCardShowsTheHerosLevelAndTier) {
+    app->game.lock()->state.rest["heroes"] = {{"l_cat", {{"level", 7}, {"tier", 2}}}};
+    init_card();
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
+    auto shows = messages(card_channel, "show");
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_EQ(shows[0]["level"], 7);
+    EXPECT_EQ(shows[0]["tier"], 2);
+    // A pet without a hero is a new one.
+    EXPECT_EQ(shows[1]["level"], 1);
+    EXPECT_EQ(shows[1]["tier"], 0);
+}
+
+}  // namespace
