@@ -326,6 +326,25 @@ describe('collections', () => {
     expect($<HTMLInputElement>('input[aria-label="Collection name"]')!.value).toBe('New collection');
   });
 
+  it('files the checked pets in a new collection from the bulk bar, and one pet with its name field open', async () => {
+    const { sent, choices, menus } = show({ settings: { collections: cols }, answers: { edit_collections: 'c9' } });
+    act(() => state().checkAll(['l_bean', 'c_cleo']));
+    choices.push('move-new');
+    click(button('More actions'));
+    await flush();
+    expect(menus[0].map((i) => (i.kind === 'separator' ? '-' : i.text))).toEqual(['Send home', '-', 'Move to', '-', 'Delete…']);
+    expect(sent('edit_collections')).toEqual([
+      { action: { type: 'create', name: 'New collection', petKey: null } },
+      { action: { type: 'assignMany', petKeys: ['l_bean', 'c_cleo'], collectionId: 'c9' } },
+    ]);
+    choices.push('move-new');
+    contextMenu(row('l_ash'));
+    await flush();
+    expect(sent('edit_collections')[2]).toEqual({ action: { type: 'create', name: 'New collection', petKey: 'l_ash' } });
+    act(() => state().setSettings({ ...state().settings!, collections: [...cols, { id: 'c9', name: 'New collection', collapsed: false, pets: ['l_ash'] }] }));
+    expect($<HTMLInputElement>('input[aria-label="Collection name"]')).not.toBeNull();
+  });
+
   it('summons the group\'s pets that are home and hides reorder and delete failures', async () => {
     const { sent, choices, menus } = show({
       settings: { collections: cols },
