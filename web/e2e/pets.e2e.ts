@@ -155,6 +155,11 @@ describe('the Pets tab', () => {
     expect(await label()).toBe('Jumping 3/6');
     await stageDrawn(page);
     await screenshot(page, 'pets-stage-held', '.stage');
+    expect(await page.locator('.petsheet [role="tab"][aria-selected="true"]').textContent()).toContain('Desktop');
+    await screenshot(page, 'pets-sheet-desktop', '.petsheet');
+    await page.locator('.petsheet [role="tab"]', { hasText: 'Info' }).click();
+    expect(await page.locator('.petsheet__facts').textContent()).toContain('1536×1872 · 9 rows');
+    await screenshot(page, 'pets-sheet-info', '.petsheet');
     await page.locator('.roster__row[data-key="l_mochi"]').dblclick();
     const summons = (await shellLog(page)).filter((e) => e.name === 'summon');
     expect(summons.map((e) => e.args)).toEqual([{ key: 'l_mochi' }]);

@@ -326,6 +326,25 @@ describe('collections', () => {
     expect($<HTMLInputElement>('input[aria-label="Collection name"]')!.value).toBe('New collection');
   });
 
+  it('files the checked pets in a new collection from the bulk bar, and one pet with its name field open', async () => {
+    const { sent, choices, menus } = show({ settings: { collections: cols }, answers: { edit_collections: 'c9' } });
+    act(() => state().checkAll(['l_bean', 'c_cleo']));
+    choices.push('move-new');
+    click(button('More actions'));
+    await flush();
+    expect(menus[0].map((i) => (i.kind === 'separator' ? '-' : i.text))).toEqual(['Send home', '-', 'Move to', '-', 'Delete…']);
+    expect(sent('edit_collections')).toEqual([
+      { action: { type: 'create', name: 'New collection', petKey: null } },
+      { action: { type: 'assignMany', petKeys: ['l_bean', 'c_cleo'], collectionId: 'c9' } },
+    ]);
+    choices.push('move-new');
+    contextMenu(row('l_ash'));
+    await flush();
+    expect(sent('edit_collections')[2]).toEqual({ action: { type: 'create', name: 'New collection', petKey: 'l_ash' } });
+    act(() => state().setSettings({ ...state().settings!, collections: [...cols, { id: 'c9', name: 'New collection', collapsed: false, pets: ['l_ash'] }] }));
+    expect($<HTMLInputElement>('input[aria-label="Collection name"]')).not.toBeNull();
+  });
+
   it('summons the group\'s pets that are home and hides reorder and delete failures', async () => {
     const { sent, choices, menus } = show({
       settings: { collections: cols },
@@ -534,6 +553,26 @@ describe('stage', () => {
     click(button('Waving'));
     expect(button('Pause')).toBeTruthy();
     expect($('.stage__label')!.textContent).toBe('Waving 1/6');
+  });
+
+  it('plays the row tick by tick and keeps no timer while the page is hidden', () => {
+    vi.useFakeTimers();
+    show({ pets: [codex(9, 6)] });
+    act(() => void vi.advanceTimersByTime(180));
+    expect($('.stage__label')!.textContent).toBe('Idle 2/6');
+    const setHidden = (hidden: boolean) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    };
+    try {
+      setHidden(true);
+      expect(vi.getTimerCount()).toBe(0);
+      expect($('.stage__label')!.textContent).toBe('Idle 2/6');
+      setHidden(false);
+      expect(vi.getTimerCount()).toBe(1);
+    } finally {
+      setHidden(false);
+    }
   });
 
   it('shows the hero tag only while the Quest is on', async () => {
