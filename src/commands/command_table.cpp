@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/buddy/buddy_commands.h"
 #include "commands/dispatcher.h"
 #include "commands/manager/app_action.h"
 #include "commands/manager/core_commands.h"
@@ -103,8 +104,8 @@ const std::vector<CommandSpec>& table() {
         {"card_action",          {record("action")},                                         Main,    Care,     false,   nullptr},
         {"card_fit",             {{"height", Number}},                                       Main,    Care,     false,   nullptr},
         // --- buddy, notes and quick capture
-        {"buddy_view",           {},                                                         Main,    Buddy,    false,   nullptr},
-        {"buddy_stats",          {},                                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_view",           {},                                                         Main,    Buddy,    false,   buddy::buddy_view},
+        {"buddy_stats",          {},                                                         Main,    Buddy,    false,   buddy::buddy_stats},
         {"buddy_action",         {record("action")},                                         Main,    Buddy,    false,   nullptr},
         {"notes_list",           {},                                                         Main,    Buddy,    false,   nullptr},
         {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, nullptr},
