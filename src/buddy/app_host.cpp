@@ -12,6 +12,7 @@
 #include "power/power_saver.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "windows/card.h"
 
 namespace buddy {
 
@@ -58,14 +59,16 @@ public:
     }
     std::optional<shell::Point> cursor() override { return shell_.cursor_position_sync(); }
 
-    // Seam (card): the card window beside a pet is wired in here when it
-    // exists; until then deliveries go to the pets' nudge icons and to
-    // desktop notifications.
-    bool has_card() override { return false; }
-    CardView card() override { return {}; }
-    bool open_card(const std::string&, const Delivery&, settings::Theme, bool) override { return false; }
-    void hide_card() override {}
-    void follow_card() override {}
+    bool has_card() override { return true; }
+    CardView card() override {
+        auto card = app_.card_state.lock();
+        return CardView{card->owner, card->delivery, card->shown_at};
+    }
+    bool open_card(const std::string& label, const Delivery& delivery, settings::Theme theme, bool restart) override {
+        return windows::open_card_with_delivery(shell_, label, delivery_to_value(delivery), delivery.key, theme, restart);
+    }
+    void hide_card() override { windows::hide_card(shell_, app_); }
+    void follow_card() override { windows::follow_card_pet(shell_); }
 
     base::Status notify(const std::string& title, const std::string& body) override {
         return events::notify(shell_, title, body);

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "commands/buddy/buddy_commands.h"
+#include "commands/card/card_commands.h"
+#include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
 #include "commands/manager/app_action.h"
 #include "commands/manager/core_commands.h"
@@ -45,6 +47,7 @@ constexpr bool kWindow = true;
 // Record arguments, by the type their owner decodes them into.
 const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
 const ArgSpec opt_lane_arg{"lane", OptRecord, manager::decode_lane};
+const ArgSpec card_action_arg{"action", Record, care::decode_card_action};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -67,9 +70,9 @@ const std::vector<CommandSpec>& table() {
         // --- desktop presence: the pet page
         {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, pet::pet_init},
         {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, pet::pet_context_menu},
-        {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, nullptr},
+        {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, care::pet_hover},
         {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, pet::pet_log},
-        {"pet_nudge",            {},                                                         Main,    Presence, kWindow, nullptr},
+        {"pet_nudge",            {},                                                         Main,    Presence, kWindow, care::pet_nudge},
         {"pet_persist",          {{"x", Number}, {"y", Number}, opt_lane_arg},               Main,    Presence, kWindow, pet::pet_persist},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Presence, kWindow, pet::pet_set_frame},
         {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, pet::pet_set_interactive},
@@ -98,11 +101,11 @@ const std::vector<CommandSpec>& table() {
         {"dismiss_notices",      {},                                                         Main,    Manager,  false,   nullptr},
         {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   manager::app_action},
         // --- care and the card
-        {"care_action",          {{"key", String}, record("action")},                        Main,    Care,     false,   nullptr},
-        {"pet_care",             {word("action")},                                           Main,    Care,     kWindow, nullptr},
-        {"card_init",            {{"channel", Channel}},                                     Main,    Care,     false,   nullptr},
-        {"card_action",          {record("action")},                                         Main,    Care,     false,   nullptr},
-        {"card_fit",             {{"height", Number}},                                       Main,    Care,     false,   nullptr},
+        {"care_action",          {{"key", String}, card_action_arg},                         Main,    Care,     false,   care::care_action},
+        {"pet_care",             {word("action", care::decode_pet_care_action)},             Main,    Care,     kWindow, care::pet_care},
+        {"card_init",            {{"channel", Channel}},                                     Main,    Care,     false,   card::card_init},
+        {"card_action",          {card_action_arg},                                          Main,    Care,     false,   card::card_action},
+        {"card_fit",             {{"height", Number}},                                       Main,    Care,     false,   card::card_fit},
         // --- buddy, notes and quick capture
         {"buddy_view",           {},                                                         Main,    Buddy,    false,   buddy::buddy_view},
         {"buddy_stats",          {},                                                         Main,    Buddy,    false,   buddy::buddy_stats},

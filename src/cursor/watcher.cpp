@@ -1,5 +1,6 @@
 #include "cursor/watcher.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "protocol/pet_message.h"
@@ -9,6 +10,41 @@
 namespace cursor {
 
 using namespace std::chrono_literals;
+
+namespace {
+constexpr double kCardMargin = 14;
+constexpr auto kCardLeaveDelay = 400ms;
+}  // namespace
+
+bool hover_card_step(state::AppState& state, const std::optional<shell::Point>& cursor, const WatcherHooks& hooks) {
+    bool hide = false;
+    {
+        auto card = state.card_state.lock();
+        if (!card->owner || card->delivery) return false;
+        std::optional<shell::Rect> pet;
+        {
+            auto table = state.instances.lock();
+            if (auto it = table->find(*card->owner); it != table->end()) pet = it->second.frame;
+        }
+        if (!pet) {
+            hide = true;
+        } else {
+            const state::CardRect& r = card->rect;
+            const double left = std::min(r.x, pet->x) - kCardMargin, right = std::max(r.x + r.w, pet->x + pet->w) + kCardMargin;
+            const double top = std::min(r.y, pet->y) - kCardMargin, bottom = std::max(r.y + r.h, pet->y + pet->h) + kCardMargin;
+            const bool inside = cursor && left <= cursor->x && cursor->x <= right && top <= cursor->y && cursor->y <= bottom;
+            const Clock::time_point now = hooks.now();
+            if (inside) {
+                card->left_at.reset();
+            } else {
+                if (!card->left_at) card->left_at = now;
+                hide = now - *card->left_at >= kCardLeaveDelay;
+            }
+        }
+    }
+    if (hide && hooks.hide_card) hooks.hide_card();
+    return !hide;
+}
 
 milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun& run, const WatcherHooks& hooks) {
     std::vector<PetFrame> pets;
@@ -39,7 +75,7 @@ milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun&
     }
     std::optional<shell::Point> cursor = hooks.cursor_position ? hooks.cursor_position() : std::nullopt;
     bool hidden = state.pets_hidden();
-    bool card_open = false;  // the hover card's own check joins here once the card exists
+    const bool card_open = hover_card_step(state, cursor, hooks);
     {
         auto table = state.instances.lock();
         // Pets closed since the copy drop out; the near flags come from the table.

@@ -31,6 +31,12 @@ struct WatcherRun {
     explicit WatcherRun(Clock::time_point start) : memory(start), displays_timer(start), full_screen_timer(start) {}
 };
 
+// The hover card's part of a step: while a hover card is up (an owner, no
+// delivery), hides it (through `hooks.hide_card`) once the cursor has stayed
+// outside the pet and the card, grown by 14 px, for 400 ms, or at once when
+// the pet's window is gone. True while the hover card stays open.
+bool hover_card_step(state::AppState& state, const std::optional<shell::Point>& cursor, const WatcherHooks& hooks);
+
 // One step; returns how long to sleep before the next (zero after waiting
 // for the wake-up). Holds no lock while calling a hook.
 milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun& run, const WatcherHooks& hooks);

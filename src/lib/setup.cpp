@@ -100,7 +100,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     state::CareBook care = persist::load_data_file(paths.care, state::read_care_book, [] { return state::CareBook{}; });
     if (!care.pets.empty()) {
         if (auto hours = care_hours_to_age(care.saved_at, services.now_secs())) {
-            for (auto& [key, needs] : care.pets) care::step_needs(needs, *hours, care::NeedsMode::AtHome, settings.care_pace);
+            for (auto& [key, needs] : care.pets) care::step_needs(needs, *hours, care::NeedsDecayMode::Home, settings.care_pace);
         }
     }
 

@@ -21,6 +21,7 @@
 #include "sysmon/sysmon.h"
 #include "tray/tray.h"
 #include "windows/capture.h"
+#include "windows/card.h"
 #include "windows/manager.h"
 #include "windows/pet.h"
 
@@ -63,6 +64,7 @@ void spawn_thread(const std::string& name, const std::string& failure, std::func
         };
         hooks.full_screen = [p = x.get()] { return p->active_window_full_screen(); };
     }
+    hooks.hide_card = [&shell, &app] { windows::hide_card(shell, app); };
     cursor::run_cursor_watcher(shell, app, std::move(hooks));
 }
 

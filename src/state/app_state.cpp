@@ -36,4 +36,12 @@ std::vector<Instance> instances_to_save(AppState& state) {
     return list;
 }
 
+std::optional<Needs> care_needs_of(AppState& state, std::string_view pet_key) {
+    if (!state.settings.lock()->care) return std::nullopt;
+    auto book = state.care.lock();
+    auto it = book->pets.find(pet_key);
+    if (it == book->pets.end()) it = book->pets.emplace(std::string(pet_key), kDefaultNeeds).first;
+    return it->second;
+}
+
 }  // namespace state

@@ -118,6 +118,11 @@ std::vector<Instance> snapshot_instances(AppState& state);
 // waiting to be restored (once each), sorted by id.
 std::vector<Instance> instances_to_save(AppState& state);
 
+// A pet's needs, or none while the `care` setting is off. A pet with no
+// entry in the care book gets the default needs entered for it (not saved
+// here). Takes the settings lock, then the care lock.
+std::optional<Needs> care_needs_of(AppState& state, std::string_view pet_key);
+
 // Sets the cursor watcher's wake flag and notifies it.
 inline void wake_cursor_watcher(AppState& state) { state.cursor_wake.wake(); }
 

@@ -1,4 +1,10 @@
-// Placeholder until the card page lands.
+import '../theme/theme.css';
+import '../shared/care.css';
+import './card.css';
+import { h, render } from 'preact';
+import { suppressContextMenu } from '@shared/context-menu';
+import { CardApp } from './CardApp';
+
+suppressContextMenu();
 const root = document.getElementById('root');
-if (root) root.textContent = 'Card';
-export {};
+if (root) render(h(CardApp, null), root);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "care/book.h"
 #include "events/manager_events.h"
 #include "hotkey/hotkey.h"
 #include "library/text.h"
@@ -10,6 +11,7 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "windows/card.h"
 
 namespace commands::manager {
 namespace {
@@ -29,14 +31,23 @@ void set_app_theme(shell::Shell& shell, settings::Theme theme) {
 }
 // Seam (start at login): registers or removes the autostart entry.
 base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
-// Seam (card): takes the card down unless it shows a delivery.
-void hide_card_unless_delivery(shell::Shell&) {}
+// Takes the hover card down; a delivery stays.
+void hide_card_unless_delivery(shell::Shell& shell) {
+    state::AppState& app = state::get_app_state(shell);
+    if (!windows::card_shows_delivery(app)) windows::hide_card(shell, app);
+}
 // Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
 void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
 // Seam (crash reports): consent given or withdrawn.
 void set_crash_reporting(shell::Shell&, bool) {}
-// Seam (care): publishes the care book so the pages show or hide the needs.
-void publish_care_book(shell::Shell&) {}
+// Publishes the care book so the pages show or hide the needs: every pet
+// instance's key, in instance-id order (a pet out twice is named twice).
+void publish_care_book(shell::Shell& shell) {
+    std::vector<std::string> keys;
+    for (const state::Instance& instance : state::snapshot_instances(state::get_app_state(shell)))
+        keys.push_back(instance.pet_key);
+    care::save_care_book(shell, keys);
+}
 // Seam (system monitor): wakes the sampling thread to pick up its settings.
 void wake_sysmon(shell::Shell&) {}
 // Screen-capture exclusion of the pet and card windows (hideFromCapture) has

@@ -84,7 +84,7 @@ Answer pet_init(CommandContext& context) {
     const settings::Settings settings = app.settings.copy();
     const auto layout = displays::current_displays(shell, app);
     state::set_pet_channel(app, label, context.args.channel("channel"));
-    const std::optional<state::Needs> needs = windows::care_needs_of(app, instance.pet_key);
+    const std::optional<state::Needs> needs = state::care_needs_of(app, instance.pet_key);
     const std::optional<std::string> hat = windows::hero_hat_of(app, instance.pet_key);
     const bool paused = app.paused.load();
     const bool hidden = app.pets_hidden();

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The hover card with the real program, on the test display: the pointer
+# resting on a pet opens the card beside it (above the pet, centred over
+# it); its Nap button puts the pet to sleep; the pointer going away takes
+# the card down again.
+#   card_desktop_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
+set -euo pipefail
+prog=$(readlink -f "$1")
+starters=$2
+shots=$3
+mkdir -p "$shots"
+. "$(dirname "$0")/../support/program.sh"
+start() {
+  "$prog" --autostart >>"$tmp/out" 2>&1 &
+  pid=$!
+}
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+geometry() {  # geometry <window id>: X Y W H
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+card_shown() { [[ -n $(visible '^Purrlocke Card$') ]]; }
+card_hidden() { [[ -z $(visible '^Purrlocke Card$') ]]; }
+
+# One pet that stays where it is put.
+mkdir -p "$data/pets"
+cp -r "$starters/mochi" "$data/pets/mochi"
+screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }' | head -n1)
+bottom=${screen#*x}
+cat >"$data/instances.json" <<JSON
+[{"id": "0000aaaa", "petKey": "l_mochi", "scale": 1.0, "x": 400.0, "y": $((bottom - 208)).0, "stay": true, "lane": "bottom"}]
+JSON
+
+start
+wait_for 60 "the pet" visible '^Purrlocke Pet$'
+pet=$(visible '^Purrlocke Pet$')
+sleep 2  # the pet lands
+read -r px py pw ph <<<"$(geometry "$pet")"
+
+# Rest the pointer on the pet's body, trying a few points until one lands on
+# its drawn pixels.
+shown=""
+for fy in 70 60 80 50 40; do
+  xdotool mousemove $((px + pw / 2)) $((py + ph * fy / 100))
+  for _ in $(seq 50); do card_shown && { shown=1; break; }; sleep 0.1; done
+  [[ -n $shown ]] && break
+  xdotool mousemove $((px + pw + 500)) 10
+  sleep 1
+done
+[[ -n $shown ]] || fail "the card never opened over the hovered pet"
+card=$(visible '^Purrlocke Card$')
+sleep 1  # the card page draws
+read -r cx cy cw ch <<<"$(geometry "$card")"
+read -r px py pw ph <<<"$(geometry "$pet")"
+echo "pet ${pw}x${ph} at ($px, $py); card ${cw}x${ch} at ($cx, $cy)"
+((cw == 236)) || fail "the card is $cw px wide"
+((ch == 272)) || fail "the card is $ch px high"
+((cy + ch + 4 == py)) || fail "the card does not sit 4 px above the pet"
+centre=$((px + pw / 2 - cw / 2))
+((cx >= centre - 1 && cx <= centre + 1)) || fail "the card is not centred over the pet ($cx, not $centre)"
+import -window root "$shots/hover-card.png"
+
+# The card takes clicks without taking the focus: "Nap" puts the pet to
+# sleep, which reaches care.json.
+xdotool mousemove $((cx + cw * 3 / 4)) $((cy + 203)) click 1
+wait_for 20 "the pet to fall asleep" grep -q '"asleep": true' "$data/care.json"
+
+# The pointer leaves the pet and the card: the card goes.
+xdotool mousemove $((px + pw + 600)) 10
+wait_for 20 "the card to hide" card_hidden
+stop
