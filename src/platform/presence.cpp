@@ -46,6 +46,14 @@ namespace {
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// "card0", "card12": the prefix and at least one digit, nothing else.
+bool numbered(std::string_view name, std::string_view prefix) {
+    if (!starts_with(name, prefix) || name.size() == prefix.size()) return false;
+    for (char c : name.substr(prefix.size()))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 bool substream_running(const std::filesystem::path& status) {
     std::ifstream in(status);
     std::string line;
@@ -61,12 +69,12 @@ bool microphone_in_use(const std::filesystem::path& root) try {
     std::error_code ec;
     for (const auto& card : fs::directory_iterator(root, ec)) {
         const std::string name = card.path().filename().string();
-        if (!starts_with(name, "card")) continue;
+        if (!numbered(name, "card")) continue;
         for (const auto& pcm : fs::directory_iterator(card.path(), ec)) {
             const std::string p = pcm.path().filename().string();
             if (!starts_with(p, "pcm") || p.back() != 'c') continue;
             for (const auto& sub : fs::directory_iterator(pcm.path(), ec)) {
-                if (!starts_with(sub.path().filename().string(), "sub")) continue;
+                if (!numbered(sub.path().filename().string(), "sub")) continue;
                 if (substream_running(sub.path() / "status")) return true;
             }
         }

@@ -39,7 +39,7 @@ TEST_F(BuddyCommands, ViewCarriesTheBookAndTheMissedList) {
 TEST_F(BuddyCommands, StatsAreTheHistoryThenToday) {
     {
         auto book = app->buddy.lock();
-        book->day = buddy::read_buddy_clock().day;
+        book->day = ::buddy::read_buddy_clock().day;
         book->drinks = {{1, 5, 300}};
         book->history = {{"2026-01-01", 1, 25, 1500, 2000, std::nullopt, true, 0, 0, {}}};
     }

@@ -144,7 +144,7 @@ TEST(GameAndBuddyFiles, UnmodelledMembersSurviveARoundTrip) {
     auto buddy = state::read_buddy_book(R"({"day":"2026-03-07","water":{"ml":250}})");
     ASSERT_TRUE(buddy.ok());
     EXPECT_EQ(buddy->day, "2026-03-07");
-    EXPECT_FALSE(state::read_buddy_book(R"({"a":1,"a":1})").ok());
+    EXPECT_FALSE(state::read_buddy_book(R"({"day":"a","day":"a"})").ok());
     EXPECT_FALSE(state::read_buddy_book("null").ok());
 }
 
