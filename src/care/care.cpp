@@ -73,6 +73,14 @@ PassTime split_pass(double mono, double wall) {
     return p;
 }
 
+PassTime PassClock::next(Mono mono, Wall wall) {
+    const double mono_secs = std::chrono::duration<double>(mono - mono_).count();
+    const double wall_secs = std::max(std::chrono::duration<double>(wall - wall_).count(), 0.0);
+    mono_ = mono;
+    wall_ = wall;
+    return split_pass(mono_secs, wall_secs);
+}
+
 void age_book(state::CareBook& book, const std::set<std::string, std::less<>>& desktop_pets, bool away,
               const PassTime& pass, settings::CarePace pace) {
     for (const auto& key : desktop_pets)
@@ -121,20 +129,10 @@ void run_care_pass(shell::Shell& shell, const PassTime& pass) {
 }
 
 void run_care_loop(shell::Shell& shell) {
-    using Mono = std::chrono::steady_clock;
-    using Wall = std::chrono::system_clock;
-    Mono::time_point last_mono = Mono::now();
-    Wall::time_point last_wall = Wall::now();
+    PassClock clock(std::chrono::steady_clock::now(), std::chrono::system_clock::now());
     for (;;) {
         std::this_thread::sleep_for(kTickPeriod);
-        const Mono::time_point now_mono = Mono::now();
-        const Wall::time_point now_wall = Wall::now();
-        const double mono = std::chrono::duration<double>(now_mono - last_mono).count();
-        double wall = std::chrono::duration<double>(now_wall - last_wall).count();
-        if (wall < 0) wall = 0;
-        last_mono = now_mono;
-        last_wall = now_wall;
-        run_care_pass(shell, split_pass(mono, wall));
+        run_care_pass(shell, clock.next(std::chrono::steady_clock::now(), std::chrono::system_clock::now()));
     }
 }
 

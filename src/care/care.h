@@ -48,6 +48,21 @@ struct PassTime {
 // since the last reading, 0 when the wall clock went back.
 PassTime split_pass(double mono, double wall);
 
+// The readings between passes: the last monotonic instant and wall-clock
+// time. `next` measures the interval since them, takes the new readings
+// and splits the interval.
+class PassClock {
+public:
+    using Mono = std::chrono::steady_clock::time_point;
+    using Wall = std::chrono::system_clock::time_point;
+    PassClock(Mono mono, Wall wall) : mono_(mono), wall_(wall) {}
+    PassTime next(Mono mono, Wall wall);
+
+private:
+    Mono mono_;
+    Wall wall_;
+};
+
 // The care step of one pass on the book (under its lock): desktop pets
 // without an entry get the default needs, then every entry moves by the gap
 // (when above 0) and by the tick.

@@ -12,6 +12,11 @@
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
 #include "commands/manager/app_action.h"
+#include "commands/manager/collection_commands.h"
+#include "commands/manager/library_commands.h"
+#include "commands/manager/links.h"
+#include "commands/manager/pet_edits.h"
+#include "commands/manager/roster.h"
 #include "commands/manager/core_commands.h"
 #include "commands/manager/import_flows.h"
 #include "commands/manager/settings_commands.h"
@@ -60,7 +65,7 @@ const std::vector<CommandSpec>& table() {
         {"pet_ready",            {},                                                         Main,    Core,     kWindow, manager::pet_ready},
         {"take_imports",         {},                                                         Main,    Core,     false,   manager::take_imports},
         {"set_pet_lane",         {{"key", String}, lane_arg},                                Main,    Core,     false,   manager::set_pet_lane},
-        {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   nullptr},
+        {"dismiss_many",         {{"keys", StringList}},                                     Main,    Core,     false,   manager::dismiss_many},
         {"import_paths",         {{"paths", StringList}, word("policy", manager::decode_import_policy)}, TaskJob, Core, false, manager::import_paths},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
         // --- pet library
@@ -80,25 +85,25 @@ const std::vector<CommandSpec>& table() {
         {"pet_walk",             {{"leg", Record, pet::decode_walk_leg}},                    Main,    Presence, kWindow, pet::pet_walk},
         {"pet_walk_stop",        {{"leg", U32}, {"rewind", Bool}},                           Main,    Presence, kWindow, pet::pet_walk_stop},
         // --- pet manager
-        {"rescan",               {},                                                         TaskJob, Manager,  false,   nullptr},
-        {"import_dialog",        {{"folder", Bool}},                                         TaskJob, Manager,  false,   nullptr},
+        {"rescan",               {},                                                         TaskJob, Manager,  false,   manager::rescan},
+        {"import_dialog",        {{"folder", Bool}},                                         TaskJob, Manager,  false,   manager::import_dialog},
         {"add_starters",         {},                                                         TaskJob, Manager,  false,   manager::add_starters},
-        {"remove_pet",           {{"key", String}},                                          TaskJob, Manager,  false,   nullptr},
-        {"remove_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   nullptr},
-        {"show_hidden_codex",    {},                                                         TaskJob, Manager,  false,   nullptr},
-        {"rename_pet",           {{"key", String}, {"name", String}},                        TaskJob, Manager,  false,   nullptr},
-        {"set_pet_facing",       {{"key", String}, word("faces")},                           TaskJob, Manager,  false,   nullptr},
-        {"summon",               {{"key", String}},                                          Task,    Manager,  false,   nullptr},
-        {"summon_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   nullptr},
-        {"reveal_pet",           {{"key", String}},                                          Main,    Manager,  false,   nullptr},
-        {"set_run_flipped",      {{"key", String}, {"flipped", Bool}},                       Main,    Manager,  false,   nullptr},
-        {"set_pet_scale",        {{"key", String}, {"scale", Number}},                       Main,    Manager,  false,   nullptr},
-        {"edit_collections",     {record("action")},                                         Main,    Manager,  false,   nullptr},
-        {"dismiss",              {{"instanceId", String}},                                   Main,    Manager,  false,   nullptr},
-        {"dismiss_pet",          {{"key", String}},                                          Main,    Manager,  false,   nullptr},
+        {"remove_pet",           {{"key", String}},                                          TaskJob, Manager,  false,   manager::remove_pet},
+        {"remove_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   manager::remove_many},
+        {"show_hidden_codex",    {},                                                         TaskJob, Manager,  false,   manager::show_hidden_codex},
+        {"rename_pet",           {{"key", String}, {"name", String}},                        TaskJob, Manager,  false,   manager::rename_pet},
+        {"set_pet_facing",       {{"key", String}, word("faces", manager::decode_facing)},   TaskJob, Manager,  false,   manager::set_pet_facing},
+        {"summon",               {{"key", String}},                                          Task,    Manager,  false,   manager::summon},
+        {"summon_many",          {{"keys", StringList}},                                     TaskJob, Manager,  false,   manager::summon_many},
+        {"reveal_pet",           {{"key", String}},                                          Main,    Manager,  false,   manager::reveal_pet},
+        {"set_run_flipped",      {{"key", String}, {"flipped", Bool}},                       Main,    Manager,  false,   manager::set_run_flipped},
+        {"set_pet_scale",        {{"key", String}, {"scale", Number}},                       Main,    Manager,  false,   manager::set_pet_scale},
+        {"edit_collections",     {record("action", manager::decode_collection_action)},      Main,    Manager,  false,   manager::edit_collections},
+        {"dismiss",              {{"instanceId", String}},                                   Main,    Manager,  false,   manager::dismiss},
+        {"dismiss_pet",          {{"key", String}},                                          Main,    Manager,  false,   manager::dismiss_pet},
         {"update_settings",      {record("settings", manager::decode_settings)},             Main,    Manager,  false,   manager::update_settings},
-        {"open_external",        {{"target", String}},                                       Main,    Manager,  false,   nullptr},
-        {"dismiss_notices",      {},                                                         Main,    Manager,  false,   nullptr},
+        {"open_external",        {{"target", String}},                                       Main,    Manager,  false,   manager::open_external},
+        {"dismiss_notices",      {},                                                         Main,    Manager,  false,   manager::dismiss_notices},
         {"app_action",           {{"action", String}},                                       Main,    Manager,  false,   manager::app_action},
         // --- care and the card
         {"care_action",          {{"key", String}, card_action_arg},                         Main,    Care,     false,   care::care_action},

@@ -19,4 +19,10 @@ base::Status open_with_system(shell::Shell& shell, const std::string& target) {
     return services->open(target);
 }
 
+base::Status reveal_in_file_manager(shell::Shell& shell, const std::string& path) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->reveal) return base::fail("Purrlocke cannot show files on this desktop.");
+    return services->reveal(path);
+}
+
 }  // namespace events

@@ -20,10 +20,13 @@ struct DesktopServices {
     std::function<base::Status(const std::string& title, const std::string& body)> notify;
     // Hands a link or a file path to the system's default handler.
     std::function<base::Status(const std::string& target)> open;
+    // Shows a file or folder selected in the file manager.
+    std::function<base::Status(const std::string& path)> reveal;
 };
 
 void refresh_tray_menu(shell::Shell& shell);
 base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body);
 base::Status open_with_system(shell::Shell& shell, const std::string& target);
+base::Status reveal_in_file_manager(shell::Shell& shell, const std::string& path);
 
 }  // namespace events

@@ -113,6 +113,7 @@ int run_app(int argc, char** argv) {
     if (!made.ok()) return stop("error while building Purrlocke: " + made.error().message);
     std::unique_ptr<shell::Shell> shell = std::move(*made);
     shell::Shell& s = *shell;
+    install_opener(s);
 
     // 4. Scheme, listeners and the command dispatcher.
     scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));

@@ -1,7 +1,9 @@
 #include "lib/services.h"
 
 #include "base/log.h"
+#include "events/services.h"
 #include "menu/actions.h"
+#include "platform/opener.h"
 
 namespace app {
 namespace {
@@ -14,8 +16,18 @@ bool decide_crash_reporting(const AppContext&) { return false; }
 // Seam (start at login): the autostart entry is written by the settings that switch it on.
 void enable_start_at_login(const AppContext&, const std::vector<std::string>&) {}
 
-// Seam (opener): links and files go to the system's handler through the desktop services.
+// The opener is installed on the shell once it exists (install_opener).
 void enable_opener(const AppContext&) {}
+
+void install_opener(shell::Shell& shell) {
+    auto* services = shell.try_state<events::DesktopServices>();
+    if (services == nullptr) {
+        shell.manage(std::make_shared<events::DesktopServices>());
+        services = shell.try_state<events::DesktopServices>();
+    }
+    services->open = [](const std::string& target) { return platform::open_with_shell(target); };
+    services->reveal = [](const std::string& path) { return platform::reveal_in_file_manager(path); };
+}
 
 // Seam (dialogs): native open-file and open-folder dialogs.
 void enable_dialogs(const AppContext&) {}

@@ -21,6 +21,9 @@ inline const std::vector<std::string> kAutostartArgs = {"--autostart"};
 
 void enable_start_at_login(const AppContext& context, const std::vector<std::string>& args);
 void enable_opener(const AppContext& context);
+// Links, files and folders go to the desktop's handlers through the desktop
+// services; called once the shell exists.
+void install_opener(shell::Shell& shell);
 void enable_dialogs(const AppContext& context);
 void enable_notifications(const AppContext& context);
 void enable_updater(const AppContext& context);

@@ -1,5 +1,8 @@
 #include "library/manifest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -194,8 +197,15 @@ bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
 bool is_ascii_letter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
 base::Status write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return base::unexpected(io_error(errno));
+    // A link in the file's place is refused, never written through.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return base::unexpected(io_error(errno));
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        int open_errno = errno;
+        ::close(fd);
+        return base::unexpected(io_error(open_errno));
+    }
     std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
     int write_errno = errno;
     bool flushed = std::fflush(f) == 0;
@@ -439,7 +449,12 @@ base::Status rewrite_pet_json(const std::filesystem::path& folder, const PetEdit
     auto parsed = json::read(bytes);
     if (!parsed.ok()) return base::fail(parsed.error().message);
     json::Value v = std::move(parsed).value();
-    if (!v.is_object()) return base::fail("pet.json is not a JSON object");
+    const bool rename = std::holds_alternative<RenameEdit>(edit);
+    if (rename && v.is_null()) v = json::Value::object();
+    if (!v.is_object()) {
+        if (!rename) return base::fail("only GIF/WebP pets have a facing");
+        return base::fail("pet.json is not a JSON object");
+    }
 
     if (v.contains("glimmox")) {
         json::Value legacy = std::move(v["glimmox"]);

@@ -11,6 +11,8 @@
 
 #include "base/log.h"
 #include "care/feed.h"
+#include "commands/manager/pet_edits.h"
+#include "commands/manager/roster.h"
 #include "events/manager_events.h"
 #include "events/services.h"
 #include "library/errors.h"
@@ -56,18 +58,6 @@ void feed_from_menu(shell::Shell& shell, std::string_view id, const std::string&
     std::optional<std::string> key = pet_key_of(state::get_app_state(shell), label);
     if (!key) return;
     care::care_feed_or_play(shell, std::string(id), *key, food);
-}
-
-// Puts the key into the run-flipped list (flipped) or takes it out, and
-// tells the pets and the manager.
-void toggle_listed_pet(shell::Shell& shell, state::AppState& app, const std::string& key, bool flipped) {
-    const settings::Settings now = app.settings.with([&](settings::Settings& s) {
-        std::erase(s.run_flipped, key);
-        if (flipped) s.run_flipped.push_back(key);
-        return s;
-    });
-    state::broadcast_pet_message(app, protocol::settings_message(now));
-    events::emit_settings_changed(shell, app);
 }
 
 }  // namespace
@@ -208,15 +198,26 @@ void menu_pet_action(shell::Shell& shell, const std::string& key) {
         return;
     }
     if (*animation) {
-        // Seam (pet manager commands): rewriting an animation pet's facing in
-        // its pet.json comes with write_pet_facing; until then nothing changes.
-        LOG_INFO(kLog, "flipping the animation pet {} is not available yet", key);
+        // The frames' facing is part of the pet's own record: turn it round.
+        auto view = app.library.with([&](library::PetLibrary& library) -> base::Result<library::PetView> {
+            const library::LibraryPet* pet = library::find_pet(library, key);
+            if (!pet) return base::unexpected(library::not_found(key));
+            const library::Facing now =
+                pet->view.layout.animation ? pet->view.layout.animation->faces : library::Facing::Right;
+            const library::Facing other = now == library::Facing::Right ? library::Facing::Left : library::Facing::Right;
+            return commands::manager::write_pet_facing(library, key, other);
+        });
+        if (!view.ok()) {
+            LOG_ERROR(kLog, "could not flip {}: {}", key, view.error().message);
+            return;
+        }
+        commands::manager::push_pet_update(shell, app, *view);
         return;
     }
     const bool flipped = app.settings.with([&](const settings::Settings& s) {
         return std::find(s.run_flipped.begin(), s.run_flipped.end(), key) == s.run_flipped.end();
     });
-    toggle_listed_pet(shell, app, key, flipped);
+    commands::manager::toggle_listed_pet(shell, app, key, flipped);
 }
 
 }  // namespace menu

@@ -101,6 +101,8 @@ public:
                     std::function<void(std::optional<std::string>)> chosen) override;
     void start_dragging(const std::string& window) override;
 
+    std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& dialog) override;
+
     std::vector<Monitor> monitors_sync() override;
     std::optional<Point> cursor_position_sync() override;
     const Folders& folders() const override;

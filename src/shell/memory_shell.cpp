@@ -772,6 +772,25 @@ void MemoryShell::menu_event(const std::string& id) {
 
 // --- desktop ----------------------------------------------------------------------------------
 
+std::vector<std::filesystem::path> MemoryShell::open_dialog_sync(const OpenDialog& dialog) {
+    std::lock_guard lock(desktop_mutex_);
+    dialogs_.push_back(dialog);
+    if (dialog_answers_.empty()) return {};
+    std::vector<std::filesystem::path> picked = std::move(dialog_answers_.front());
+    dialog_answers_.pop_front();
+    return picked;
+}
+
+void MemoryShell::answer_dialog(std::vector<std::filesystem::path> picked) {
+    std::lock_guard lock(desktop_mutex_);
+    dialog_answers_.push_back(std::move(picked));
+}
+
+std::vector<OpenDialog> MemoryShell::dialogs() const {
+    std::lock_guard lock(desktop_mutex_);
+    return dialogs_;
+}
+
 std::vector<Monitor> MemoryShell::monitors_sync() {
     std::lock_guard lock(desktop_mutex_);
     return monitors_;

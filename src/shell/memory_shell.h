@@ -139,6 +139,9 @@ public:
     void popup_menu(const std::string& window, std::vector<MenuItem> items,
                     std::function<void(std::optional<std::string>)> chosen) override;
 
+    // Records the dialog and answers the next scripted choice (empty: cancelled).
+    std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& dialog) override;
+
     std::vector<Monitor> monitors_sync() override;
     std::optional<Point> cursor_position_sync() override;
     const Folders& folders() const override { return folders_; }
@@ -200,6 +203,11 @@ public:
     // Presses a shortcut: the handler runs (as main-thread work) when it is registered.
     bool press_shortcut(const std::string& accelerator, std::uint32_t event_time = 0);
     std::vector<std::string> registered_shortcuts() const;
+
+    // The answer of the next open dialog (each answer is used once; none
+    // scripted: the dialog is cancelled), and every dialog shown so far.
+    void answer_dialog(std::vector<std::filesystem::path> picked);
+    std::vector<OpenDialog> dialogs() const;
 
     void set_monitors(std::vector<Monitor> monitors);
     void set_cursor(std::optional<Point> cursor);
@@ -288,6 +296,9 @@ private:
     ShortcutHandler shortcut_handler_;
     std::map<std::string, std::string> shortcut_refusals_;
     std::vector<std::string> shortcuts_;
+
+    std::deque<std::vector<std::filesystem::path>> dialog_answers_;
+    std::vector<OpenDialog> dialogs_;
 
     mutable std::mutex desktop_mutex_;
     std::vector<Monitor> monitors_;

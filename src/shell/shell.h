@@ -160,6 +160,20 @@ struct MenuItem {
     std::vector<MenuItem> children;
 };
 
+// --- native open dialogs -------------------------------------------------------
+
+struct FileFilter {
+    std::string name;                      // "Pets (zip, pet.json, spritesheet, GIF)"
+    std::vector<std::string> extensions;   // without the dot: "zip", "png"
+};
+
+struct OpenDialog {
+    std::string title;
+    bool folder = false;    // pick one folder instead of files
+    bool multiple = false;  // several files may be picked
+    std::vector<FileFilter> filters;
+};
+
 // --- tray and global shortcuts ---------------------------------------------------
 
 // The notification-area icon: an image file, a hover text and a menu that
@@ -302,6 +316,12 @@ public:
     }
     virtual base::Status unregister_shortcut(const std::string& /*accelerator*/) { return {}; }
     virtual bool shortcut_registered(const std::string& /*accelerator*/) const { return false; }
+
+    // Shows a native open dialog without a parent window and waits until the
+    // user has chosen: the picked local paths in the dialog's order (picks
+    // that are no local path are left out), empty when cancelled. Never call
+    // it on the main thread. A shell without dialogs answers empty.
+    virtual std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& /*dialog*/) { return {}; }
 
     // Desktop.
     virtual std::vector<Monitor> monitors_sync() = 0;

@@ -272,8 +272,14 @@ std::optional<HeroLevel> hero_level_for_card(state::AppState& app, std::string_v
     if (heroes == rest.end() || !heroes->is_object()) return level;
     auto hero = heroes->find(std::string(pet_key));
     if (hero == heroes->end() || !hero->is_object()) return level;
-    if (auto l = hero->find("level"); l != hero->end() && l->is_number_unsigned()) level.level = l->get<std::uint32_t>();
-    if (auto t = hero->find("tier"); t != hero->end() && t->is_number_unsigned()) level.tier = t->get<std::uint32_t>();
+    auto whole = [&](const char* name, std::uint32_t& out) {
+        auto it = hero->find(name);
+        if (it == hero->end() || !it->is_number_integer()) return;
+        const auto v = it->get<std::int64_t>();
+        if (v >= 0 && v <= std::int64_t(UINT32_MAX)) out = static_cast<std::uint32_t>(v);
+    };
+    whole("level", level.level);
+    whole("tier", level.tier);
     return level;
 }
 

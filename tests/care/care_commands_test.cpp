@@ -407,3 +407,70 @@ TEST_F(HoverCard, TheWatcherLeavesADeliveryAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+json::Value water_delivery(const std::string& text) {
+    return {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"}, {"text", text},
+            {"since", nullptr}, {"steps", json::Value::array()}, {"buttons", json::Value::array()}};
+}
+
+TEST_F(HoverCard, ADeliveryCardFollowsItsPetOnce2pxAwayOrAnyChangeOfHeight) {
+    init_card();
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    auto move_pet = [&](double dx, double dh) {
+        auto table = app->instances.lock();
+        auto& frame = table->at("pet-0000000a").frame;
+        frame.x += dx;
+        frame.h += dh;
+    };
+    move_pet(1.5, 0);
+    windows::follow_card_pet(shell);
+    EXPECT_EQ(messages(card_channel, "nudge").size(), 1u);
+    move_pet(0, 0.5);
+    windows::follow_card_pet(shell);
+    EXPECT_EQ(messages(card_channel, "nudge").size(), 2u);
+    move_pet(2, 0);
+    windows::follow_card_pet(shell);
+    auto nudges = messages(card_channel, "nudge");
+    ASSERT_EQ(nudges.size(), 3u);
+    const state::CardRect rect = app->card_state.lock()->rect;
+    EXPECT_EQ(nudges.back()["tailX"], windows::card_tail_x(300 + 4, 96, rect.x, rect.w));
+}
+
+TEST_F(HoverCard, ANewDeliveryAtTheSamePetKeepsItsShowingButNotItsHeight) {
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    const auto shown_at = app->card_state.lock()->shown_at;
+    ASSERT_TRUE(call("card", "card_fit", {{"height", 300}}).ok);
+    EXPECT_EQ(app->card_state.lock()->rect.h, 300);
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Stretch"), {"break", std::nullopt},
+                                                 settings::Theme::System, false));
+    EXPECT_EQ(app->card_state.lock()->rect.h, 108);
+    EXPECT_EQ(app->card_state.lock()->shown_at, shown_at);
+    // A restart begins a new showing.
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Stretch"), {"break", std::nullopt},
+                                                 settings::Theme::System, true));
+    EXPECT_NE(app->card_state.lock()->shown_at, shown_at);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HoverCard, TheCardShowsTheHerosLevelAndTier) {
+    app->game.lock()->state.rest["heroes"] = {{"l_cat", {{"level", 7}, {"tier", 2}}}};
+    init_card();
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
+    auto shows = messages(card_channel, "show");
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_EQ(shows[0]["level"], 7);
+    EXPECT_EQ(shows[0]["tier"], 2);
+    // A pet without a hero is a new one.
+    EXPECT_EQ(shows[1]["level"], 1);
+    EXPECT_EQ(shows[1]["tier"], 0);
+}
+
+}  // namespace

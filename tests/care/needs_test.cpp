@@ -92,6 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"long_mono_capped", 400000, 0, {15, 172800}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PassClock, MeasuresEachPassFromTheLastReadings) {
+    using namespace std::chrono_literals;
+    const PassClock::Mono m0{};
+    const PassClock::Wall w0{};
+    PassClock clock(m0, w0);
+    EXPECT_EQ(clock.next(m0 + 15s, w0 + 15s), (PassTime{15, 0}));
+    // The wall clock set back: no pause.
+    EXPECT_EQ(clock.next(m0 + 30s, w0 - 1h), (PassTime{15, 0}));
+    // Set forward by an hour: an hour's pause, measured from the last reading.
+    EXPECT_EQ(clock.next(m0 + 45s, w0 - 1h + 1h + 15s), (PassTime{15, 3600}));
+}
+
 TEST(AgeBook, DesktopPetsAreActiveOthersAtHomeAndNewPetsStartWithDefaults) {
     state::CareBook book;
     book.pets["l_out"] = needs(80, 85, 70);

@@ -90,7 +90,7 @@ describe('the manager window', () => {
     await page.evaluate(() => (window as any).__shell.answer('get_snapshot', (window as any).__shell.log && null));
     await page.evaluate((snap) => (window as any).__shell.answer('get_snapshot', snap), snapshot());
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-    await page.waitForSelector('.tab-pending');
+    await page.waitForSelector('.pets-tab');
     expect(await page.locator('.app-load-error').count()).toBe(0);
     await context.close();
   });

@@ -1,4 +1,5 @@
 import { AboutPage } from './about/AboutPage';
+import { PetsTab } from './pets/PetsTab';
 import { tabViews } from './seams';
 import { SettingsTab } from './settings/SettingsTab';
 import { tabLabels, isTabId, type TabId } from './tabs';
@@ -9,6 +10,6 @@ function PendingTab({ tab }: { tab: TabId }) {
 
 export function TabView({ tab }: { tab: string }) {
   const id: TabId = isTabId(tab) ? tab : 'pets';
-  const View = id === 'settings' ? SettingsTab : id === 'about' ? AboutPage : tabViews[id];
+  const View = id === 'settings' ? SettingsTab : id === 'about' ? AboutPage : id === 'pets' ? PetsTab : tabViews[id];
   return View ? <View /> : <PendingTab tab={id} />;
 }

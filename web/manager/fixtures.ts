@@ -10,9 +10,12 @@ export function pet(key: string, displayName: string, extra: Partial<PetView> = 
     kind: 'pet',
     version: 1,
     source: 'library',
-    rows: 9,
+    layout: { kind: 'codex' },
+    rows: Array.from({ length: 9 }, () => ({ frames: 6, top: 40, left: 50, bottom: 200, right: 142 })),
+    runFacing: null,
     sheetUrl: `http://purrlocke.localhost/sheet/${key}?v=1`,
     thumbUrl: `http://purrlocke.localhost/thumb/${key}?v=1`,
+    dir: `/home/user/.local/share/com.brackenwolde.purrlocke/pets/${key.slice(2)}`,
     added: 1_700_000_000,
     ...extra,
   };

@@ -1,6 +1,7 @@
 // Places in the frame that the feature tabs fill in: each tab's view, the
 // status bar's focus and gold chips, and the import flow's overlay and dialogs.
 import type { ComponentType } from 'preact';
+import type { HeroTag } from '@shared/hero';
 import type { TabId } from './tabs';
 
 export const tabViews: Partial<Record<TabId, ComponentType>> = {};
@@ -21,3 +22,6 @@ export interface QuestSoundEngine {
 }
 
 export const questSound: { engine?: QuestSoundEngine } = {};
+
+/** The Quest view's heroes by pet key while the Quest is on (null otherwise); the Quest tab fills it in. */
+export const questParts: { useHeroes?: () => Readonly<Record<string, HeroTag>> | null } = {};

@@ -1,23 +1,17 @@
 // Records the manager page receives from the back end.
 import type { LocaleInfo } from '@shared/locale';
+import type { PetView } from '@shared/sheet';
 
 export type Lane = 'bottom' | 'top';
 
-export interface PetView {
-  key: string;
+export type { PetView } from '@shared/sheet';
+
+/** A named group of pets in the roster; `pets` lists pet keys in the user's order. */
+export interface Collection {
   id: string;
-  displayName: string;
-  description: string;
-  kind: string;
-  version: number;
-  source: 'library' | 'codex';
-  layout?: unknown;
-  rows?: number;
-  runFacing?: unknown;
-  sheetUrl: string;
-  thumbUrl: string;
-  dir?: string;
-  added?: number;
+  name: string;
+  collapsed: boolean;
+  pets: string[];
 }
 
 export interface Instance {
@@ -53,7 +47,7 @@ export interface Settings {
   petScales: Record<string, number>;
   runFlipped: string[];
   petLanes: Record<string, Lane>;
-  collections: unknown[];
+  collections: Collection[];
   unsortedCollapsed: boolean;
   care: boolean;
   carePace: 'relaxed' | 'normal' | 'demanding';

@@ -1,19 +1,34 @@
-// The Quest game's hero rules that pages show outside the game: a pet's
-// hero class and the names of the tiers.
+// The Quest game's hero rules that pages show outside the game: a pet's hero
+// class, and the names and colours of the tiers.
+
 export type HeroClass = 'knight' | 'beast' | 'guardian' | 'mystic';
 
-export const HERO_CLASS_NAMES: Readonly<Record<HeroClass, string>> = {
-  knight: 'Knight',
-  beast: 'Beast',
-  guardian: 'Guardian',
-  mystic: 'Mystic',
+export const HERO_CLASSES: Readonly<Record<HeroClass, { name: string; blurb: string }>> = {
+  knight: { name: 'Knight', blurb: 'Steady all-rounder; every third move hits twice as hard and pierces armour.' },
+  beast: { name: 'Beast', blurb: 'Fast and fierce; strikes twice in a flurry.' },
+  guardian: { name: 'Guardian', blurb: 'Tough as nails; patches the whole party up.' },
+  mystic: { name: 'Mystic', blurb: 'Fragile but clever; zaps every enemy at once.' },
 };
 
-const ORDER: readonly HeroClass[] = ['knight', 'beast', 'guardian', 'mystic'];
+export const HERO_CLASS_NAMES: Readonly<Record<HeroClass, string>> = {
+  knight: HERO_CLASSES.knight.name,
+  beast: HERO_CLASSES.beast.name,
+  guardian: HERO_CLASSES.guardian.name,
+  mystic: HERO_CLASSES.mystic.name,
+};
 
-export function heroClassOf(pet: { key: string; kind?: string; layout?: unknown }): HeroClass {
+const BY_HASH: readonly HeroClass[] = ['knight', 'beast', 'guardian', 'mystic'];
+
+/** h = h × 31 + c over the first UTF-16 unit of each character, as an unsigned 32-bit number. */
+export function stringHash(text: string): number {
+  let h = 0;
+  for (const ch of text) h = (Math.imul(h, 31) + ch.charCodeAt(0)) >>> 0;
+  return h;
+}
+
+export function heroClassOf(pet: { key: string; kind?: string | null; layout?: unknown }): HeroClass {
   const layout = pet.layout as { kind?: string } | null | undefined;
-  if (layout && layout.kind === 'animation') return 'mystic';
+  if (layout?.kind === 'animation') return 'mystic';
   switch ((pet.kind ?? '').toLowerCase()) {
     case 'person':
     case 'human':
@@ -26,13 +41,24 @@ export function heroClassOf(pet: { key: string; kind?: string; layout?: unknown 
     case 'machine':
       return 'guardian';
   }
-  let h = 0;
-  for (let i = 0; i < pet.key.length; i++) h = (Math.imul(h, 31) + pet.key.charCodeAt(i)) >>> 0;
-  return ORDER[h % 4];
+  return BY_HASH[stringHash(pet.key) % 4];
 }
 
-const TIERS = ['Sprout', 'Scout', 'Adept', 'Ace', 'Paragon', 'Legend', 'Mythic', 'Astral', 'Cosmic'];
+const TIER_NAMES = ['Sprout', 'Scout', 'Adept', 'Ace', 'Paragon', 'Legend', 'Mythic', 'Astral', 'Cosmic'];
+const TIER_COLOURS = ['#99e550', '#5fcde4', '#639bff', '#d77bba', '#fbf236', '#df7126', '#d95763', '#cbdbfc', '#ffffff'];
 
 export function tierName(tier: number): string {
-  return tier < TIERS.length ? TIERS[Math.max(0, tier)] : `Cosmic +${tier - 8}`;
+  const t = Math.max(0, Math.floor(tier));
+  return t < TIER_NAMES.length ? TIER_NAMES[t] : `Cosmic +${t - 8}`;
+}
+
+export function tierColour(tier: number): string {
+  const t = Math.max(0, Math.floor(tier));
+  return TIER_COLOURS[Math.min(t, TIER_COLOURS.length - 1)];
+}
+
+/** What the manager's pages know of one hero from the Quest view. */
+export interface HeroTag {
+  level: number;
+  tier: number;
 }

@@ -42,6 +42,24 @@ Answer import_paths(CommandContext& context) {
     return state::import_report_to_value(import_into_library(context.shell, state, std::move(paths), policy));
 }
 
+shell::OpenDialog import_dialog_options(bool folder) {
+    shell::OpenDialog dialog;
+    dialog.title = "Import pets";
+    dialog.folder = folder;
+    dialog.multiple = !folder;
+    if (!folder) dialog.filters.push_back({"Pets (zip, pet.json, spritesheet, GIF)", {"zip", "json", "webp", "png", "gif"}});
+    return dialog;
+}
+
+Answer import_dialog(CommandContext& context) {
+    const bool folder = context.args.boolean("folder");
+    std::vector<fs::path> picked = context.shell.open_dialog_sync(import_dialog_options(folder));
+    if (folder && picked.size() > 1) picked.resize(1);
+    state::AppState& state = state::get_app_state(context.shell);
+    return state::import_report_to_value(
+        import_into_library(context.shell, state, std::move(picked), library::ImportPolicy::Ask));
+}
+
 std::vector<fs::path> launch_paths_from_args(std::span<const std::string> args, const fs::path& cwd) {
     std::vector<fs::path> paths;
     for (const std::string& arg : args) {

@@ -31,6 +31,14 @@ library::ImportReport import_into_library(shell::Shell& shell, state::AppState& 
 // `import_paths` {paths, policy}: runs as a blocking job, answers the report.
 Answer import_paths(CommandContext& context);
 
+// The dialog `import_dialog` shows: a folder picker, or a file picker for
+// several files over the kinds of file a pet comes in.
+shell::OpenDialog import_dialog_options(bool folder);
+
+// `import_dialog` {folder}: the native dialog, then an import of the picks
+// with "ask" (an empty import when cancelled); answers the report.
+Answer import_dialog(CommandContext& context);
+
 // Of a launch's arguments (after the program path): those that do not begin
 // with "--", joined to the launch's folder, kept when they exist.
 std::vector<std::filesystem::path> launch_paths_from_args(std::span<const std::string> args,

@@ -1,0 +1,185 @@
+#include "commands/manager/library_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/log.h"
+#include "commands/manager/roster.h"
+#include "events/manager_events.h"
+#include "library/errors.h"
+#include "library/pet_library.h"
+#include "persist/store.h"
+#include "state/game.h"
+
+namespace commands::manager {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The gear slots of a hero, in the order their items go to the bag.
+constexpr const char* kGearSlots[] = {"weapon", "helmet", "armor", "pants", "gloves", "boots", "necklace", "ring"};
+
+// The path without "." parts and without a trailing separator.
+fs::path tidy(const fs::path& p) {
+    fs::path out = p.lexically_normal();
+    if (!out.has_filename() && out.has_parent_path() && out != out.root_path()) out = out.parent_path();
+    return out;
+}
+
+// Deletes a library pet's folder when it sits directly inside the library
+// folder; anything elsewhere is left alone. A link is removed as a link and
+// never followed.
+base::Status delete_pet_folder(const fs::path& library_dir, const fs::path& dir) {
+    const fs::path folder = tidy(dir);
+    if (library_dir.empty() || folder.parent_path() != tidy(library_dir)) return {};
+    const fs::path name = folder.filename();
+    if (name.empty() || name == "." || name == "..") return {};
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (ec) return base::unexpected(library::io_error(ec));
+    if (!fs::exists(status)) return base::unexpected(library::io_error(ENOENT));
+    if (fs::is_symlink(status)) {
+        fs::remove(folder, ec);
+    } else {
+        fs::remove_all(folder, ec);
+    }
+    if (ec) return base::unexpected(library::io_error(ec));
+    return {};
+}
+
+// Empties the gear of the pet's hero into the bag and clears the reserve
+// when it is this pet. True when anything changed.
+bool release_hero(json::Value& game, const std::string& key) {
+    bool changed = false;
+    auto heroes = game.find("heroes");
+    if (heroes != game.end() && heroes->is_object()) {
+        auto hero = heroes->find(key);
+        if (hero != heroes->end() && hero->is_object()) {
+            auto gear = hero->find("gear");
+            if (gear != hero->end() && gear->is_object()) {
+                for (const char* slot : kGearSlots) {
+                    auto item = gear->find(slot);
+                    if (item == gear->end() || item->is_null()) continue;
+                    if (!game.contains("bag") || !game["bag"].is_array()) game["bag"] = json::Value::array();
+                    game["bag"].push_back(std::move(*item));
+                    *item = nullptr;
+                    changed = true;
+                }
+            }
+        }
+    }
+    auto reserve = game.find("reserve");
+    if (reserve != game.end() && reserve->is_string() && reserve->get<std::string>() == key) {
+        *reserve = nullptr;
+        changed = true;
+    }
+    return changed;
+}
+
+// Seam (Quest game): saves game.json and tells the manager. The game's own
+// save-and-notify, with the game view as the payload, takes this place.
+void save_game_and_notify(shell::Shell& shell, state::AppState& app) {
+    persist::publish(
+        app.paths.game,
+        [&app]() -> base::Result<std::string> {
+            auto game = app.game.lock();
+            ++game->rev;
+            return state::game_state_pretty(game->state);
+        },
+        [&shell] { events::emit_to_manager(shell, "game-changed", json::Value(nullptr)); });
+}
+
+std::vector<std::string> hidden_codex(state::AppState& app) {
+    return app.settings.with([](const settings::Settings& s) { return s.hidden_codex; });
+}
+
+}  // namespace
+
+bool rescan_library(shell::Shell& shell, state::AppState& app) {
+    const std::vector<std::string> hidden = hidden_codex(app);
+    const std::vector<library::PetView> before = library::library_snapshot(*app.library.lock());
+    library::scan_library(app.library.mutex(), app.library.unguarded(), hidden);
+    std::vector<library::PetView> after;
+    std::vector<library::LibraryProblem> problems;
+    {
+        auto lib = app.library.lock();
+        after = library::library_snapshot(*lib);
+        problems = lib->problems;
+    }
+    library::log_problems(problems, kManagerLog);
+    if (before == after) return false;
+    events::emit_library_changed(shell, app);
+    return true;
+}
+
+base::Status forget_pet(shell::Shell& shell, state::AppState& app, const std::string& key) {
+    // An outside pet is hidden: every later scan passes it over.
+    const bool codex = app.library.with([&](const library::PetLibrary& lib) {
+        const library::LibraryPet* pet = library::find_pet(lib, key);
+        return pet != nullptr && pet->view.source == library::PetSource::Codex;
+    });
+    if (codex) app.settings.with([&](settings::Settings& s) { s.hidden_codex.push_back(key); });
+
+    {
+        auto lib = app.library.lock();
+        const library::LibraryPet* pet = library::find_pet(*lib, key);
+        if (!pet) return base::unexpected(library::not_found(key));
+        if (pet->view.source == library::PetSource::Library) {
+            TRY_STATUS(delete_pet_folder(lib->folders.library_dir, fs::path(pet->view.dir)));
+        }
+        library::forget_pet(*lib, key);
+    }
+
+    const bool game_changed = app.game.with([&](state::Game& game) { return release_hero(game.state.rest, key); });
+    if (game_changed) save_game_and_notify(shell, app);
+
+    app.settings.with([&](settings::Settings& s) {
+        s.pet_scales.erase(key);
+        s.pet_lanes.erase(key);
+        for (settings::Collection& c : s.collections) std::erase(c.pets, key);
+    });
+    return {};
+}
+
+Answer rescan(CommandContext& context) {
+    rescan_library(context.shell, state::get_app_state(context.shell));
+    return json::Value(nullptr);
+}
+
+Answer remove_pet(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const std::string& key = context.args.string("key");
+    dismiss_matching(context.shell, {key}, true);
+    TRY_STATUS(forget_pet(context.shell, app, key));
+    events::emit_settings_changed(context.shell, app);
+    events::emit_library_changed(context.shell, app);
+    return json::Value(nullptr);
+}
+
+Answer remove_many(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const std::vector<std::string>& keys = context.args.strings("keys");
+    dismiss_matching(context.shell, keys, true);
+    std::optional<base::Error> first;
+    for (const std::string& key : keys) {
+        auto forgotten = forget_pet(context.shell, app, key);
+        if (!forgotten.ok() && !first) first = std::move(forgotten).error();
+    }
+    events::emit_settings_changed(context.shell, app);
+    events::emit_library_changed(context.shell, app);
+    if (first) return base::unexpected(std::move(*first));
+    return json::Value(nullptr);
+}
+
+Answer show_hidden_codex(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    app.settings.with([](settings::Settings& s) { s.hidden_codex.clear(); });
+    events::emit_settings_changed(context.shell, app);
+    rescan_library(context.shell, app);
+    return json::Value(nullptr);
+}
+
+}  // namespace commands::manager

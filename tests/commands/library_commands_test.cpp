@@ -1,0 +1,244 @@
+// Rescanning the library, removing and hiding pets, and showing hidden
+// outside pets again.
+#include "commands/manager/library_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/manager_fixture.h"
+#include "library/test_files.h"
+
+namespace commands::manager {
+namespace {
+
+namespace fs = std::filesystem;
+using LibraryCommands = testing::ManagerFixture;
+
+std::vector<std::string> keys_of(const json::Value& list) {
+    std::vector<std::string> keys;
+    for (const auto& pet : list) keys.push_back(pet["key"].get<std::string>());
+    return keys;
+}
+
+// --- rescan
+
+TEST_F(LibraryCommands, RescanAnnouncesOnlyARealChange) {
+    add_codex_pet("mochi");
+    shell.clear_records();
+    ASSERT_TRUE(call("rescan").ok);  // the scan reads what the import placed: the same list
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_TRUE(manager_events("library-changed").empty());
+
+    // A pet folder dropped in by hand is listed under its folder name.
+    fs::copy(pet_dir("l_mochi"), dir / "data" / "pets" / "Biscuit", fs::copy_options::recursive);
+    ASSERT_TRUE(call("rescan").ok);
+    auto changed = manager_events("library-changed");
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(keys_of(changed[0].payload), (std::vector<std::string>{"l_Biscuit", "l_mochi"}));
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(manager_events("library-changed").size(), 1u);
+}
+
+TEST_F(LibraryCommands, RescanSeesAReplacedSheet) {
+    add_codex_pet("mochi");
+    shell.clear_records();
+    library::write_bytes(pet_dir("l_mochi") / "spritesheet.png", testpets::other_codex_sheet());
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(manager_events("library-changed").size(), 1u);
+}
+
+TEST_F(LibraryCommands, RescanLeavesOutDotFoldersLinksBrokenPetsAndHiddenOutsidePets) {
+    add_codex_pet("mochi");
+    const fs::path pets = dir / "data" / "pets";
+    fs::copy(pet_dir("l_mochi"), pets / ".staging-x", fs::copy_options::recursive);
+    fs::create_directory_symlink(pet_dir("l_mochi"), pets / "linked");
+    dir.write("data/pets/broken/pet.json", "{");
+    write_outside_pet("ember", "ember");
+    dir.write("codex-pets/empty/readme.txt", "no pet here");
+    shell.clear_records();
+    ASSERT_TRUE(call("rescan").ok);
+    const auto listed = keys_of(manager_events("library-changed").at(0).payload);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], "l_mochi");
+    const std::string outside = listed[1];
+    EXPECT_TRUE(outside.starts_with("c_")) << outside;
+    EXPECT_EQ(app->library.lock()->problems.size(), 1u);  // only the broken folder
+
+    // Hidden: gone at the next scan, and the change is announced.
+    shell.clear_records();
+    app->settings.lock()->hidden_codex = {outside};
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(keys_of(manager_events("library-changed").at(0).payload), (std::vector<std::string>{"l_mochi"}));
+}
+
+TEST_F(LibraryCommands, AnOutsidePetWithALibraryPetsIdIsListedOnlyOnceTheLibraryPetIsGone) {
+    add_codex_pet("mochi");  // its id is "mochi"
+    write_outside_pet("mochi-copy", "mochi");
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(app->library.lock()->pets.size(), 1u);
+    ASSERT_TRUE(call("remove_pet", {{"key", "l_mochi"}}).ok);
+    ASSERT_TRUE(call("rescan").ok);
+    auto lib = app->library.lock();
+    ASSERT_EQ(lib->pets.size(), 1u);
+    EXPECT_TRUE(lib->pets.begin()->first.starts_with("c_"));
+}
+
+// --- removal
+
+TEST_F(LibraryCommands, RemovingAPetThatIsOutAnnouncesInOrder) {
+    const std::string key = add_codex_pet("mochi");
+    const fs::path folder = pet_dir(key);
+    put_out(key, "0000000a");
+    put_out(key, "0000000b");
+    put_out("l_other", "0000000c");
+    app->game.lock()->state.rest = json::parse(R"({
+        "heroes": {"l_mochi": {"level": 7, "gear": {"weapon": {"id": "sword"}, "ring": {"id": "ring"}, "boots": null}}},
+        "bag": [{"id": "old"}], "reserve": null, "party": ["l_mochi"]})").value();
+    {
+        auto s = app->settings.lock();
+        s->pet_scales = {{key, 0.8}, {"l_other", 1.0}};
+        s->pet_lanes = {{key, settings::Lane::Bottom}};
+        s->run_flipped = {key};
+        s->collections = {{"a", "A", false, {"l_x", key, "l_y"}}, {"b", "B", false, {key}}};
+    }
+    shell.clear_records();
+
+    const shell::Reply reply = call("remove_pet", {{"key", key}});
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_TRUE(reply.value.is_null());
+    EXPECT_EQ(manager_event_names(),
+              (std::vector<std::string>{"instances-changed", "game-changed", "settings-changed", "library-changed"}));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(in_library(key));
+    EXPECT_EQ(instance_ids(), (std::vector<std::string>{"0000000c"}));
+    EXPECT_EQ(file(app->paths.instances).find(key), std::string::npos);
+
+    const settings::Settings s = app->settings.copy();
+    EXPECT_EQ(s.pet_scales.count(key), 0u);
+    EXPECT_EQ(s.pet_scales.count("l_other"), 1u);
+    EXPECT_TRUE(s.pet_lanes.empty());
+    EXPECT_EQ(s.run_flipped, std::vector<std::string>{key});
+    EXPECT_EQ(s.collections[0].pets, (std::vector<std::string>{"l_x", "l_y"}));
+    EXPECT_TRUE(s.collections[1].pets.empty());
+
+    const json::Value game = app->game.lock()->state.rest;
+    EXPECT_EQ(json::write_compact(game["bag"]), R"([{"id":"old"},{"id":"sword"},{"id":"ring"}])");
+    EXPECT_EQ(game["heroes"]["l_mochi"]["level"], 7);
+    EXPECT_TRUE(game["heroes"]["l_mochi"]["gear"]["weapon"].is_null());
+    EXPECT_EQ(json::write_compact(game["party"]), R"(["l_mochi"])");
+}
+
+TEST_F(LibraryCommands, TheGameIsSavedAndAnnouncedOnlyWhenTheRemovalChangedIt) {
+    struct Case {
+        const char* game;
+        bool announced;
+    };
+    const std::vector<Case> cases = {
+        {R"({"heroes": {}, "bag": [], "reserve": "l_a"})", true},                       // the reserve alone
+        {R"({"heroes": {"l_a": {"gear": {}}}, "bag": [], "reserve": "l_b"})", false},   // nothing to move
+        {R"({"heroes": {"l_b": {"gear": {"ring": {"id": 1}}}}, "bag": []})", false},   // another pet's hero
+    };
+    for (const Case& c : cases) {
+        add_codex_pet("a");
+        app->game.lock()->state.rest = json::parse(c.game).value();
+        shell.clear_records();
+        ASSERT_TRUE(call("remove_pet", {{"key", "l_a"}}).ok);
+        EXPECT_EQ(manager_events("game-changed").size(), c.announced ? 1u : 0u) << c.game;
+    }
+    EXPECT_NE(file(app->paths.game).find("\"reserve\": null"), std::string::npos);
+}
+
+TEST_F(LibraryCommands, RemovingAnOutsidePetHidesItAndTouchesNoFile) {
+    const fs::path folder = write_outside_pet("ember", "ember");
+    ASSERT_TRUE(call("rescan").ok);
+    const std::string key = app->library.lock()->pets.begin()->first;
+    const std::string before = testing_support::read_all(folder / "pet.json");
+
+    ASSERT_TRUE(call("remove_pet", {{"key", key}}).ok);
+    EXPECT_EQ(testing_support::read_all(folder / "pet.json"), before);
+    EXPECT_TRUE(fs::exists(folder / "spritesheet.png"));
+    EXPECT_EQ(app->settings.copy().hidden_codex, std::vector<std::string>{key});
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_FALSE(in_library(key));
+
+    const shell::Reply again = call("remove_pet", {{"key", key}});
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error, "pet not found: " + key);
+
+    shell.clear_records();
+    ASSERT_TRUE(call("show_hidden_codex").ok);
+    EXPECT_TRUE(app->settings.copy().hidden_codex.empty());
+    EXPECT_TRUE(in_library(key));
+    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"settings-changed", "library-changed"}));
+}
+
+TEST_F(LibraryCommands, ShowHiddenCodexWithNothingHiddenStillSavesTheSettings) {
+    ASSERT_TRUE(call("show_hidden_codex").ok);
+    EXPECT_EQ(manager_event_names(), std::vector<std::string>{"settings-changed"});
+    persist::wait_for_saver();
+    EXPECT_TRUE(fs::exists(app->paths.settings));
+}
+
+TEST_F(LibraryCommands, AFolderGoneFromDiskFailsTheRemovalAndKeepsThePetListed) {
+    const std::string key = add_codex_pet("mochi");
+    app->settings.lock()->pet_scales = {{key, 0.8}};
+    fs::remove_all(pet_dir(key));
+    shell.clear_records();
+    const shell::Reply reply = call("remove_pet", {{"key", key}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_NE(reply.error.find("(os error 2)"), std::string::npos) << reply.error;
+    EXPECT_TRUE(in_library(key));
+    EXPECT_EQ(app->settings.copy().pet_scales.count(key), 1u);
+    EXPECT_TRUE(shell.events_for("manager").empty());
+}
+
+TEST_F(LibraryCommands, RemovalNeverDeletesOutsideTheLibraryFolder) {
+    // A record whose folder lies elsewhere, and one whose folder is a link to
+    // a folder elsewhere: both leave the library, their files stay.
+    const fs::path elsewhere = dir / "elsewhere";
+    dir.write("elsewhere/keep.txt", "precious");
+    const fs::path link = dir / "data" / "pets" / "linked";
+    fs::create_directory_symlink(elsewhere, link);
+    for (const auto& [key, folder] : std::vector<std::pair<std::string, fs::path>>{{"l_far", elsewhere}, {"l_linked", link}}) {
+        library::LibraryPet pet;
+        pet.view.key = key;
+        pet.view.id = key;
+        pet.view.dir = folder.string();
+        library::insert_pet(*app->library.lock(), std::move(pet));
+        const shell::Reply reply = call("remove_pet", {{"key", key}});
+        EXPECT_TRUE(reply.ok) << reply.error;
+        EXPECT_FALSE(in_library(key));
+    }
+    EXPECT_EQ(testing_support::read_all(elsewhere / "keep.txt"), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST_F(LibraryCommands, RemoveManyTriesEveryKeyAndReportsTheFirstFailure) {
+    const std::string a = add_codex_pet("a");
+    const std::string b = add_codex_pet("b");
+    put_out(a, "0000000a");
+    put_out(b, "0000000b");
+    shell.clear_records();
+    const shell::Reply reply = call("remove_many", {{"keys", {a, "l_missing1", b, "l_missing2"}}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "pet not found: l_missing1");
+    EXPECT_FALSE(in_library(a));
+    EXPECT_FALSE(in_library(b));
+    EXPECT_TRUE(instance_ids().empty());
+    EXPECT_EQ(manager_event_names(),
+              (std::vector<std::string>{"instances-changed", "settings-changed", "library-changed"}));
+
+    shell.clear_records();
+    ASSERT_TRUE(call("remove_many", {{"keys", json::Value::array()}}).ok);
+    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"settings-changed", "library-changed"}));
+}
+
+TEST_F(LibraryCommands, RemovePetWithoutAKeyRemovesNothing) {
+    const std::string key = add_codex_pet("mochi");
+    const shell::Reply reply = call("remove_pet");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "command remove_pet missing required key key");
+    EXPECT_TRUE(in_library(key));
+}
+
+}  // namespace
+}  // namespace commands::manager

@@ -1,0 +1,139 @@
+// The Pets tab: the roster, the stage and the sheet of the selected pet, the
+// remove dialog, and the welcome screen while the library is empty.
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { PixelIcon } from '@shared/PixelIcon';
+import { appStore, useApp } from '../app-store';
+import { questParts } from '../seams';
+import type { PetView } from '../types';
+import * as act from './actions';
+import { PAW_ICON } from './icons';
+import { PetSheet, type PanelId } from './PetSheet';
+import { removeDialogText } from './roster';
+import { Roster } from './Roster';
+import { Stage } from './Stage';
+import './pets.css';
+
+const noHeroes = () => null;
+
+export function PetsTab() {
+  const pets = useApp((s) => s.pets);
+  const selected = useApp((s) => s.selected);
+  const careOn = useApp((s) => !!s.settings?.care);
+  const questOn = useApp((s) => !!s.settings?.quest);
+  const flipped = useApp((s) => (selected !== null ? !!s.settings?.runFlipped?.includes(selected) : false));
+  const count = useApp((s) => (selected === null ? 0 : s.instances.filter((i) => i.petKey === selected).length));
+  const heroesFromQuest = (questParts.useHeroes ?? noHeroes)();
+  const heroes = questOn ? heroesFromQuest : null;
+
+  const [removal, setRemoval] = useState<string[]>([]);
+  const [picked, setPicked] = useState<PanelId | null>(null);
+  const openRemove = useCallback((keys: string[]) => setRemoval([...keys]), []);
+
+  if (pets.length === 0) return <Welcome />;
+
+  const pet = selected === null ? undefined : pets.find((p) => p.key === selected);
+  const removing = pets.filter((p) => removal.includes(p.key));
+  const panel: PanelId = picked ?? (careOn ? 'care' : 'desktop');
+
+  return (
+    <div class="pets-tab">
+      <Roster heroes={heroes} openRemove={openRemove} />
+      {pet ? (
+        <>
+          <Stage key={pet.key} pet={pet} flipped={flipped} />
+          <PetSheet
+            key={pet.key}
+            pet={pet}
+            count={count}
+            hero={heroes?.[pet.key] ?? null}
+            panel={panel}
+            setPanel={setPicked}
+            openRemove={openRemove}
+          />
+        </>
+      ) : (
+        <div class="pets-tab__empty">
+          <PixelIcon icon={PAW_ICON} scale={6} />
+          <p>Pick a pet from the roster.</p>
+        </div>
+      )}
+      {removing.length > 0 && <RemoveDialog pets={removing} onClose={() => setRemoval([])} />}
+    </div>
+  );
+}
+
+function RemoveDialog({ pets, onClose }: { pets: PetView[]; onClose: () => void }) {
+  const text = removeDialogText(pets);
+  const cancel = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    cancel.current?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onClose]);
+  const confirm = () => {
+    const keys = pets.map((p) => p.key);
+    onClose();
+    if (keys.length === 1) act.removePet(keys[0]);
+    else act.removeMany(keys);
+  };
+  return (
+    <div
+      class="modal-backdrop"
+      onPointerDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <div class="ase-window dialog remove-dialog" role="dialog" aria-modal="true" aria-label={text.title}>
+        <div class="ase-window__title">{text.title}</div>
+        <button type="button" class="ase-window__close" aria-label="Cancel" onClick={onClose} />
+        <div class="dialog__body remove-dialog__body">
+          {pets.length === 1 && <img class="remove-dialog__portrait" src={pets[0].thumbUrl} alt="" width={48} height={48} />}
+          <p>{text.text}</p>
+        </div>
+        <div class="dialog__buttons">
+          <button type="button" class="ase-btn" onClick={confirm}>
+            {text.confirm}
+          </button>
+          <button type="button" ref={cancel} class="ase-btn ase-btn--primary" onClick={onClose}>
+            Cancel
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function Welcome() {
+  const s = appStore.getState;
+  return (
+    <div class="pets-welcome">
+      <PixelIcon icon={PAW_ICON} scale={6} />
+      <h2>No pets yet</h2>
+      <p class="ase-note">
+        Start with the two starter pets, get more from the Gallery, or drop a .codex-pet.zip, a spritesheet or a GIF anywhere on this window.
+      </p>
+      <div class="pets-welcome__buttons">
+        <button type="button" class="ase-btn ase-btn--primary" onClick={act.addStarters}>
+          Add the starter pets
+        </button>
+        <button type="button" class="ase-btn" onClick={() => s().setTab('gallery')}>
+          Gallery
+        </button>
+        <button type="button" class="ase-btn" onClick={act.importDialog}>
+          Import…
+        </button>
+        <button type="button" class="ase-btn" onClick={() => s().openUrlDialog()}>
+          Import from URL…
+        </button>
+        <button type="button" class="ase-btn" onClick={act.rescan}>
+          Look in ~/.codex/pets
+        </button>
+      </div>
+    </div>
+  );
+}
