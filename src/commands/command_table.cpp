@@ -27,6 +27,7 @@
 #include "commands/pet/context_menu.h"
 #include "commands/pet/pet_commands.h"
 #include "commands/shell_ops.h"
+#include "commands/sysmon/sample_command.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -133,7 +134,7 @@ const std::vector<CommandSpec>& table() {
         {"game_act",             {record("action")},                                         Main,    Game,     false,   nullptr},
         {"pet_collect",          {},                                                         Main,    Game,     kWindow, nullptr},
         // --- system monitor
-        {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   nullptr},
+        {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   sysmon_cmd::sysmon_sample},
         // --- updates
         {"update_check",         {},                                                         Main,    Update,   false,   nullptr},
         {"update_install",       {},                                                         TaskJob, Update,   false,   nullptr},

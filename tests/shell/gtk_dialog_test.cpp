@@ -50,7 +50,7 @@ Outcome run_dialog(const OpenDialog& dialog, std::function<bool(GtkWidget*)> ans
             harness.shell().run_on_main([&] { harness.finish(); });
         });
         // Look for the dialog until it is up, then answer it.
-        g_timeout_add(50, +[](gpointer data) -> gboolean {
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 50, +[](gpointer data) -> gboolean {
             auto* step = static_cast<std::function<bool()>*>(data);
             return (*step)() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
         }, new std::function<bool()>([&]() -> bool {
@@ -62,7 +62,7 @@ Outcome run_dialog(const OpenDialog& dialog, std::function<bool(GtkWidget*)> ans
             if (!answer(found)) return false;
             answered = true;
             return true;
-        }));
+        }), +[](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
     });
     if (worker.joinable()) worker.join();
     EXPECT_EQ(code, 0);

@@ -5,6 +5,7 @@ import { suppressContextMenu } from '@shared/context-menu';
 import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
+import './system/register';
 
 frameParts.dropOverlay = DropOverlay;
 frameParts.conflictDialog = ConflictDialog;

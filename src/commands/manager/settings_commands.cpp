@@ -11,6 +11,7 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "sysmon/sysmon.h"
 #include "windows/card.h"
 
 namespace commands::manager {
@@ -48,8 +49,8 @@ void publish_care_book(shell::Shell& shell) {
         keys.push_back(instance.pet_key);
     care::save_care_book(shell, keys);
 }
-// Seam (system monitor): wakes the sampling thread to pick up its settings.
-void wake_sysmon(shell::Shell&) {}
+// Wakes the sampling thread to pick up its settings.
+void wake_sysmon(shell::Shell& shell) { sysmon::wake_sysmon(state::get_app_state(shell), false); }
 // Screen-capture exclusion of the pet and card windows (hideFromCapture) has
 // no equivalent on X11: nothing to do.
 

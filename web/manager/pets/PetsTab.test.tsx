@@ -555,6 +555,26 @@ describe('stage', () => {
     expect($('.stage__label')!.textContent).toBe('Waving 1/6');
   });
 
+  it('plays the row tick by tick and keeps no timer while the page is hidden', () => {
+    vi.useFakeTimers();
+    show({ pets: [codex(9, 6)] });
+    act(() => void vi.advanceTimersByTime(180));
+    expect($('.stage__label')!.textContent).toBe('Idle 2/6');
+    const setHidden = (hidden: boolean) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    };
+    try {
+      setHidden(true);
+      expect(vi.getTimerCount()).toBe(0);
+      expect($('.stage__label')!.textContent).toBe('Idle 2/6');
+      setHidden(false);
+      expect(vi.getTimerCount()).toBe(1);
+    } finally {
+      setHidden(false);
+    }
+  });
+
   it('shows the hero tag only while the Quest is on', async () => {
     const seams = await import('../seams');
     seams.questParts.useHeroes = () => ({ l_ash: { level: 7, tier: 2 } });

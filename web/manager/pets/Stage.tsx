@@ -24,6 +24,17 @@ export interface StageProps {
 
 type Sheet = ImageBitmap | HTMLCanvasElement;
 
+/** Whether the page is on screen; a hidden manager window keeps no timer running. */
+function usePageVisible(): boolean {
+  const [visible, setVisible] = useState(() => typeof document === 'undefined' || !document.hidden);
+  useEffect(() => {
+    const update = () => setVisible(!document.hidden);
+    document.addEventListener('visibilitychange', update);
+    return () => document.removeEventListener('visibilitychange', update);
+  }, []);
+  return visible;
+}
+
 function release(image: Sheet | null) {
   if (image && 'close' in image) image.close();
 }
@@ -37,6 +48,9 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
   const [row, setRow] = useState(0);
   const [held, setHeld] = useState<number | null>(null);
   const [shown, setShown] = useState(0);
+  const visible = usePageVisible();
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
 
   const layout = useMemo(() => buildSheetLayout(pet, flipped), [pet, flipped]);
   const rows = stageRowCount(pet);
@@ -101,9 +115,9 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
     if (tick.current) clearTimeout(tick.current);
     tick.current = null;
     const count = stageFrameCount(pet, row);
-    let frame = held === null ? 0 : Math.min(held, count - 1);
+    let frame = held === null ? (visible ? 0 : Math.min(shownRef.current, count - 1)) : Math.min(held, count - 1);
     drawRef.current(frame);
-    if (held !== null) return;
+    if (held !== null || !visible) return;
     const next = () => {
       tick.current = setTimeout(() => {
         frame = (frame + 1) % count;
@@ -116,7 +130,7 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
       if (tick.current) clearTimeout(tick.current);
       tick.current = null;
     };
-  }, [layout, row, held, imageVersion]);
+  }, [layout, row, held, imageVersion, visible]);
 
   // A held frame is drawn again at once when the canvas changes size; a playing row at its next tick.
   useEffect(() => {
@@ -128,9 +142,6 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
     observer.observe(canvas);
     return () => observer.disconnect();
   }, []);
-  const shownRef = useRef(shown);
-  shownRef.current = shown;
-
   const name = pet.displayName;
   const playing = held === null;
   return (
