@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/buddy/buddy_commands.h"
 #include "commands/card/card_commands.h"
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
@@ -112,8 +113,8 @@ const std::vector<CommandSpec>& table() {
         {"card_action",          {card_action_arg},                                          Main,    Care,     false,   card::card_action},
         {"card_fit",             {{"height", Number}},                                       Main,    Care,     false,   card::card_fit},
         // --- buddy, notes and quick capture
-        {"buddy_view",           {},                                                         Main,    Buddy,    false,   nullptr},
-        {"buddy_stats",          {},                                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_view",           {},                                                         Main,    Buddy,    false,   buddy::buddy_view},
+        {"buddy_stats",          {},                                                         Main,    Buddy,    false,   buddy::buddy_stats},
         {"buddy_action",         {record("action")},                                         Main,    Buddy,    false,   nullptr},
         {"notes_list",           {},                                                         Main,    Buddy,    false,   nullptr},
         {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, nullptr},

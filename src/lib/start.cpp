@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
-#include "buddy/buddy.h"
+#include "buddy/app_host.h"
 #include "care/care.h"
 #include "commands/manager/starters.h"
 #include "cursor/watcher.h"
@@ -110,7 +110,9 @@ StartServices desktop_start_services(shell::Shell& shell) {
     s.spawn = spawn_thread;
     s.cursor_watcher = [&shell] { watch_cursor(shell); };
     s.care_loop = [&shell] { care::run_care_loop(shell); };
-    s.buddy_loop = [&shell] { buddy::run_buddy_loop(shell); };
+    s.buddy_loop = [&shell] {
+        buddy::run_buddy_loop(shell, {[&shell](const std::optional<std::string>& status) { tray::set_tray_status(shell, status); }});
+    };
     s.sysmon_loop = [&shell] { sysmon::run_sysmon_loop(shell); };
     s.build_capture_window = [&shell] { windows::build_capture_window(shell); };
     s.open_manager_window = [&shell] { windows::open_manager_window(shell); };

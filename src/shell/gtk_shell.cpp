@@ -1503,6 +1503,12 @@ void GtkShell::set_tray_title(const std::string& id, const std::string& title) {
     impl_->on_main_or_post([impl = impl_.get(), id, title] { impl->trays->set_title(id, title); });
 }
 
+void GtkShell::beep() {
+    impl_->on_main_or_post([] {
+        if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
+    });
+}
+
 void GtkShell::set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) {
     impl_->on_main_or_post([impl = impl_.get(), id, item_id, text] { impl->trays->set_item_text(id, item_id, text); });
 }

@@ -301,6 +301,8 @@ public:
         return base::fail("there is no tray icon " + id);
     }
     virtual void set_tray_title(const std::string& /*id*/, const std::string& /*title*/) {}
+    // The desktop's alert sound (the display's bell); queued to the main thread.
+    virtual void beep() {}
     // Changes the text of the current menu's first item with `item_id` in place.
     virtual void set_tray_item_text(const std::string& /*id*/, const std::string& /*item_id*/,
                                     const std::string& /*text*/) {}

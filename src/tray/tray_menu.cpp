@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "buddy/clock.h"
+#include "buddy/loop.h"
+#include "locale/locale.h"
 #include "buddy/water.h"
 
 namespace tray {
@@ -91,11 +93,25 @@ BuddyTraySummary::Dnd dnd_mode(std::uint64_t dnd_until, std::uint64_t now) {
                                                          : BuddyTraySummary::Dnd::UntilTime;
 }
 
-// Seam (buddy): the water log, the focus rounds and collecting the due
-// deliveries come with the buddy, which replaces this body.
+// The buddy's own summary (deliveries waiting now, today's water, the focus
+// phase) read from the book at the current buddy clock.
 BuddyTraySummary buddy_tray_summary(state::AppState& app, std::uint64_t now) {
+    const settings::Settings settings = app.settings.copy();
+    const locale::LocaleInfo& info = locale::system_locale();
+    const buddy::BuddyClock clock = buddy::buddy_clock_at(static_cast<std::int64_t>(now) * 1000);
+    const bool away = app.away.load();
+    buddy::TraySummary own;
+    {
+        auto book = app.buddy.lock();
+        own = buddy::buddy_tray_summary(*book, settings, clock, buddy::Units{info.decimal, info.metric}, away, 0);
+    }
     BuddyTraySummary summary;
-    summary.waiting = static_cast<std::uint32_t>(app.waiting_deliveries.lock()->size());
+    summary.waiting = own.waiting;
+    summary.water_ml = own.water_ml;
+    if (own.focus_phase)
+        summary.focus = *own.focus_phase == state::FocusPhase::Focus ? BuddyTraySummary::Focus::Focus
+                                                                      : BuddyTraySummary::Focus::Break;
+    summary.focus_paused = own.focus_paused;
     summary.dnd = dnd_mode(app.dnd_until.load(), now);
     return summary;
 }

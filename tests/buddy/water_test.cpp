@@ -51,3 +51,84 @@ TEST(WaterTexts, ProgressAgainstTheGoal) {
 
 }  // namespace
 }  // namespace buddy
+
+namespace buddy {
+namespace {
+
+TEST(WaterPacing, WindowPosition) {
+    struct Case {
+        std::uint32_t from, to, minute;
+        WaterWindow want;
+    } cases[] = {
+        {540, 1260, 539, {720, false, 0}}, {540, 1260, 540, {720, true, 0}}, {540, 1260, 1259, {720, true, 719}},
+        {540, 1260, 1260, {720, false, 0}}, {1320, 360, 1400, {480, true, 80}}, {1320, 360, 30, {480, true, 150}},
+        {1320, 360, 360, {480, false, 0}}, {1320, 360, 720, {480, false, 0}}, {600, 600, 600, {0, false, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(water_window_position(c.from, c.to, c.minute), c.want) << c.from << "-" << c.to << " @" << c.minute;
+}
+
+// Noon on some day, in Unix seconds, with its minute of the day.
+constexpr std::uint64_t kNoon = 1772884800;  // a multiple of 60
+constexpr std::uint64_t at_minute(std::uint32_t minute) { return kNoon + (std::int64_t(minute) - 720) * 60; }
+
+TEST(WaterPacing, IntervalAndDueTime) {
+    settings::WaterConfig w;
+    w.enabled = true;
+    // 12:00, nothing drunk: start 09:00, 720 minutes left, 8 glasses, every 90.
+    EXPECT_EQ(water_interval_minutes(w, 0, 0, kNoon, 720), 90);
+    EXPECT_EQ(water_due_at(w, 0, 0, 0, kNoon, 720), at_minute(540 + 90));
+
+    // A drink at 14:10 brings the day to 1000 ml; at 14:20 the pace counts from it.
+    const std::uint64_t drink = at_minute(850), now = at_minute(860);
+    EXPECT_EQ(water_interval_minutes(w, 1000, drink, now, 860), 102);
+    EXPECT_EQ(water_due_at(w, 1000, drink, 0, now, 860), drink + 102 * 60);
+    EXPECT_EQ(water_due_at(w, 1000, drink, at_minute(960), now, 860), at_minute(960));  // snoozed to 16:00
+    EXPECT_EQ(water_due_at(w, 1000, drink, at_minute(900), now, 860), drink + 102 * 60);
+
+    // Bounds: 30 minutes left and 4 glasses to go is 15; a fixed interval wins.
+    EXPECT_EQ(water_interval_minutes(w, 1000, at_minute(1230), at_minute(1230), 1230), 15);
+    EXPECT_EQ(water_interval_minutes(w, 1900, 0, at_minute(541), 541), 120);
+    settings::WaterConfig fixed = w;
+    fixed.every_min = 45;
+    EXPECT_EQ(water_interval_minutes(fixed, 0, 0, kNoon, 720), 45);
+    EXPECT_EQ(water_interval_minutes(fixed, 0, 0, at_minute(100), 100), 45);
+    // Outside the window: 120, and nothing is due.
+    EXPECT_EQ(water_interval_minutes(w, 0, 0, at_minute(100), 100), 120);
+    EXPECT_FALSE(water_due_at(w, 0, 0, 0, at_minute(100), 100));
+}
+
+TEST(WaterPacing, NothingDue) {
+    settings::WaterConfig w;
+    w.enabled = true;
+    EXPECT_FALSE(water_due_at(w, 2000, 0, 0, kNoon, 720));  // goal reached
+    EXPECT_FALSE(water_due_at(w, 2500, 0, 0, kNoon, 720));
+    settings::WaterConfig off = w;
+    off.enabled = false;
+    EXPECT_FALSE(water_due_at(off, 0, 0, 0, kNoon, 720));
+    settings::WaterConfig closed = w;
+    closed.from = closed.to = 600;
+    EXPECT_FALSE(water_due_at(closed, 0, 0, 0, kNoon, 720));
+    EXPECT_EQ(water_interval_minutes(closed, 0, 0, kNoon, 720), 120);
+    settings::WaterConfig zero_glass = w;
+    zero_glass.glass_ml = 0;  // 2000 glasses of 1 ml: the floor of 15 holds
+    EXPECT_EQ(water_interval_minutes(zero_glass, 0, 0, kNoon, 720), 15);
+}
+
+TEST(WaterTexts, ButtonLabelsAndRounding) {
+    using settings::WaterUnit;
+    EXPECT_EQ(water_button_label("Glass", 250, 250, WaterUnit::Liters, ".", true), "Glass (250 ml)");
+    EXPECT_EQ(water_button_label("Bottle", 500, 250, WaterUnit::Liters, ".", true), "Bottle (500 ml)");
+    EXPECT_EQ(water_button_label("Glass", 250, 250, WaterUnit::Ounces, ".", true), "Glass (8.5 oz)");
+    EXPECT_EQ(water_button_label("Glass", 250, 250, WaterUnit::Glasses, ".", true), "A glass");
+    EXPECT_EQ(water_button_label("Bottle", 500, 250, WaterUnit::Glasses, ".", true), "Bottle (2 glasses)");
+    // A system unit that resolves to glasses never exists; System is never "A glass".
+    EXPECT_EQ(water_button_label("Glass", 250, 250, WaterUnit::System, ".", false), "Glass (8.5 oz)");
+    EXPECT_EQ(format_water_amount(1000, 250, WaterUnit::Liters, ".", true), "1 L");
+    EXPECT_EQ(format_water_amount(1500, 250, WaterUnit::Liters, ",", true), "1,5 L");
+    EXPECT_EQ(format_water_amount(295, 250, WaterUnit::Ounces, ".", true), "10 oz");
+    EXPECT_EQ(format_water_amount(296, 250, WaterUnit::Ounces, ".", true), "10 oz");
+}
+
+}  // namespace
+}  // namespace buddy

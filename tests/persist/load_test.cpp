@@ -48,7 +48,7 @@ std::vector<DataFile> seven_files() {
          R"({"dnd_until":null})", status_of(persist::read_run_book)},
         {"care.json", "your pets' care", R"({"pets":{},"savedAt":1})", R"({"savedAt":2})",
          R"({"pets":{"k":{"food":1}}})", status_of(state::read_care_book)},
-        {"buddy.json", "Today and your Stats history", R"({"day":1})", R"({"day":2})", "[1]",
+        {"buddy.json", "Today and your Stats history", R"({"day":"2026-01-01"})", R"({"day":"2026-01-02"})", "[1]",
          status_of(state::read_buddy_book)},
         {"notes.json", "your notes", R"({"notes":[],"nextId":3})", R"({"nextId":4})", R"({"nextId":1.0})",
          status_of(state::read_note_book)},

@@ -141,10 +141,10 @@ TEST(GameAndBuddyFiles, UnmodelledMembersSurviveARoundTrip) {
     EXPECT_FALSE(state::read_game_state(R"({"version":-3})").ok());
     EXPECT_FALSE(state::read_game_state("[]").ok());
 
-    auto buddy = state::read_buddy_book(R"({"water":{"ml":250},"tasks":[]})");
+    auto buddy = state::read_buddy_book(R"({"day":"2026-03-07","water":{"ml":250}})");
     ASSERT_TRUE(buddy.ok());
-    EXPECT_EQ(json::write_compact(buddy->document), R"({"water":{"ml":250},"tasks":[]})");
-    EXPECT_FALSE(state::read_buddy_book(R"({"a":1,"a":1})").ok());
+    EXPECT_EQ(buddy->day, "2026-03-07");
+    EXPECT_FALSE(state::read_buddy_book(R"({"day":"a","day":"a"})").ok());
     EXPECT_FALSE(state::read_buddy_book("null").ok());
 }
 

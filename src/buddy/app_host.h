@@ -1,0 +1,26 @@
+// The buddy thread's host in the running program: the system clocks, the
+// X idle time, the capture devices, and the program's own state, events,
+// files, pets, tray and notifications.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "buddy/host.h"
+#include "state/app_state.h"
+
+namespace buddy {
+
+struct AppHostHooks {
+    // Sets the tray icon's hover text from the status (none: the name alone).
+    std::function<void(const std::optional<std::string>&)> set_tray_status;
+};
+
+std::unique_ptr<BuddyHost> make_app_buddy_host(shell::Shell& shell, state::AppState& app, AppHostHooks hooks);
+
+// The thread's body in the program.
+[[noreturn]] void run_buddy_loop(shell::Shell& shell, AppHostHooks hooks);
+
+}  // namespace buddy

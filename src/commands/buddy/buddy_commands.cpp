@@ -1,0 +1,44 @@
+#include "commands/buddy/buddy_commands.h"
+
+#include "buddy/book.h"
+#include "buddy/view.h"
+#include "locale/locale.h"
+#include "state/app_state.h"
+
+namespace commands::buddy {
+
+namespace {
+
+::buddy::Units locale_units() {
+    const locale::LocaleInfo& info = locale::system_locale();
+    return {info.decimal, info.metric};
+}
+
+}  // namespace
+
+Answer buddy_view(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const settings::Settings settings = app.settings.copy();
+    const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
+    const bool away = app.away.load();
+    ::buddy::BuddyView view;
+    {
+        auto book = app.buddy.lock();
+        view = ::buddy::build_buddy_view(*book, settings, clock, locale_units(), away);
+    }
+    view.missed = app.waiting_deliveries.copy();
+    return ::buddy::buddy_view_to_value(view);
+}
+
+Answer buddy_stats(CommandContext& context) {
+    state::AppState& app = state::get_app_state(context.shell);
+    const settings::Settings settings = app.settings.copy();
+    const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
+    json::Value out = json::Value::array();
+    auto book = app.buddy.lock();
+    for (const state::DayRecord& r : book->history) out.push_back(state::day_record_to_value(r));
+    out.push_back(state::day_record_to_value(::buddy::make_day_record(*book, settings, clock.secs)));
+    return out;
+}
+
+}  // namespace commands::buddy

@@ -1,0 +1,237 @@
+#include "buddy/route.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+
+namespace buddy {
+namespace {
+
+using testing::FakeHost;
+using testing::pet;
+
+const std::string kWave = R"({"type":"command","command":"wave"})";
+const std::string kBell = R"({"type":"nudge","icon":"bell"})";
+const std::string kNoNudge = R"({"type":"nudge","icon":null})";
+
+Delivery reminder(std::uint32_t id, const char* text = "Stretch") {
+    Delivery d;
+    d.key = {"reminder", id};
+    d.icon = NudgeIcon::Bell;
+    d.title = "Reminder";
+    d.text = text;
+    return d;
+}
+
+struct Router {
+    FakeHost host;
+    DeliveryRouter router;
+    std::vector<Delivery> waiting;
+    Mono started = Mono{};  // long before the host's clock: past the start-up delay
+
+    void pass(state::BuddyMailbox::Requests mail = {}, bool quiet = false, bool was_quiet = false) {
+        RouteInput in;
+        in.deliveries = &waiting;
+        in.mail = std::move(mail);
+        in.quiet = quiet;
+        in.was_quiet = was_quiet;
+        in.started = started;
+        router.route(host, in);
+    }
+};
+
+TEST(PickCardPet, NearestBottomLaneThenLabel) {
+    using settings::Lane;
+    EXPECT_FALSE(pick_card_pet({}, shell::Point{0, 0}));
+    struct Case {
+        std::vector<VisiblePet> pets;
+        std::optional<shell::Point> cursor;
+        const char* want;
+    } cases[] = {
+        {{pet("pet-b", 0), pet("pet-a", 500)}, shell::Point{50, 950}, "pet-b"},        // cursor inside b
+        {{pet("pet-b", 0), pet("pet-a", 500)}, shell::Point{560, 800}, "pet-a"},       // above a
+        {{pet("pet-b", 0), pet("pet-a", 200)}, shell::Point{150, 950}, "pet-a"},       // equal distance: label
+        {{pet("pet-a", 0, Lane::Top), pet("pet-b", 900)}, shell::Point{0, 950}, "pet-b"},  // bottom lane first
+        {{pet("pet-c", 0), pet("pet-b", 900)}, std::nullopt, "pet-b"},                 // no cursor: label decides
+        {{pet("pet-z", 0, Lane::Top)}, shell::Point{5000, 0}, "pet-z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pick_card_pet(c.pets, c.cursor), c.want);
+}
+
+TEST(Announcements, BodyForOneOrMany) {
+    Delivery routine;
+    routine.title = "Good morning!";
+    routine.text = "Your morning routine:";
+    routine.steps = {{"Water", true}, {"Stretch", false}, {"Plan", false}};
+    EXPECT_EQ(announcement_for({routine}).body, "Your morning routine: Stretch · Plan");
+    const Announcement three = announcement_for({reminder(1, "Call"), reminder(2), reminder(3)});
+    EXPECT_EQ(three.title, "Reminder");
+    EXPECT_EQ(three.body, "Call\n…and 2 more");
+}
+
+TEST(DeliveryRouting, NewDeliveryOpensTheCardAtTheNearestPetAndTimesOut) {
+    Router r;
+    r.host.pets = {pet("pet-1", 0), pet("pet-2", 800)};
+    r.host.cursor_at = shell::Point{820, 950};
+    r.pass();  // nothing waiting
+    EXPECT_TRUE(r.host.log.empty());
+
+    r.waiting = {reminder(1)};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"card pet-2 reminder restart", "pet-2 " + kWave}));
+    r.host.log.clear();
+    r.host.advance(1);
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"follow card"}));
+
+    r.host.log.clear();
+    r.host.advance(120);
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"hide card", "pet-2 " + kBell}));
+    r.host.log.clear();
+    r.host.advance(5);
+    r.pass();  // shown already: no new card, the nudge is not resent yet
+    EXPECT_TRUE(r.host.log.empty());
+    r.host.advance(20);
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"pet-2 " + kBell}));
+
+    // Clicking the pet brings the card back without a wave.
+    r.host.log.clear();
+    state::BuddyMailbox::Requests click;
+    click.target = "pet-2";
+    r.pass(click);
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"card pet-2 reminder restart", "pet-2 " + kNoNudge}));
+}
+
+TEST(DeliveryRouting, AnsweredDeliveryMovesTheCardOnOrCloses) {
+    Router r;
+    r.host.pets = {pet("pet-1", 0)};
+    r.waiting = {reminder(1), reminder(2)};
+    r.pass();
+    EXPECT_TRUE(r.host.saw("card pet-1 reminder restart"));
+    EXPECT_EQ(r.host.card_view.delivery, (DeliveryKey{"reminder", 1}));
+    r.host.log.clear();
+    r.waiting = {reminder(2)};  // the first was answered
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"card pet-1 reminder restart"}));
+    EXPECT_EQ(r.host.card_view.delivery, (DeliveryKey{"reminder", 2}));
+    r.host.log.clear();
+    r.waiting.clear();
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"hide card"}));
+}
+
+TEST(DeliveryRouting, ChangedTextRedrawsInPlace) {
+    Router r;
+    r.host.pets = {pet("pet-1", 0)};
+    r.waiting = {reminder(1, "a")};
+    r.pass();
+    r.host.log.clear();
+    r.waiting = {reminder(1, "b")};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"card pet-1 reminder keep"}));
+}
+
+TEST(DeliveryRouting, NoPetMeansOneNotificationAndAMissedEntry) {
+    Router r;
+    r.waiting = {reminder(1, "Call"), reminder(2), reminder(3)};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call\n…and 2 more"}));
+    EXPECT_EQ(r.router.missed(r.waiting).size(), 3u);
+    r.host.log.clear();
+    r.pass();
+    EXPECT_TRUE(r.host.log.empty());
+    // A delivery that stops waiting and comes back is new again.
+    r.waiting = {reminder(2)};
+    r.pass();
+    r.waiting = {reminder(1, "Call"), reminder(2)};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call"}));
+    // A failed notification still counts as announced.
+    Router failing;
+    failing.host.notify_fails = true;
+    failing.waiting = {reminder(5)};
+    failing.pass();
+    failing.pass();
+    EXPECT_EQ(failing.host.log.size(), 1u);
+}
+
+TEST(DeliveryRouting, QuietTimeNudgesAndReturnsTheCardAfter) {
+    Router r;
+    r.host.pets = {pet("pet-1", 0), pet("pet-top", 500, settings::Lane::Top)};
+    r.waiting = {reminder(1)};
+    r.pass();
+    r.host.log.clear();
+    r.pass({}, true, false);  // do-not-disturb began
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"hide card", "pet-1 " + kBell}));
+    r.host.log.clear();
+    r.host.advance(30);
+    r.pass({}, true, true);
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"pet-1 " + kBell}));
+    // "Show what's waiting" still opens the card in quiet time.
+    r.host.log.clear();
+    state::BuddyMailbox::Requests show;
+    show.show = true;
+    r.pass(show, true, true);
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"card pet-1 reminder restart", "pet-1 " + kWave, "pet-1 " + kNoNudge}));
+    r.host.hide_card();
+    r.host.log.clear();
+    // When the quiet time ends, the delivery taken off the card earlier... was shown again above.
+    // A new one arriving in quiet time waits for the end of it.
+    r.waiting.push_back(reminder(2));
+    r.pass({}, true, true);
+    EXPECT_FALSE(r.host.saw("card pet-1 reminder restart"));
+    r.host.log.clear();
+    r.pass({}, false, true);
+    EXPECT_TRUE(r.host.saw("card pet-1 reminder restart"));
+}
+
+TEST(DeliveryRouting, TopLanePetNeverWearsTheNudge) {
+    Router r;
+    r.host.pets = {pet("pet-top", 0, settings::Lane::Top)};
+    r.waiting = {reminder(1)};
+    r.pass({}, true, false);
+    EXPECT_TRUE(r.host.log.empty());
+}
+
+TEST(DeliveryRouting, HoverCardAndStartUpHoldBack) {
+    Router r;
+    r.host.pets = {pet("pet-1", 0)};
+    r.host.card_view.owner = "pet-1";  // the hover card
+    r.waiting = {reminder(1)};
+    state::BuddyMailbox::Requests show;
+    show.show = true;
+    r.pass(show);
+    EXPECT_TRUE(r.host.log.empty());
+    state::BuddyMailbox::Requests click;
+    click.target = "pet-1";
+    r.pass(click);
+    EXPECT_TRUE(r.host.saw("card pet-1 reminder restart"));
+
+    Router early;
+    early.started = early.host.mono_now - std::chrono::seconds(7);
+    early.waiting = {reminder(1)};
+    early.pass();
+    EXPECT_TRUE(early.host.log.empty());
+    early.host.advance(1);
+    early.pass();
+    EXPECT_EQ(early.host.log.size(), 1u);  // the notification
+}
+
+TEST(DeliveryRouting, WithoutACardWindowPetsWearTheNudgeAndClicksNotify) {
+    Router r;
+    r.host.card_window = false;
+    r.host.pets = {pet("pet-1", 0)};
+    r.waiting = {reminder(1, "Call")};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call", "pet-1 " + kBell}));
+    r.host.log.clear();
+    state::BuddyMailbox::Requests click;
+    click.target = "pet-1";
+    r.pass(click);
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call"}));
+}
+
+}  // namespace
+}  // namespace buddy
