@@ -11,6 +11,7 @@
 #include "platform/capture_exclusion.h"
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
+#include "windows/overlay.h"
 
 namespace windows {
 
@@ -156,25 +157,7 @@ double card_default_height(state::AppState& app) {
 }
 
 shell::WindowOptions card_window_options(double height) {
-    shell::WindowOptions o;
-    o.label = std::string(kCardLabel);
-    o.page = "card.html";
-    o.title = std::string(kCardTitle);
-    o.width = kCardWidth;
-    o.height = height;
-    o.visible = false;
-    o.decorated = false;
-    o.shadow = false;
-    o.transparent = true;
-    o.always_on_top = true;
-    o.skip_taskbar = true;
-    o.resizable = false;
-    o.focusable = false;
-    o.all_workspaces = true;
-    o.file_drops = false;
-    // Placed exactly beside its pet, like the pet windows.
-    o.override_redirect = true;
-    return o;
+    return overlay_window_options(std::string(kCardLabel), "card.html", std::string(kCardTitle), kCardWidth, height);
 }
 
 base::Status ensure_card_window(shell::Shell& shell) {

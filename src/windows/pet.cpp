@@ -20,6 +20,7 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "windows/overlay.h"
 #include "windows/pet_neighbours.h"
 
 namespace windows {
@@ -147,27 +148,10 @@ shell::Point choose_pet_position(const state::Instance& instance, PetSize size,
 }
 
 shell::WindowOptions pet_window_options(const std::string& label, PetSize size, shell::Point position, bool debug) {
-    shell::WindowOptions o;
-    o.label = label;
-    o.page = debug ? "pet.html?debug=1" : "pet.html";
-    o.title = std::string(kPetWindowTitle);
-    o.width = size.w;
-    o.height = size.h;
+    shell::WindowOptions o = overlay_window_options(label, debug ? "pet.html?debug=1" : "pet.html",
+                                                    std::string(kPetWindowTitle), size.w, size.h);
     o.x = position.x;
     o.y = position.y;
-    o.visible = false;
-    o.decorated = false;
-    o.shadow = false;
-    o.transparent = true;
-    o.always_on_top = true;
-    o.skip_taskbar = true;
-    o.resizable = false;
-    o.focusable = false;
-    o.all_workspaces = true;
-    o.file_drops = false;
-    // Placed exactly and never stacked, focused or decorated by the window
-    // manager.
-    o.override_redirect = true;
     return o;
 }
 

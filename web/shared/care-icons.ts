@@ -41,6 +41,12 @@ export const FUN_ICON: PixelArt = {
   palette: { k: K, p: '#f0a8d8' },
 };
 
+/** Letters z: a pet asleep. */
+export const SLEEP_ICON: PixelArt = {
+  rows: ['....zzzz.', '.......z.', '......z..', '.....zzzz', 'zzz......', '..z......', '.z.......', 'zzz......'],
+  palette: { z: '#639bff' },
+};
+
 export type DeliveryIcon = 'bell' | 'drop' | 'sun' | 'moon' | 'tomato' | 'hourglass' | 'coffee';
 
 export const DELIVERY_ICONS: Readonly<Record<DeliveryIcon, PixelArt>> = {

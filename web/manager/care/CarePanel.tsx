@@ -7,7 +7,8 @@ import { MOOD_LABELS, NEED_KINDS, heartIcons, heartsOf, moodOf } from '@shared/c
 import { NeedsMeter } from '@shared/NeedsMeter';
 import { PixelIcon } from '@shared/PixelIcon';
 import { api, useApp } from '../app-store';
-import { NEED_COLOURS, NO_CHANGE, SLEEP_ICON, chips, panelButtons, type Change, type PanelButton } from './care-panel';
+import { SLEEP_ICON } from '@shared/care-icons';
+import { NEED_COLOURS, NO_CHANGE, chips, panelButtons, type Change, type PanelButton } from './care-panel';
 import './care-panel.css';
 
 export interface CarePanelProps {

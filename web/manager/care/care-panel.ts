@@ -1,16 +1,10 @@
 // The care panel's rules: its buttons, what each would change and the
 // words that say so.
-import { FOOD_ICONS, FUN_ICON, type Food } from '@shared/care-icons';
+import { FOOD_ICONS, FUN_ICON, SLEEP_ICON, type Food } from '@shared/care-icons';
 import { DELIVERY_ICONS } from '@shared/care-icons';
 import type { Needs } from '@shared/care';
 import type { PixelArt } from '@shared/pixel-art';
 
-
-/** Letters z, the sleep icon of the Pets tab. */
-export const SLEEP_ICON: PixelArt = {
-  rows: ['.....zzzz', '.......z.', '......z..', 'zzzz.zzzz', '..z......', '.z.......', 'zzzz.....', '.........'],
-  palette: { z: '#639bff' },
-};
 
 export interface Change {
   food: number;

@@ -1,6 +1,6 @@
 // The selected pet's sheet: name, status, main actions and the Care, Desktop
 // and Info panels.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { FUN_ICON } from '@shared/care-icons';
 import { HERO_CLASSES, heroClassOf, tierColour, tierName, type HeroTag } from '@shared/hero';
 import { PixelIcon } from '@shared/PixelIcon';
@@ -9,7 +9,7 @@ import type { MenuEntry } from '@shared/shell-ops';
 import { api, appStore, useApp } from '../app-store';
 import { CarePanel } from '../care/CarePanel';
 import type { PetView } from '../types';
-import { Checkbox, Slider } from '../widgets/widgets';
+import { Checkbox, Slider, useInlineEdit } from '../widgets/widgets';
 import * as act from './actions';
 import { BIN_ICON, folderIcon, HOUSE_ICON, INFO_ICON, PENCIL_ICON, SCREEN_ICON, SPARKLE_ICON } from './icons';
 import { collectionColour, collectionOf, collectionsOf, moveChoice } from './roster';
@@ -126,19 +126,11 @@ export function PetSheet({ pet, count, hero, panel, setPanel, openRemove }: PetS
 }
 
 function RenameField({ pet, onDone }: { pet: PetView; onDone: () => void }) {
-  const ref = useRef<HTMLInputElement>(null);
-  const done = useRef(false);
-  useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
-  }, []);
-  const finish = (text: string | null) => {
-    if (done.current) return;
-    done.current = true;
+  const { ref, finish } = useInlineEdit((text) => {
     onDone();
     const name = text?.trim() ?? '';
     if (name !== '' && name !== pet.displayName) void api.renamePet(pet.key, name).catch(act.toastError);
-  };
+  });
   return (
     <input
       ref={ref}

@@ -11,6 +11,7 @@ import { PetSheet, type PanelId } from './PetSheet';
 import { removeDialogText } from './roster';
 import { Roster } from './Roster';
 import { Stage } from './Stage';
+import { useEscape } from '../widgets/widgets';
 import './pets.css';
 
 const noHeroes = () => null;
@@ -67,14 +68,8 @@ function RemoveDialog({ pets, onClose }: { pets: PetView[]; onClose: () => void 
   const cancel = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     cancel.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  }, []);
+  useEscape(onClose);
   const confirm = () => {
     const keys = pets.map((p) => p.key);
     onClose();

@@ -2,15 +2,15 @@
 // selection, menus, keys and drag and drop.
 import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { ENERGY_ICON, FOOD_ICONS, FUN_ICON } from '@shared/care-icons';
+import { ENERGY_ICON, FOOD_ICONS, FUN_ICON, SLEEP_ICON } from '@shared/care-icons';
 import { HERO_CLASSES, heroClassOf, type HeroTag } from '@shared/hero';
 import { PixelIcon } from '@shared/PixelIcon';
 import { isMac } from '@shared/platform';
 import { appStore, useApp } from '../app-store';
 import type { Collection, PetView } from '../types';
-import { Segmented } from '../widgets/widgets';
+import { Segmented, useInlineEdit } from '../widgets/widgets';
 import * as act from './actions';
-import { folderIcon, PAW_ICON, PLUS_ICON, SLEEP_ICON } from './icons';
+import { folderIcon, PAW_ICON, PLUS_ICON } from './icons';
 import {
   bulkMenuItems,
   collectionColour,
@@ -473,17 +473,7 @@ function CollectionHead(props: {
 
 /** The collection name field: Enter or leaving saves, Escape cancels; its keys stay in it. */
 function NameField({ name, onDone }: { name: string; onDone: (text: string | null) => void }) {
-  const ref = useRef<HTMLInputElement>(null);
-  const done = useRef(false);
-  useEffect(() => {
-    ref.current?.focus();
-    ref.current?.select();
-  }, []);
-  const finish = (text: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(text);
-  };
+  const { ref, finish } = useInlineEdit(onDone);
   return (
     <input
       ref={ref}

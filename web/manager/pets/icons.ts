@@ -64,11 +64,6 @@ export const SCREEN_ICON: PixelArt = {
   palette: { k: K, b: '#306082', l: '#cbdbfc', g: '#99e550' },
 };
 
-export const SLEEP_ICON: PixelArt = {
-  rows: ['....zzzz.', '.......z.', '......z..', '.....zzzz', 'zzz......', '..z......', '.z.......', 'zzz......'],
-  palette: { z: '#639bff' },
-};
-
 export const PLUS_ICON: PixelArt = {
   rows: ['..kk..', '..kk..', 'kkkkkk', 'kkkkkk', '..kk..', '..kk..'],
   palette: { k: 'currentColor' },

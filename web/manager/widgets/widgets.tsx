@@ -169,6 +169,38 @@ export function Panel(props: {
   );
 }
 
+/** Calls `onEscape` when Escape is pressed anywhere in the page, while the caller is shown. */
+export function useEscape(onEscape: () => void): void {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      onEscape();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [onEscape]);
+}
+
+/**
+ * A field edited in place: focused and selected when it appears; `finish`
+ * (the text, or null to cancel) runs the caller's `onFinish` only once.
+ */
+export function useInlineEdit(onFinish: (text: string | null) => void) {
+  const ref = useRef<HTMLInputElement>(null);
+  const done = useRef(false);
+  useEffect(() => {
+    ref.current?.focus();
+    ref.current?.select();
+  }, []);
+  const finish = (text: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onFinish(text);
+  };
+  return { ref, finish };
+}
+
 export function SettingsDialog(props: {
   title: string;
   className?: string;
@@ -180,15 +212,7 @@ export function SettingsDialog(props: {
   useEffect(() => {
     done.current?.focus();
   }, []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  useEscape(onClose);
   const onBackdrop = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
     if (event.target === event.currentTarget) onClose();
   };
