@@ -32,9 +32,6 @@ struct CareCommands : PetFixture {
         shell.clear_records();
     }
 
-    // Queued saves of care.json land before the temporary folders go.
-    void TearDown() override { persist::wait_for_saver(); }
-
     std::uint32_t bring_out(const std::string& id, const std::string& key, double x) {
         state::Instance i;
         i.id = id;

@@ -265,7 +265,10 @@ struct PetLog : PetCommands {
         sink->set_pattern("%l|%n|%v");
         logger->sinks().push_back(sink);
     }
-    void TearDown() override { logger->sinks().pop_back(); }
+    void TearDown() override {
+        PetCommands::TearDown();
+        logger->sinks().pop_back();
+    }
 };
 
 TEST_F(PetLog, WritesOneRecordAtErrorOnlyForExactlyError) {

@@ -19,8 +19,6 @@ struct Hotkeys : windows::testing::PetFixture {
         open_manager();
         install_shortcut_handler(shell);
     }
-    // Files still queued are written before the folders go.
-    void TearDown() override { persist::wait_for_saver(); }
 };
 
 TEST_F(Hotkeys, RegisteredWhenOnReleasedWhenOffNeverTwice) {

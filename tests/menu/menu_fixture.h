@@ -32,9 +32,6 @@ struct MenuFixture : windows::testing::PetFixture {
         shell.clear_records();
     }
 
-    // Files still queued are written before the folders go.
-    void TearDown() override { persist::wait_for_saver(); }
-
     std::string file(const std::filesystem::path& path) {
         persist::wait_for_saver();
         std::ifstream in(path);

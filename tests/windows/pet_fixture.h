@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "library/pet_library.h"
+#include "persist/store.h"
 #include "shell/memory_shell.h"
 #include "state/app_state.h"
 
@@ -45,6 +46,9 @@ struct PetFixture : ::testing::Test {
         add_library_pet(*app, "l_cat", "Cat");
         add_library_pet(*app, "l_dog", "Dog");
     }
+
+    // Saves queued by the test land before its temporary folders go.
+    void TearDown() override { persist::wait_for_saver(); }
 
     // The manager window, so that events to it are recorded.
     void open_manager() {
