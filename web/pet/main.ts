@@ -1,9 +1,9 @@
 // The pet page: one canvas, one pet, its own loop.
 import { bridge } from '@shared/bridge';
 import { randomSeed } from '@shared/random';
+import { copyCells, loadSheet } from '@shared/sheet-image';
 import pixelFontUrl from '../theme/generated/PurrlockePixel.woff2?url';
 import { loadPixelFont } from './font';
-import { copyCells, loadSheet } from '@shared/sheet-image';
 import { HitMasks } from './hit-masks';
 import { PetPage } from './page';
 import { errorText } from './pet-bridge';

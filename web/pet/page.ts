@@ -377,7 +377,8 @@ export class PetPage implements EmoteInputs {
         this.lastDraw = '';
         this.poke();
       })().catch((e: unknown) => {
-        if (this.refetch === refetch) this.refetch = null;
+        // The entry stays: this size is not tried again (each draw would
+        // retry and log), a later size change tries afresh.
         this.bridge.log('error', `could not redraw the sheet at its new size: ${e instanceof Error ? e.message : String(e)}`);
       });
     }, RECOPY_AFTER_MS);
