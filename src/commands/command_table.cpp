@@ -11,6 +11,7 @@
 #include "commands/card/card_commands.h"
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
+#include "commands/gallery/gallery_commands.h"
 #include "commands/manager/app_action.h"
 #include "commands/manager/collection_commands.h"
 #include "commands/manager/library_commands.h"
@@ -70,9 +71,9 @@ const std::vector<CommandSpec>& table() {
         {"import_paths",         {{"paths", StringList}, word("policy", manager::decode_import_policy)}, TaskJob, Core, false, manager::import_paths},
         {"open_link",            {{"url", String}},                                          Main,    Core,     false,   manager::open_link},
         // --- pet library
-        {"gallery_browse",       {record("query")},                                          TaskJob, Library,  false,   nullptr},
-        {"gallery_install",      {{"id", String}},                                           TaskJob, Library,  false,   nullptr},
-        {"import_url",           {{"url", String}},                                          TaskJob, Library,  false,   nullptr},
+        {"gallery_browse",       {record("query", gallery_cmd::decode_gallery_query)},      TaskJob, Library,  false,   gallery_cmd::gallery_browse},
+        {"gallery_install",      {{"id", String}},                                           TaskJob, Library,  false,   gallery_cmd::gallery_install},
+        {"import_url",           {{"url", String}},                                          TaskJob, Library,  false,   gallery_cmd::import_url},
         // --- desktop presence: the pet page
         {"pet_init",             {{"channel", Channel}},                                     Main,    Presence, kWindow, pet::pet_init},
         {"pet_context_menu",     {},                                                         Main,    Presence, kWindow, pet::pet_context_menu},
