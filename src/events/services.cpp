@@ -25,4 +25,10 @@ base::Status reveal_in_file_manager(shell::Shell& shell, const std::string& path
     return services->reveal(path);
 }
 
+base::Status set_launch_at_login(shell::Shell& shell, bool on) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->launch_at_login) return base::fail("Purrlocke cannot start at login on this desktop.");
+    return services->launch_at_login(on);
+}
+
 }  // namespace events

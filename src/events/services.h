@@ -22,11 +22,14 @@ struct DesktopServices {
     std::function<base::Status(const std::string& target)> open;
     // Shows a file or folder selected in the file manager.
     std::function<base::Status(const std::string& path)> reveal;
+    // Registers (true) or removes (false) the program's start at login.
+    std::function<base::Status(bool on)> launch_at_login;
 };
 
 void refresh_tray_menu(shell::Shell& shell);
 base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body);
 base::Status open_with_system(shell::Shell& shell, const std::string& target);
 base::Status reveal_in_file_manager(shell::Shell& shell, const std::string& path);
+base::Status set_launch_at_login(shell::Shell& shell, bool on);
 
 }  // namespace events

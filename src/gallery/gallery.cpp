@@ -250,7 +250,8 @@ base::Result<GalleryQuery> read_gallery_query(const json::Value& value) {
     else return base::fail("unknown variant for `kind`, expected one of `all`, `animal`, `creature`, `person`, `object`");
 
     const json::Value& page = value["page"];
-    if (!page.is_number_unsigned() || page.get<std::uint64_t>() > 0xFFFFFFFFu)
+    const bool whole = page.is_number_unsigned() || (page.is_number_integer() && page.get<std::int64_t>() >= 0);
+    if (!whole || page.get<std::uint64_t>() > 0xFFFFFFFFu)
         return base::fail(fmt::format("invalid value for `page`: {}, expected u32", json::write_compact(page)));
     q.page = static_cast<std::uint32_t>(page.get<std::uint64_t>());
     return q;

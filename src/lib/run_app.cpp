@@ -114,6 +114,7 @@ int run_app(int argc, char** argv) {
     std::unique_ptr<shell::Shell> shell = std::move(*made);
     shell::Shell& s = *shell;
     install_opener(s);
+    install_launch_at_login(s);
 
     // 4. Scheme, listeners and the command dispatcher.
     scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));

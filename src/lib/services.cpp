@@ -1,8 +1,10 @@
 #include "lib/services.h"
 
 #include "base/log.h"
+#include "config/app_config.h"
 #include "events/services.h"
 #include "menu/actions.h"
+#include "platform/autostart.h"
 #include "platform/opener.h"
 
 namespace app {
@@ -13,8 +15,25 @@ constexpr const char* kLog = "purrlocke_lib";
 // Seam (crash reports): reads the consent and starts the reporter.
 bool decide_crash_reporting(const AppContext&) { return false; }
 
-// Seam (start at login): the autostart entry is written by the settings that switch it on.
+// The autostart entry is written and removed by the settings that switch it
+// (install_launch_at_login); nothing to prepare before the shell exists.
 void enable_start_at_login(const AppContext&, const std::vector<std::string>&) {}
+
+void install_launch_at_login(shell::Shell& shell) {
+    auto* services = shell.try_state<events::DesktopServices>();
+    if (services == nullptr) {
+        shell.manage(std::make_shared<events::DesktopServices>());
+        services = shell.try_state<events::DesktopServices>();
+    }
+    services->launch_at_login = [](bool on) -> base::Status {
+        auto file = platform::autostart_file(config::kIdentifier);
+        if (!file.ok()) return base::unexpected(std::move(file).error());
+        if (!on) return platform::disable_autostart(*file);
+        auto program = platform::current_program();
+        if (!program.ok()) return base::unexpected(std::move(program).error());
+        return platform::enable_autostart(*file, config::kProductName, *program, kAutostartArgs);
+    };
+}
 
 // The opener is installed on the shell once it exists (install_opener).
 void enable_opener(const AppContext&) {}

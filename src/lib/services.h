@@ -24,6 +24,9 @@ void enable_opener(const AppContext& context);
 // Links, files and folders go to the desktop's handlers through the desktop
 // services; called once the shell exists.
 void install_opener(shell::Shell& shell);
+// Start at login follows its setting through the desktop services; called
+// once the shell exists.
+void install_launch_at_login(shell::Shell& shell);
 void enable_dialogs(const AppContext& context);
 void enable_notifications(const AppContext& context);
 void enable_updater(const AppContext& context);

@@ -7,6 +7,7 @@
 
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
+#include "events/services.h"
 #include "persist/store.h"
 #include "settings/settings.h"
 #include "shell/memory_shell.h"
@@ -194,6 +195,38 @@ TEST_F(UpdateSettings, TheNativeThemeFollowsTheThemeSetting) {
     ASSERT_TRUE(send(sent).ok);
     EXPECT_EQ(themes(), (std::vector<json::Value>{json::Value(true), json::Value(false), json::Value(nullptr),
                                                   json::Value(true)}));
+}
+
+TEST_F(UpdateSettings, StartAtLoginFollowsItsSettingAndAFailureIsOnlyLogged) {
+    std::vector<bool> switched;
+    base::Status outcome;
+    auto services = std::make_shared<events::DesktopServices>();
+    services->launch_at_login = [&](bool on) {
+        switched.push_back(on);
+        return outcome;
+    };
+    shell->manage(services);
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["launchAtLogin"] = true;
+    ASSERT_TRUE(send(sent).ok);
+    ASSERT_TRUE(send(sent).ok);  // unchanged: not switched again
+    sent["launchAtLogin"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+
+    outcome = base::fail("read-only folder");
+    sent["launchAtLogin"] = true;
+    auto reply = send(sent);
+    ASSERT_TRUE(reply.ok);
+    EXPECT_TRUE(reply.value.is_null());
+    EXPECT_TRUE(app->settings.copy().launch_at_login);
+    EXPECT_NE(settings_file().find("\"launchAtLogin\": true"), std::string::npos);
+}
+
+TEST(CaptureProtection, CoversThePetAndCardWindowsOnly) {
+    for (const char* yes : {"pet-", "pet-00c0ffee", "card"}) EXPECT_TRUE(manager::is_pet_or_card_label(yes)) << yes;
+    for (const char* no : {"pet", "Pet-1", "cards", "manager", "capture", "", "xpet-1"})
+        EXPECT_FALSE(manager::is_pet_or_card_label(no)) << no;
 }
 
 }  // namespace

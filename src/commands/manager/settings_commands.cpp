@@ -5,8 +5,10 @@
 #include "base/log.h"
 #include "care/book.h"
 #include "events/manager_events.h"
+#include "events/services.h"
 #include "hotkey/hotkey.h"
 #include "library/text.h"
+#include "platform/capture_exclusion.h"
 #include "power/power_saver.h"
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
@@ -19,9 +21,6 @@ namespace {
 
 constexpr const char* kLog = "purrlocke_lib::commands::manager";
 
-// Seams for the areas that act on a change of one setting. Each owner fills
-// in its own; until then the change is only stored and sent to the pages.
-
 // The native frames and menus follow the theme setting.
 void set_app_theme(shell::Shell& shell, settings::Theme theme) {
     switch (theme) {
@@ -30,16 +29,16 @@ void set_app_theme(shell::Shell& shell, settings::Theme theme) {
         case settings::Theme::System: shell.set_app_theme(std::nullopt); return;
     }
 }
-// Seam (start at login): registers or removes the autostart entry.
-base::Status set_launch_at_login(shell::Shell&, bool) { return {}; }
 // Takes the hover card down; a delivery stays.
 void hide_card_unless_delivery(shell::Shell& shell) {
     state::AppState& app = state::get_app_state(shell);
     if (!windows::card_shows_delivery(app)) windows::hide_card(shell, app);
 }
-// Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
+// Seam (Quest game, not built yet): sends each pet on the desktop its hat,
+// once per instance in instance-id order; none with the Quest off.
 void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
-// Seam (crash reports): consent given or withdrawn.
+// Seam (crash reports, not built yet): on, start the reporter when an
+// endpoint is configured; off, withdraw consent and shut a running client down.
 void set_crash_reporting(shell::Shell&, bool) {}
 // Publishes the care book so the pages show or hide the needs: every pet
 // instance's key, in instance-id order (a pet out twice is named twice).
@@ -51,14 +50,24 @@ void publish_care_book(shell::Shell& shell) {
 }
 // Wakes the sampling thread to pick up its settings.
 void wake_sysmon(shell::Shell& shell) { sysmon::wake_sysmon(state::get_app_state(shell), false); }
-// Screen-capture exclusion of the pet and card windows (hideFromCapture) has
-// no equivalent on X11: nothing to do.
+// Asks for the pet and card windows to be kept out of screen captures, or
+// shown in them again; the manager and capture windows are left alone. The
+// answer is ignored (X11 cannot exclude a window, so the setting only
+// takes effect where the platform can).
+void set_capture_protection(shell::Shell& shell, bool protect) {
+    for (const std::string& label : shell.window_labels())
+        if (is_pet_or_card_label(label)) (void)platform::set_window_content_protected(label, protect);
+}
 
 void send_settings_to_pets(state::AppState& state, const settings::Settings& s) {
     state::broadcast_pet_message(state, protocol::settings_message(s));
 }
 
 }  // namespace
+
+bool is_pet_or_card_label(std::string_view label) {
+    return (label.size() >= 4 && label.starts_with("pet-")) || label == "card";
+}
 
 base::Result<std::any> decode_settings(const json::Value& value) {
     auto read = settings::read_settings_value(value);
@@ -94,7 +103,7 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     }
     const settings::Settings& old = *previous;
     if (old.launch_at_login != next.launch_at_login) {
-        auto changed = set_launch_at_login(shell, next.launch_at_login);
+        auto changed = events::set_launch_at_login(shell, next.launch_at_login);
         if (!changed.ok()) LOG_ERROR(kLog, "could not change launch at login: {}", changed.error().message);
     }
     if (old.care != next.care || old.hover_card != next.hover_card) hide_card_unless_delivery(shell);
@@ -105,6 +114,7 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     if (old.energy_saver != next.energy_saver) power::check_power_saver(shell, state);
     if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
     if (old.care != next.care) publish_care_book(shell);
+    if (old.hide_from_capture != next.hide_from_capture) set_capture_protection(shell, next.hide_from_capture);
     if (old.hide_in_full_screen && !next.hide_in_full_screen) {
         // Pets hidden only because of a full-screen window come back at once.
         if (state.full_screen.exchange(false)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <string_view>
 
 #include "commands/command.h"
 #include "settings/settings.h"
@@ -24,5 +25,9 @@ Answer update_settings(CommandContext& context);
 // applied once. Failures inside are logged or ignored, never reported.
 void apply_settings(shell::Shell& shell, state::AppState& state, const settings::Settings* previous,
                     const settings::Settings& next);
+
+// The windows the capture-protection setting covers: the pet windows (labels
+// starting "pet-") and the card window ("card").
+bool is_pet_or_card_label(std::string_view label);
 
 }  // namespace commands::manager

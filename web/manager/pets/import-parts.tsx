@@ -101,7 +101,7 @@ export function ConflictDialog() {
   };
   return (
     <div class="modal-backdrop">
-      <div class="ase-window dialog conflict-dialog" role="dialog" aria-modal="true" aria-label="Replace pet?">
+      <div class="ase-window dialog conflict-dialog" role="dialog" aria-modal="true" aria-label="Pet already exists">
         <div class="ase-window__title">Replace pet?</div>
         <button type="button" class="ase-window__close" aria-label="Close" onClick={skip} />
         <div class="dialog__body">
@@ -111,13 +111,13 @@ export function ConflictDialog() {
           <p class="ase-note ase-mini conflict-dialog__file">{fileNameOf(conflict.path)}</p>
         </div>
         <div class="dialog__buttons">
-          <button type="button" class="ase-btn" onClick={() => answer('replace')}>
+          <button type="button" class="ase-btn ase-btn--primary" onClick={() => answer('replace')}>
             Replace
           </button>
           <button type="button" class="ase-btn" onClick={() => answer('keepboth')}>
             Keep both
           </button>
-          <button type="button" ref={skipButton} class="ase-btn ase-btn--primary" onClick={skip}>
+          <button type="button" ref={skipButton} class="ase-btn" onClick={skip}>
             Skip
           </button>
         </div>
