@@ -20,11 +20,12 @@ namespace {
 Answer buddy_view(CommandContext& context) {
     state::AppState& app = state::get_app_state(context.shell);
     const settings::Settings settings = app.settings.copy();
-    const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
-    const bool away = app.away.load();
     ::buddy::BuddyView view;
     {
+        // The clock is read once the book is ours, so the view is of one moment.
         auto book = app.buddy.lock();
+        const bool away = app.away.load();
+        const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
         view = ::buddy::build_buddy_view(*book, settings, clock, locale_units(), away);
     }
     view.missed = app.waiting_deliveries.copy();
@@ -34,9 +35,9 @@ Answer buddy_view(CommandContext& context) {
 Answer buddy_stats(CommandContext& context) {
     state::AppState& app = state::get_app_state(context.shell);
     const settings::Settings settings = app.settings.copy();
-    const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
     json::Value out = json::Value::array();
     auto book = app.buddy.lock();
+    const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
     for (const state::DayRecord& r : book->history) out.push_back(state::day_record_to_value(r));
     // Today only once the buddy thread has started a day.
     if (!book->day.empty())
