@@ -164,6 +164,35 @@ describe('the hero sheet', () => {
   });
 });
 
+describe('sheet actions', () => {
+  const act_ = (view: GameView) => ({ view, gold: 0, item: null, xp: 0, accountUp: null, unlocks: [] });
+
+  it('a chosen perk clicked again is taken back; an open row without a choice marks the Skills tab', async () => {
+    const tiered = { ...heroes, l_biscuit: heroView({ tier: 2, cap: 60, perks: [1, 0, 0, 0] }) };
+    const bridge = show(gameView({ heroes: tiered, party: ['l_biscuit'] }), {}, threePets, { game_act: act_(gameView({ heroes: tiered, party: ['l_biscuit'], rev: 1 })) });
+    await flush();
+    const skills = button(/^Skills/);
+    expect(skills.querySelector('.quest-dot')).not.toBeNull();
+    act(() => skills.click());
+    const chosen = root.querySelector('.quest-perk.is-selected') as HTMLButtonElement;
+    act(() => chosen.click());
+    await flush();
+    expect(bridge.calls.find((c) => c.command === 'game_act')?.args).toMatchObject({ action: { type: 'pickPerk', key: 'l_biscuit', row: 0 } });
+    expect((bridge.calls.find((c) => c.command === 'game_act')?.args.action as { choice: number }).choice).toBe(0);
+    expect([...root.querySelectorAll('.quest-perk')].filter((b) => (b as HTMLButtonElement).disabled)).toHaveLength(4);
+  });
+
+  it('an account level from an action is toasted with its unlocks', async () => {
+    const after = gameView({ heroes, party: ['l_biscuit'], rev: 2, account: { level: 2, xp: 25, into: 0, next: 40, bonus: 0.0025 } });
+    show(gameView({ heroes, party: ['l_biscuit'] }), {}, threePets, { game_act: { ...act_(after), accountUp: 2, unlocks: ['shop'] } });
+    await flush();
+    act(() => button(/^Gear/).click());
+    act(() => button('Plain').click());
+    await flush();
+    expect(appStore.getState().toasts.map((t) => t.text)).toEqual(['Account level 2! Every hero is now +0.25% stronger, for good.', 'Unlocked: The shopkeeper.']);
+  });
+});
+
 describe('a battle', () => {
   it('fights the selected stage, reports it and takes the reply', async () => {
     let battleArgs: Record<string, unknown> | null = null;

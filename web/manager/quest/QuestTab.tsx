@@ -458,7 +458,16 @@ function QuestBoard({ view }: { view: GameView }) {
           <span title="Stars">★ {view.stars}</span>
           <span>Best {view.record}</span>
           <button type="button" class="ase-btn" disabled={view.starGain <= 0} onClick={() => setRebirthOpen(true)}>
-            {view.starGain > 0 ? `Rebirth +${view.starGain}` : `Rebirth ${Math.min(view.cleared, QuestTuning.rebirthAt)}/${QuestTuning.rebirthAt}`}
+            {view.starGain > 0 ? (
+              `Rebirth +${view.starGain}`
+            ) : (
+              <>
+                Rebirth {Math.min(view.cleared, QuestTuning.rebirthAt)}/{QuestTuning.rebirthAt}{' '}
+                <span class="quest-bar">
+                  <span style={{ width: `${(Math.min(view.cleared, QuestTuning.rebirthAt) / QuestTuning.rebirthAt) * 100}%` }} />
+                </span>
+              </>
+            )}
           </button>
           <label class="quest-sound">
             <input

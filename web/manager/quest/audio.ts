@@ -208,7 +208,9 @@ export class QuestAudio {
 
   preview(id: string): void {
     this.unlock();
-    this.play(id);
+    const ctx = this.ctx;
+    if (!ctx || !this.enabled) return;
+    void ctx.resume().then(() => this.play(id), () => {});
     if (this.previewTimer) clearTimeout(this.previewTimer);
     this.previewTimer = setTimeout(() => this.suspend(), 1500);
   }
@@ -217,10 +219,7 @@ export class QuestAudio {
     const ctx = this.ctx;
     if (!ctx || !this.master || !this.enabled) return;
     if (typeof document !== 'undefined' && document.hidden) return;
-    if (ctx.state !== 'running') {
-      void ctx.resume();
-      return;
-    }
+    if (ctx.state !== 'running') return;
     const admit = this.gate.admit(id, ctx.currentTime);
     if (!admit.ok) return;
     this.master.gain.value = masterGain(this.volume);

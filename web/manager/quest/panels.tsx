@@ -4,7 +4,8 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { formatNumber } from '@shared/number-format';
 import { useEscape } from '../widgets/widgets';
 import { useQuest } from './context';
-import { effectiveIlvl, gearPowerChange, ringEffect } from './heroes';
+import { effectiveIlvl, gearPowerChange, itemStats, ringEffect } from './heroes';
+import type { Stats } from './stages';
 import { ItemIcon } from './ItemIcon';
 import { bagOrder, bountyProgress, bountyTaskText, junkIds } from './rules';
 import { BOOK_KINDS, homeRegion, monsterName } from './stages';
@@ -150,6 +151,17 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
   );
 }
 
+/** What an item adds, as one line: "+120 HP · +14 ATK · +3% crit". */
+export function itemStatsLine(s: Stats): string {
+  const parts: string[] = [];
+  if (s.hp > 0) parts.push(`+${formatNumber(Math.round(s.hp))} HP`);
+  if (s.atk > 0) parts.push(`+${formatNumber(Math.round(s.atk))} ATK`);
+  if (s.def > 0) parts.push(`+${formatNumber(Math.round(s.def))} DEF`);
+  if (s.spd > 0) parts.push(`+${s.spd.toFixed(1)} SPD`);
+  if (s.crit > 0) parts.push(`+${Math.round(s.crit * 100)}% crit`);
+  return parts.join(' · ');
+}
+
 function restockText(refreshAt: number, nowMs: number): string {
   const secs = Math.max(0, refreshAt - Math.floor(nowMs / 1000));
   const h = Math.floor(secs / 3600);
@@ -168,6 +180,7 @@ function ItemCard({ item, sell, party, onGone }: { item: Item; sell: number; par
       <p class="quest-muted">
         {rarity.name} {SLOT_NAMES[item.slot]} · level {item.ilvl} · quality {item.quality}
       </p>
+      <p>{itemStatsLine(itemStats(item, q.view.cleared))}</p>
       {item.ilvl > effective && <p class="quest-muted">Counts as stage {effective + 1} this run: it grows back as you go deeper.</p>}
       {effect && item.effect && (
         <p title={RING_EFFECT_SPECS[item.effect].blurb}>

@@ -136,6 +136,8 @@ interface Coin {
   value: number;
 }
 
+const FONT = "'Purrlocke Pixel', sans-serif";
+
 const sheetCache = new Map<string, Promise<ImageBitmap | null>>();
 
 function fetchSheet(url: string): Promise<ImageBitmap | null> {
@@ -510,7 +512,7 @@ export class BattleScene {
     ctx.textAlign = 'center';
     for (const f of this.floaters) {
       ctx.globalAlpha = Math.max(0, 1 - f.t / 1.1);
-      ctx.font = `bold ${f.big ? 18 : 13}px var(--font-ui, sans-serif)`;
+      ctx.font = `bold ${f.big ? 18 : 13}px ${FONT}`;
       ctx.fillStyle = '#1b1a20';
       const rise = this.reducedMotion ? 0 : f.t * 30;
       ctx.fillText(f.text, f.x + 1, f.y - rise + 1);
@@ -519,12 +521,12 @@ export class BattleScene {
     }
     ctx.globalAlpha = 1;
     if (this.banner && this.banner.t < 1.6 + (this.playing ? 0 : 100)) {
-      ctx.font = 'bold 34px var(--font-ui, sans-serif)';
+      ctx.font = `bold 34px ${FONT}`;
       ctx.fillStyle = '#1b1a20';
       ctx.fillText(this.banner.text, W / 2 + 2, H * 0.32 + 2);
       ctx.fillStyle = this.banner.text === 'DEFEAT' ? '#d95763' : '#fbf236';
       ctx.fillText(this.banner.text, W / 2, H * 0.32);
-      ctx.font = 'bold 12px var(--font-ui, sans-serif)';
+      ctx.font = `bold 12px ${FONT}`;
       this.banner.chips.forEach((chip, i) => {
         const x = W / 2 + (i - (this.banner!.chips.length - 1) / 2) * 110;
         ctx.fillStyle = 'rgba(27,26,32,0.8)';
@@ -595,7 +597,8 @@ export class BattleScene {
         ctx.fill();
       }
       const hat = u.hero.hat ? HAT_ART[u.hero.hat] : null;
-      if (hat) drawPixelArt(ctx, hat, x - 13, gy - size * 1.25 - 12, 2);
+      const top = sheet ? gy - size * 1.3 * (1 - (sheet.layout.rows[Row.idle]?.top ?? 0) / sheet.layout.cellH) : gy - size / 2 - size / 2.5;
+      if (hat) drawPixelArt(ctx, hat, x - 13, top - 8, 2);
     } else if (u.foe) {
       const theme = loopTheme(this.stage);
       const body = colourOf(u.foe.kind);
