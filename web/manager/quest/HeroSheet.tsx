@@ -1,7 +1,9 @@
 // The hero sheet: a pet's level, evolution, training, gear, hats, hit
 // effects and perks, each wired to its command.
 import { useState } from 'preact/hooks';
+import { HAT_ART } from '@shared/hat-art';
 import { HERO_CLASSES } from '@shared/hero';
+import { PixelIcon } from '@shared/PixelIcon';
 import { formatNumber } from '@shared/number-format';
 import { api } from '../app-store';
 import { useQuest } from './context';
@@ -357,7 +359,7 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
         </button>
         {q.view.hats.map((hat) => (
           <button key={hat} type="button" class={`ase-btn${hero.hat === hat ? ' is-selected' : ''}`} onClick={() => wearHat(hat)}>
-            {hatName(hat)}
+            {HAT_ART[hat] && <PixelIcon icon={{ rows: [...HAT_ART[hat].rows], palette: { ...HAT_ART[hat].palette } }} scale={2} />} {hatName(hat)}
           </button>
         ))}
       </div>

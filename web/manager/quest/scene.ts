@@ -2,12 +2,13 @@
 // timeline of cues, with the scenery of the stage's region, health bars,
 // floating numbers, particles, coins and the closing banner.
 import { HAT_ART } from '@shared/hat-art';
-import { drawPixelArt } from '@shared/pixel-art';
+import { drawPixelArt, pixelArtSize } from '@shared/pixel-art';
+import { monsterArt } from './monster-art';
 import { buildSheetLayout, Row, type PetView, type SheetLayout } from '@shared/sheet';
 import { drawCell, loadSheet } from '@shared/sheet-image';
 import type { BattleEvent, BattleOutcome, HitEntry } from './battle';
 import { hitEffect } from './tuning';
-import { loopTheme, regionOf, stageHash, type FoeSpec } from './stages';
+import { loopTheme, regionOf, type FoeSpec } from './stages';
 
 export interface SceneHero {
   id: string;
@@ -149,10 +150,6 @@ function fetchSheet(url: string): Promise<ImageBitmap | null> {
   return p;
 }
 
-function colourOf(kind: string): string {
-  const h = stageHash(kind.length * 977 + kind.charCodeAt(0) * 31 + kind.charCodeAt(kind.length - 1));
-  return `hsl(${h % 360} 45% 45%)`;
-}
 
 export class BattleScene {
   onDone: ((won: boolean) => void) | null = null;
@@ -601,25 +598,24 @@ export class BattleScene {
       if (hat) drawPixelArt(ctx, hat, x - 13, top - 8, 2);
     } else if (u.foe) {
       const theme = loopTheme(this.stage);
-      const body = colourOf(u.foe.kind);
+      const art = monsterArt(u.foe.kind);
+      const px = Math.max(2, Math.round((size * 0.9) / art.rows.length));
+      const w = pixelArtSize(art).w * px;
+      const h = art.rows.length * px;
       if (theme && !u.down) {
         ctx.shadowColor = theme.glow;
         ctx.shadowBlur = 8;
       }
-      ctx.fillStyle = u.flash > 0.5 ? '#ffffff' : body;
-      ctx.fillRect(x - size / 3, gy - size * 0.8, (size * 2) / 3, size * 0.8);
+      drawPixelArt(ctx, u.flash > 0.5 ? { rows: art.rows, palette: { ...art.palette, b: '#ffffff', c: '#ffffff' } } : art, x - w / 2, gy - h, px);
       ctx.shadowBlur = 0;
-      ctx.fillStyle = '#1b1a20';
-      ctx.fillRect(x - size / 6, gy - size * 0.62, 5, 5);
-      ctx.fillRect(x + size / 10, gy - size * 0.62, 5, 5);
       if (theme) {
-        ctx.fillStyle = theme.tint;
-        ctx.globalAlpha = 0.35;
-        ctx.fillRect(x - size / 3, gy - size * 0.8, (size * 2) / 3, size * 0.8);
+        // the loop's tint over the body, pixel by pixel
+        ctx.globalAlpha = u.down ? 0.2 : 0.45;
+        drawPixelArt(ctx, { rows: art.rows, palette: { b: theme.tint, c: theme.tint } }, x - w / 2, gy - h, px);
         ctx.globalAlpha = u.down ? 0.35 : 1;
       }
       const region = regionOf(this.stage);
-      if (u.foe.boss && region.foes.includes(u.foe.kind) && HAT_ART.crown) drawPixelArt(ctx, HAT_ART.crown, x - 11, gy - size * 0.8 - 12, 2);
+      if (u.foe.boss && region.foes.includes(u.foe.kind) && HAT_ART.crown) drawPixelArt(ctx, HAT_ART.crown, x - 11, gy - h - 10, 2);
     }
     ctx.globalAlpha = 1;
     // health bar
