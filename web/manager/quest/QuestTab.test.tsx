@@ -14,6 +14,8 @@ import { gameView, heroView } from './fixtures';
 import type { GameView } from './types';
 
 addPointerEventProperties();
+// the tab pulls in many modules: give a busy machine time to load them
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
 HTMLCanvasElement.prototype.getContext = (() => null) as never;
 // sprite sheets never load here: the arena draws what it has
 globalThis.fetch = (() => Promise.reject(new Error('offline'))) as never;

@@ -128,6 +128,14 @@ interface Particle {
   size: number;
 }
 
+interface Stroke {
+  x: number;
+  y: number;
+  kind: string;
+  t: number;
+  life: number;
+}
+
 interface Coin {
   x: number;
   y: number;
@@ -164,6 +172,7 @@ export class BattleScene {
   private floaters: Floater[] = [];
   private particles: Particle[] = [];
   private coins: Coin[] = [];
+  private strokes: Stroke[] = [];
   private banner: { text: string; t: number; chips: string[] } | null = null;
   private cues: Cue[] = [];
   private cueAt = 0;
@@ -331,6 +340,17 @@ export class BattleScene {
       if (t && !quiet) this.say(t, word, '#cbdbfc');
     }
     if (quiet) return;
+    const few = this.light || this.speed >= 4 || this.reducedMotion;
+    const targets = [...new Set(event.hits.filter((h) => !h.heal && !h.indirect).map((h) => h.target))];
+    for (const id of targets) {
+      const t = this.unit(id);
+      if (!t) continue;
+      const tx = t.x * this.canvas.width;
+      const ty = this.groundY() - 36 * t.scale;
+      if (!few || event.move !== 'attack') this.strokes.push({ x: tx, y: ty, kind: event.element, t: 0, life: 0.3 });
+      if (event.move === 'attack' && actor?.hero?.fx && !few) this.strokes.push({ x: tx, y: ty, kind: `fx:${actor.hero.fx}`, t: 0, life: 0.45 });
+    }
+    if (event.element === 'heal' && actor) this.strokes.push({ x: actor.x * this.canvas.width, y: this.groundY() - 30, kind: 'heal', t: 0, life: 0.5 });
     const sound = { hit: 'hit', slash: 'slash', claw: 'claw', heal: 'heal', bolt: 'thunder', quake: 'smash', rage: 'enrage', burn: 'fire', join: 'join' }[event.element];
     if (event.hits.some((h) => h.crit)) this.sound('crit');
     else if (event.hits.some((h) => h.blocked)) this.sound('block');
@@ -422,6 +442,8 @@ export class BattleScene {
       p.vy += 400 * dt;
     }
     this.particles = this.particles.filter((p) => p.t < p.life);
+    for (const k of this.strokes) k.t += dt;
+    this.strokes = this.strokes.filter((k) => k.t < k.life);
     for (const f of this.floaters) f.t += dt;
     this.floaters = this.floaters.filter((f) => f.t < 1.1);
     const arrived: Coin[] = [];
@@ -492,6 +514,7 @@ export class BattleScene {
     if (this.shake > 0) ctx.translate((Math.random() - 0.5) * this.shake, (Math.random() - 0.5) * this.shake);
     this.drawScenery(ctx, W, H);
     for (const u of this.units) if (u.present) this.drawUnit(ctx, u);
+    for (const k of this.strokes) this.drawStroke(ctx, k);
     for (const p of this.particles) {
       ctx.globalAlpha = 1 - p.t / p.life;
       ctx.fillStyle = p.colour;
@@ -531,6 +554,83 @@ export class BattleScene {
         ctx.fillStyle = '#fbf236';
         ctx.fillText(chip, x, H * 0.32 + 28);
       });
+    }
+    ctx.restore();
+  }
+
+  private drawStroke(ctx: CanvasRenderingContext2D, k: Stroke): void {
+    const p = k.t / k.life;
+    ctx.save();
+    ctx.globalAlpha = Math.max(0, 1 - p);
+    ctx.lineWidth = 3;
+    const { x, y } = k;
+    switch (k.kind) {
+      case 'slash':
+      case 'fx:wind':
+        ctx.strokeStyle = k.kind === 'slash' ? '#ffffff' : '#cbdbfc';
+        ctx.beginPath();
+        ctx.arc(x - 10, y + 10, 26, -Math.PI / 2, -Math.PI / 2 + Math.PI * p);
+        ctx.stroke();
+        break;
+      case 'claw':
+        ctx.strokeStyle = '#ffffff';
+        for (let i = -1; i <= 1; i++) {
+          ctx.beginPath();
+          ctx.moveTo(x - 14 + i * 8, y - 16);
+          ctx.lineTo(x + 6 + i * 8, y + 16);
+          ctx.stroke();
+        }
+        break;
+      case 'bolt':
+      case 'fx:bolt': {
+        ctx.strokeStyle = '#fbf236';
+        ctx.beginPath();
+        ctx.moveTo(x, 0);
+        for (let i = 1; i <= 6; i++) ctx.lineTo(x + (i % 2 ? 10 : -10), (y * i) / 6);
+        ctx.stroke();
+        break;
+      }
+      case 'heal':
+      case 'fx:splash':
+        ctx.strokeStyle = k.kind === 'heal' ? '#99e550' : '#5fcde4';
+        ctx.beginPath();
+        ctx.arc(x, y, 8 + 30 * p, 0, Math.PI * 2);
+        ctx.stroke();
+        break;
+      case 'quake':
+      case 'fx:spikes':
+        ctx.fillStyle = k.kind === 'quake' ? '#8f563b' : '#9badb7';
+        for (let i = -2; i <= 2; i++) {
+          ctx.beginPath();
+          ctx.moveTo(x + i * 12 - 5, this.groundY());
+          ctx.lineTo(x + i * 12, this.groundY() - 18 * (1 - p));
+          ctx.lineTo(x + i * 12 + 5, this.groundY());
+          ctx.fill();
+        }
+        break;
+      case 'fx:fire':
+      case 'fx:explosion':
+      case 'burn':
+        ctx.fillStyle = k.kind === 'fx:fire' || k.kind === 'burn' ? '#df7126' : '#fbf236';
+        ctx.beginPath();
+        ctx.arc(x, y, 6 + 22 * p, 0, Math.PI * 2);
+        ctx.fill();
+        break;
+      case 'fx:hearts':
+        ctx.fillStyle = '#ff8fb1';
+        ctx.font = `16px ${FONT}`;
+        ctx.fillText('♥', x - 10, y - 20 * p);
+        ctx.fillText('♥', x + 8, y - 6 - 24 * p);
+        break;
+      case 'fx:portal':
+        ctx.strokeStyle = '#b45fe4';
+        ctx.beginPath();
+        ctx.ellipse(x, y, 10 + 10 * p, 22, 0, 0, Math.PI * 2);
+        ctx.stroke();
+        break;
+      default:
+        ctx.fillStyle = '#ffffff';
+        ctx.fillRect(x - 4, y - 4, 8, 8);
     }
     ctx.restore();
   }
