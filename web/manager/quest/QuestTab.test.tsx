@@ -195,6 +195,29 @@ describe('sheet actions', () => {
   });
 });
 
+describe('rebirth', () => {
+  it('fires only after the button is held for 1.2 s', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
+    const due = gameView({ heroes, party: ['l_biscuit'], cleared: 62, record: 62, starGain: 3, nextStarAt: 65 });
+    const bridge = show(due, {}, threePets, { game_rebirth: { gained: 3, hat: 'crown', view: gameView({ heroes, party: ['l_biscuit'], stars: 3, rev: 9 }) } });
+    await flush();
+    act(() => button('Rebirth +3').click());
+    expect(root.textContent).toContain('+3 stars');
+    expect(root.textContent).toContain('Clear stage 65 first for one more star.');
+    const hold = button('Hold to Rebirth');
+    act(() => void hold.dispatchEvent(new Event('pointerdown', { bubbles: true })));
+    await flush(600);
+    act(() => void hold.dispatchEvent(new Event('pointerup', { bubbles: true })));
+    await flush(1000);
+    expect(commands(bridge)).not.toContain('game_rebirth');
+    act(() => void hold.dispatchEvent(new Event('pointerdown', { bubbles: true })));
+    await flush(1300);
+    expect(commands(bridge)).toContain('game_rebirth');
+    expect(appStore.getState().toasts.map((t) => t.text)).toEqual(['Reborn with 3 stars: everything is ×1.3 for good!', 'New hat: Rebirth Crown!']);
+    expect(root.querySelector('.quest-stagebar')?.textContent).toContain('Stage 1');
+  });
+});
+
 describe('a battle', () => {
   it('fights the selected stage, reports it and takes the reply', async () => {
     let battleArgs: Record<string, unknown> | null = null;

@@ -57,3 +57,29 @@ describe('layout and coins', () => {
     expect(coinsFor({ lucky: false, boss: false })).toBe(4);
   });
 });
+
+describe('a played-back fight', () => {
+  it('skipping a won mimic fight pays 24 coins of a 24th each and ends with the outcome', async () => {
+    const { BattleScene } = await import('./scene');
+    const { foesForStage } = await import('./stages');
+    const canvas = { width: 720, height: 260, getContext: () => null } as unknown as HTMLCanvasElement;
+    const scene = new BattleScene(canvas, false);
+    const [mimic] = foesForStage(3, true);
+    await scene.setup(3, [], [{ id: 'f0', spec: mimic }]);
+    const coins: number[] = [];
+    const sounds: string[] = [];
+    let done: boolean | null = null;
+    scene.onCoin = (v) => coins.push(v);
+    scene.sound = (id) => sounds.push(id);
+    scene.onDone = (won) => (done = won);
+    const events: BattleEvent[] = [event({ hits: [hit({ amount: 10, hp: 5 })] }), event({ hits: [hit({ amount: 5, hp: 0, ko: true })] })];
+    scene.play({ won: true, events, duration: 1 }, 1, { gold: 480, firstClear: false, lucky: true, newRecord: false, idleUp: false, boss: false, item: null });
+    expect(sounds).toEqual(['encounter']);
+    scene.skip();
+    expect(coins).toHaveLength(24);
+    expect(coins.every((c) => c === 20)).toBe(true);
+    expect(done).toBe(true);
+    expect(sounds).toContain('jackpot');
+    scene.dispose();
+  });
+});
