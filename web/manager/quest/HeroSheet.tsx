@@ -18,7 +18,6 @@ import {
   itemName,
   percentText,
   QuestTuning,
-  rarityOf,
   SLOT_NAMES,
   tierColour,
   tierName,
@@ -308,7 +307,7 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
               <ItemIcon item={worn} slot={slot} />
               <div class="quest-gear__text">
                 <span class="quest-muted">{SLOT_NAMES[slot]}</span>
-                {worn ? <span style={{ color: rarityOf(worn.rarity).colour }}>{itemName(worn)}</span> : <span class="quest-muted">Empty</span>}
+                {worn ? <span>{itemName(worn)}</span> : <span class="quest-muted">Empty</span>}
                 {effect && <small>{effectLine(effect)}</small>}
               </div>
               {options.length > 0 && (
@@ -338,7 +337,7 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
                     <li key={item.id}>
                       <button type="button" class="ase-btn" onClick={() => equip(item)}>
                         <ItemIcon item={item} slot={slot} />
-                        <span style={{ color: rarityOf(item.rarity).colour }}>{itemName(item)}</span>
+                        <span>{itemName(item)}</span>
                         <span class={change > 0 ? 'quest-up' : 'quest-down'}>
                           {change > 0 ? '+' : ''}
                           {formatNumber(Math.round(change))}

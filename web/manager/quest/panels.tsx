@@ -68,7 +68,7 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
                   <div key={index} class="quest-offer">
                     <button type="button" class="quest-item" title={itemName(offer.item)} onClick={() => onPick(null)}>
                       <ItemIcon item={offer.item} slot={offer.item.slot} />
-                      <span style={{ color: rarityOf(offer.item.rarity).colour }}>{itemName(offer.item)}</span>
+                      <span>{itemName(offer.item)}</span>
                     </button>
                     <button
                       type="button"
@@ -154,11 +154,11 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
 /** What an item adds, as one line: "+120 HP · +14 ATK · +3% crit". */
 export function itemStatsLine(s: Stats): string {
   const parts: string[] = [];
-  if (s.hp > 0) parts.push(`+${formatNumber(Math.round(s.hp))} HP`);
-  if (s.atk > 0) parts.push(`+${formatNumber(Math.round(s.atk))} ATK`);
-  if (s.def > 0) parts.push(`+${formatNumber(Math.round(s.def))} DEF`);
+  if (Math.round(s.hp) > 0) parts.push(`+${formatNumber(Math.round(s.hp))} HP`);
+  if (Math.round(s.atk) > 0) parts.push(`+${formatNumber(Math.round(s.atk))} ATK`);
+  if (Math.round(s.def) > 0) parts.push(`+${formatNumber(Math.round(s.def))} DEF`);
   if (s.spd > 0) parts.push(`+${s.spd.toFixed(1)} SPD`);
-  if (s.crit > 0) parts.push(`+${Math.round(s.crit * 100)}% crit`);
+  if (Math.round(s.crit * 100) > 0) parts.push(`+${Math.round(s.crit * 100)}% crit`);
   return parts.join(' · ');
 }
 
