@@ -103,6 +103,20 @@ describe('Quest tab', () => {
     await context.close();
   });
 
+  it('draws the board in the dark theme', async () => {
+    const settings = { ...defaultSettings(), quest: true, questSound: false, theme: 'dark' as const };
+    const config = shell();
+    config.answers.get_snapshot = snapshot({ tab: 'quest', settings, pets: threePets });
+    const { context, page } = await openPage(browser, server.url, config, { colorScheme: 'dark' });
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('tab', { name: /Book/ }).click();
+    await screenshot(page, 'quest-book-dark');
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    await screenshot(page, 'quest-board-dark');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+
   it('keeps the newest view from game-changed', async () => {
     const { context, page } = await openQuest();
     await emit(page, 'game-changed', view({ gold: 99000, rev: 9 }));

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { useStore } from 'zustand';
 import { formatNumber } from '@shared/number-format';
 import { PixelIcon } from '@shared/PixelIcon';
+import { monsterFace } from './monster-art';
 import { COIN_ICON } from '@shared/hat-art';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
@@ -655,7 +656,9 @@ function WorldMap(props: { view: GameView; stage: number; loop: number; region: 
           const done = Math.max(0, Math.min(5, view.cleared - start));
           return (
             <button key={r.name} type="button" class={`quest-region${region === i ? ' is-selected' : ''}${locked ? ' is-locked' : ''}`} disabled={locked} title={r.name} onClick={() => props.onRegion(i)}>
-              <span class="quest-region__face" style={{ background: locked ? '#1b1a20' : r.ground[0] }} />
+              <span class="quest-region__face" style={{ background: r.sky[1] }}>
+                <PixelIcon icon={monsterFace(r.bossKind, locked)} scale={1} />
+              </span>
               <span class="quest-pips">
                 {[0, 1, 2, 3, 4].map((k) => (
                   <i key={k} class={k < done ? 'is-on' : ''} />

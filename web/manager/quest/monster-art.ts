@@ -29,3 +29,17 @@ export function monsterArt(kind: string): PixelArt {
   const cloth = base === 'mimic' ? '#8f563b' : `hsl(${(h + 150) % 360} 35% 38%)`;
   return { rows: shape, palette: { k: '#1b1a20', b: body, c: cloth, w: '#ffffff', m: '#ac3232' } };
 }
+
+const faces = new Map<string, PixelArt>();
+
+/** A monster's figure for the map and the book, all black while it is hidden. */
+export function monsterFace(kind: string, hidden: boolean): PixelArt {
+  const key = `${kind}${hidden}`;
+  let face = faces.get(key);
+  if (!face) {
+    const art = monsterArt(kind);
+    const palette = hidden ? Object.fromEntries(Object.keys(art.palette).map((k) => [k, '#1b1a20'])) : { ...art.palette };
+    faces.set(key, (face = { rows: [...art.rows], palette }));
+  }
+  return face;
+}

@@ -2,7 +2,9 @@
 // two dialogs (away rewards, rebirth).
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { formatNumber } from '@shared/number-format';
+import { PixelIcon } from '@shared/PixelIcon';
 import { useEscape } from '../widgets/widgets';
+import { monsterFace } from './monster-art';
 import { useQuest } from './context';
 import { effectiveIlvl, gearPowerChange, itemStats, ringEffect } from './heroes';
 import type { Stats } from './stages';
@@ -256,9 +258,10 @@ export function BookPanel() {
           const rank = bookRank(kills);
           const span = bookRankSpan(kills);
           const home = homeRegion(kind);
-          const style = kills > 0 && home ? { background: `linear-gradient(${home.sky[1]}, ${home.sky[1]} 60%, ${home.ground[0]} 60%)` } : undefined;
+          const style = kills > 0 && home ? { background: `linear-gradient(${home.sky[1]} calc(100% - 8px), ${home.ground[0]} calc(100% - 8px))` } : undefined;
           return (
             <li key={kind} class={`quest-page${kills > 0 ? '' : ' is-unmet'}`} style={style}>
+              <PixelIcon icon={monsterFace(kind, kills === 0)} scale={2} />
               <b>{kills > 0 ? monsterName(kind) : '???'}</b>
               {kills > 0 ? (
                 <>
