@@ -282,6 +282,18 @@ function QuestBoard({ view }: { view: GameView }) {
   const powerParty = partyStats.reduce((s, x) => s + heroPower(x), 0);
   const powerFoes = foePower(foes);
 
+  /** Coins fly from the arena to the gold counter in the header. */
+  const aimCoins = () => {
+    const s = scene.current;
+    if (!s || !goldRef.current || !canvas.current) return;
+    const a = goldRef.current.getBoundingClientRect();
+    const b = canvas.current.getBoundingClientRect();
+    s.coinTarget = {
+      x: ((a.left + a.width / 2 - b.left) / Math.max(1, b.width)) * canvas.current.width,
+      y: ((a.top - b.top) / Math.max(1, b.height)) * canvas.current.height,
+    };
+  };
+
   // between battles the arena shows the party facing the chosen stage's foes
   const partySig = JSON.stringify([partyKeys, reserveKey, partyKeys.map((k) => view.heroes[k]?.hat), lucky]);
   useEffect(() => {
@@ -318,11 +330,7 @@ function QuestBoard({ view }: { view: GameView }) {
     }
     const mode = live.current.auto.mode;
     const fast = mode !== 'off' && powerOf(party) >= 3 * foePower(stageFoes);
-    if (goldRef.current && canvas.current) {
-      const a = goldRef.current.getBoundingClientRect();
-      const b = canvas.current.getBoundingClientRect();
-      s.coinTarget = { x: ((a.left + a.width / 2 - b.left) / Math.max(1, b.width)) * canvas.current.width, y: ((a.top - b.top) / Math.max(1, b.height)) * canvas.current.height };
-    }
+    aimCoins();
     s.onDone = (won) => finishBattle(target, won, outcome, result, memberInfo, stageFoes, fast, powerOf(party), foePower(stageFoes));
     s.play(
       outcome,
@@ -410,11 +418,10 @@ function QuestBoard({ view }: { view: GameView }) {
 
   const collectAway = () => {
     if (!away) return;
+    aimCoins();
     scene.current?.shower(away.gold);
     questAudio.play('coin');
-    const gold = away.gold;
     setAway(null);
-    void gold;
     setTimeout(() => {
       appStore.getState().holdGold(null);
       void send(api.gameSeen() as Promise<GameView>).then(accept);
