@@ -160,6 +160,7 @@ function QuestBoard({ view }: { view: GameView }) {
   const [mapRegion, setMapRegion] = useState(() => regionIndexOf(view.cleared));
 
   const canvas = useRef<HTMLCanvasElement>(null);
+  const root = useRef<HTMLDivElement>(null);
   const goldRef = useRef<HTMLSpanElement>(null);
   const scene = useRef<BattleScene | null>(null);
   const live = useRef({ view, stage, auto, speed, running });
@@ -228,7 +229,7 @@ function QuestBoard({ view }: { view: GameView }) {
     };
     scene.current = s;
     const onVisibility = () => {
-      s.setVisible(!document.hidden);
+      s.setVisible(!document.hidden && !root.current?.querySelector('.quest-adventure.is-hidden'));
       if (document.hidden) setAuto((a) => ({ ...a, mode: 'off' }));
     };
     document.addEventListener('visibilitychange', onVisibility);
@@ -428,6 +429,9 @@ function QuestBoard({ view }: { view: GameView }) {
     }, 1100);
   };
 
+  // the arena keeps playing behind another panel, but draws only while shown
+  useEffect(() => scene.current?.setVisible(panel === 'adventure' && !document.hidden), [panel]);
+
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
     if (panel === 'book' || p === 'book') setBookSeen(bookTotalRank(view.book));
@@ -445,7 +449,7 @@ function QuestBoard({ view }: { view: GameView }) {
 
   return (
     <QuestContext.Provider value={ctx}>
-      <div class="quest" onPointerDown={() => questAudio.unlock()}>
+      <div class="quest" ref={root} onPointerDown={() => questAudio.unlock()}>
         <header class="quest-header">
           <span class="quest-gold" ref={goldRef} title="Gold">
             <PixelIcon icon={{ rows: COIN_ICON.rows as string[], palette: COIN_ICON.palette as Record<string, string> }} scale={2} /> {formatNumber(shownGold)}
