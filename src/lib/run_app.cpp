@@ -142,7 +142,7 @@ int run_app(int argc, char** argv) {
     instance->stop();
     inbox.detach();
     LOG_INFO(kLog, "Purrlocke exiting with {}", code);
-    if (auto program = update::restart_target(); program && code == update::kRestartExitCode) {
+    if (auto program = update::restart_target()) {
         LOG_INFO(kLog, "restarting {}", program->string());
         update::exec_program(*program);
         LOG_ERROR(kLog, "could not restart {}", program->string());
