@@ -192,6 +192,7 @@ function tryBlockShortcut(editor: HTMLElement): boolean {
   }
   placeCaret(text, 0);
   runEditorCommand(editor, shortcut);
+  liftBlocks(editor);
   return true;
 }
 
@@ -222,6 +223,43 @@ function untickBlankItems(editor: HTMLElement): void {
   for (const li of Array.from(list.children)) {
     if (li.hasAttribute('data-checked') && (li.textContent ?? '').trim() === '') li.removeAttribute('data-checked');
   }
+}
+
+const LINE_BLOCKS = /^(UL|OL|DIV|P|H[1-6]|PRE|BLOCKQUOTE|HR)$/;
+
+/**
+ * Keeps lists, headings and other blocks at the top level: the web view
+ * sometimes builds a list inside the line it came from, and then the lines
+ * after it would be nested too. The caret stays where it was.
+ */
+export function liftBlocks(editor: HTMLElement): void {
+  const sel = document.getSelection();
+  const anchor = sel?.anchorNode ?? null;
+  const offset = sel?.anchorOffset ?? 0;
+  let changed = false;
+  for (const div of Array.from(editor.children)) {
+    if (div.tagName !== 'DIV' || !Array.from(div.children).some((c) => LINE_BLOCKS.test(c.tagName))) continue;
+    changed = true;
+    let line: HTMLElement | null = null;
+    for (const child of Array.from(div.childNodes)) {
+      if (child.nodeType === 1 && LINE_BLOCKS.test((child as Element).tagName)) {
+        editor.insertBefore(child, div);
+        line = null;
+      } else if (child.nodeType !== 3 || (child as Text).data.trim() !== '' || line) {
+        if (!line) {
+          line = document.createElement('div');
+          editor.insertBefore(line, div);
+        }
+        line.appendChild(child);
+      }
+    }
+    div.remove();
+  }
+  if (changed && sel && anchor && editor.contains(anchor)) sel.collapse(anchor, Math.min(offset, nodeLength(anchor)));
+}
+
+function nodeLength(node: Node): number {
+  return node.nodeType === 3 ? (node as Text).data.length : node.childNodes.length;
 }
 
 function ensureLine(editor: HTMLElement): void {
@@ -265,6 +303,7 @@ export function NoteEditor(props: {
     const el = ref.current;
     if (!el) return;
     runEditorCommand(el, name);
+    liftBlocks(el);
     sync();
     refreshFormat();
   };
@@ -318,6 +357,7 @@ export function NoteEditor(props: {
     const el = ref.current;
     if (!el) return;
     const data = event.data ?? '';
+    liftBlocks(el);
     if (event.inputType === 'insertText' && (data.endsWith(' ') || data.endsWith('\u00a0'))) {
       if (!tryBlockShortcut(el)) tryLinkShortcut(el);
     }

@@ -66,7 +66,9 @@ export function renderNoteBlocks(blocks: readonly NoteBlock[], doc: Document = d
         break;
       case 'code': {
         const pre = doc.createElement('pre');
-        pre.appendChild(doc.createTextNode(b.text === '' ? '\n' : b.text));
+        // Reading drops one final line feed, so a code block that ends in an
+        // empty line (or is empty) carries one more.
+        pre.appendChild(doc.createTextNode(b.text === '' || b.text.endsWith('\n') ? b.text + '\n' : b.text));
         out.push(pre);
         break;
       }
