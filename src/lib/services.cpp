@@ -2,6 +2,9 @@
 
 #include "base/log.h"
 #include "config/app_config.h"
+#include "crash/client.h"
+#include "crash/net_upload.h"
+#include "platform/folders.h"
 #include "events/services.h"
 #include "menu/actions.h"
 #include "platform/autostart.h"
@@ -12,8 +15,17 @@ namespace {
 constexpr const char* kLog = "purrlocke_lib";
 }
 
-// Seam (crash reports): reads the consent and starts the reporter.
-bool decide_crash_reporting(const AppContext&) { return false; }
+// Crash reporting needs both data folders; their parents are the user's
+// data folders the crash paths are named under.
+bool decide_crash_reporting(const AppContext& context) {
+    std::optional<std::filesystem::path> roaming, local;
+    if (auto folders = platform::resolve_folders({context.config->identifier}); folders.ok()) {
+        if (!folders->data.empty()) roaming = folders->data.parent_path();
+        if (!folders->local_data.empty()) local = folders->local_data.parent_path();
+    }
+    crash::set_upload(crash::default_upload());
+    return crash::decide_crash_reporting(roaming, local, context.config->identifier);
+}
 
 // The autostart entry is written and removed by the settings that switch it
 // (install_launch_at_login); nothing to prepare before the shell exists.

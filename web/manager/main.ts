@@ -7,6 +7,7 @@ import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
 import './system/register';
 import './gallery/register';
+import './notes/register';
 import './quest/register';
 
 frameParts.dropOverlay = DropOverlay;

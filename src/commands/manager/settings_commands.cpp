@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "care/book.h"
+#include "crash/client.h"
 #include "events/manager_events.h"
 #include "events/services.h"
 #include "hotkey/hotkey.h"
@@ -37,9 +38,14 @@ void hide_card_unless_delivery(shell::Shell& shell) {
 // Seam (Quest game, not built yet): sends each pet on the desktop its hat,
 // once per instance in instance-id order; none with the Quest off.
 void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
-// Seam (crash reports, not built yet): on, start the reporter when an
-// endpoint is configured; off, withdraw consent and shut a running client down.
-void set_crash_reporting(shell::Shell&, bool) {}
+// Consent given (reporting starts when there is an endpoint) or withdrawn.
+void set_crash_reporting(shell::Shell&, bool on) {
+    if (!on) {
+        crash::stop_crash_reporting();
+    } else if (crash::crash_dsn()) {
+        crash::init_crash_reporting();
+    }
+}
 // Publishes the care book so the pages show or hide the needs: every pet
 // instance's key, in instance-id order (a pet out twice is named twice).
 void publish_care_book(shell::Shell& shell) {
