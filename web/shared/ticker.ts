@@ -1,7 +1,7 @@
 // Ticking clocks for live labels (countdowns, the Do Not Disturb chip): one
 // timer at a time, aligned to the period's marks, none while inactive.
 import { useEffect, useState } from 'preact/hooks';
-import { msToNextTick } from './time';
+import { untilNextMultiple } from './time';
 
 export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number {
   const [now, setNow] = useState(() => Date.now());
@@ -11,7 +11,7 @@ export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number
     const tick = () => {
       const t = Date.now();
       setNow(t);
-      timer = setTimeout(tick, msToNextTick(t, periodMs, anchorMs));
+      timer = setTimeout(tick, untilNextMultiple(t, periodMs, anchorMs));
     };
     tick();
     return () => clearTimeout(timer);
