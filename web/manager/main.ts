@@ -5,7 +5,9 @@ import { suppressContextMenu } from '@shared/context-menu';
 import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
+import './stats/register';
 import './system/register';
+import './today/register';
 
 frameParts.dropOverlay = DropOverlay;
 frameParts.conflictDialog = ConflictDialog;

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { untilNextMultiple } from './time';
 
-export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number {
+export function useNow(active: boolean, periodMs = 100, anchorMs = 0): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
@@ -20,6 +20,6 @@ export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number
 }
 
 /** The current time in seconds (with a fraction), refreshed every `periodSeconds`. */
-export function useClockSeconds(active: boolean, periodSeconds = 1): number {
-  return useTicker(active, periodSeconds * 1000) / 1000;
+export function useNowSeconds(active: boolean, periodSeconds = 1): number {
+  return useNow(active, periodSeconds * 1000) / 1000;
 }
