@@ -66,7 +66,7 @@ async function show(view: BuddyView, opts: { settings?: Settings; answers?: Reco
     buddy_action: view,
     update_settings: null,
     open_external: null,
-    'menu:popup': (args) => {
+    'menu:popup': (args: Record<string, unknown>) => {
       menus.push(args.items);
       return choices.shift() ?? null;
     },
