@@ -5,7 +5,7 @@ import { timerTitle } from '@shared/duration';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { useNow } from '@shared/ticker';
 import { formatCountdown } from '@shared/time';
-import { appStore } from '../app-store';
+import { appStore, useApp } from '../app-store';
 import { useBuddyView } from './hooks';
 import { stopwatchIcon } from './icons';
 import type { BuddyView, Timer } from './types';
@@ -44,7 +44,7 @@ export function chipContent(view: BuddyView | null, nowMs: number): { icon: Pixe
   return { icon: stopwatchIcon, title: 'Stopwatch', text: formatCountdown(secs) };
 }
 
-export function StatusClockChip() {
+function ClockChip() {
   const [view] = useBuddyView();
   const subject = chipSubject(view);
   const ticking =
@@ -61,4 +61,10 @@ export function StatusClockChip() {
       <PixelIcon icon={content.icon} scale={2} /> {content.text}
     </button>
   );
+}
+
+/** The chip, once the page has its snapshot: the page's start-up asks for nothing else before it. */
+export function StatusClockChip() {
+  const loaded = useApp((s) => s.loaded);
+  return loaded ? <ClockChip /> : null;
 }
