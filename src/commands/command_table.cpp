@@ -30,6 +30,7 @@
 #include "commands/pet/pet_commands.h"
 #include "commands/shell_ops.h"
 #include "commands/sysmon/sample_command.h"
+#include "commands/update/update_commands.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -138,8 +139,8 @@ const std::vector<CommandSpec>& table() {
         // --- system monitor
         {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   sysmon_cmd::sysmon_sample},
         // --- updates
-        {"update_check",         {},                                                         Main,    Update,   false,   nullptr},
-        {"update_install",       {},                                                         TaskJob, Update,   false,   nullptr},
+        {"update_check",         {},                                                         Main,    Update,   false,   update_cmd::update_check},
+        {"update_install",       {},                                                         TaskJob, Update,   false,   update_cmd::update_install},
     };
     return rows;
 }
