@@ -7,6 +7,7 @@ import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
 import './stats/register';
 import './system/register';
+import './notes/register';
 import './quest/register';
 import './today/register';
 
