@@ -3,7 +3,7 @@
 // web/shared, the capture page reads and writes with the few functions below,
 // to the same interfaces; their owner replaces this file with re-exports
 // from '@shared/duration' and '@shared/time'.
-import { getLocale, localeTag, setLocale, type LocaleInfo } from '@shared/locale';
+import { getLocaleInfo as getLocale, localeTag, setLocaleInfo as setLocale, type LocaleInfo } from '@shared/locale';
 
 export type WaterUnit = 'system' | 'liters' | 'glasses' | 'ounces';
 
