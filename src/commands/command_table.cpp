@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/buddy/buddy_commands.h"
+#include "commands/buddy/capture_commands.h"
 #include "commands/card/card_commands.h"
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
@@ -116,12 +117,12 @@ const std::vector<CommandSpec>& table() {
         // --- buddy, notes and quick capture
         {"buddy_view",           {},                                                         Main,    Buddy,    false,   buddy::buddy_view},
         {"buddy_stats",          {},                                                         Main,    Buddy,    false,   buddy::buddy_stats},
-        {"buddy_action",         {record("action")},                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_action",         {record("action", buddy::decode_buddy_action)},             Main,    Buddy,    false,   buddy::buddy_action},
         {"notes_list",           {},                                                         Main,    Buddy,    false,   nullptr},
         {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, nullptr},
         {"notes_delete",         {{"id", U32}},                                              Main,    Buddy,    false,   nullptr},
-        {"capture_init",         {},                                                         Main,    Buddy,    false,   nullptr},
-        {"capture_hide",         {},                                                         Main,    Buddy,    false,   nullptr},
+        {"capture_init",         {},                                                         Main,    Buddy,    false,   buddy::capture_init},
+        {"capture_hide",         {},                                                         Main,    Buddy,    false,   buddy::capture_hide},
         // --- quest game
         {"game_view",            {},                                                         Main,    Game,     false,   game_cmd::game_view},
         {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   nullptr},
