@@ -3,7 +3,7 @@ import { DELIVERY_ICONS } from '@shared/care-icons';
 import { PixelIcon } from '@shared/PixelIcon';
 import { hideHotkeyAccelerator, isMac } from '@shared/platform';
 import { popupMenu, type MenuEntry } from '@shared/shell-ops';
-import { useClockSeconds } from '@shared/ticker';
+import { useNowSeconds } from '@shared/ticker';
 import { formatUntil } from '@shared/time';
 import { errorText } from './api';
 import { api, appStore, useApp } from './app-store';
@@ -84,7 +84,7 @@ export function UpdateChip() {
 function DndChip() {
   const run = useApp((s) => s.run);
   const quietCalls = useApp((s) => s.settings?.quietCalls ?? false);
-  const clock = useClockSeconds(run.dndUntil > 0, 30);
+  const clock = useNowSeconds(run.dndUntil > 0, 30);
   const view = dndChipView(run, { quietCalls }, clock, formatUntil);
   if (!view) return null;
   const onClick = async () => runAppAction(await choose(dndMenuItems(appStore.getState().run, Date.now() / 1000)));

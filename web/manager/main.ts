@@ -5,10 +5,12 @@ import { suppressContextMenu } from '@shared/context-menu';
 import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
+import './stats/register';
 import './system/register';
 import './gallery/register';
 import './notes/register';
 import './quest/register';
+import './today/register';
 
 frameParts.dropOverlay = DropOverlay;
 frameParts.conflictDialog = ConflictDialog;

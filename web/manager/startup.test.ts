@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '@shared/fake-bridge';
-import { getLocale } from '@shared/locale';
+import { getLocaleInfo } from '@shared/locale';
 import { createManagerApi } from './api';
 import { report, runState, snapshot } from './fixtures';
 import { readyDelayMs, startManager } from './startup';
@@ -73,7 +73,7 @@ describe('start-up handshake', () => {
   it('sets the locale from the snapshot and hands waiting imports to handleReport', async () => {
     const { s } = setup({ take_imports: [report({ imported: ['l_mochi'] }), report({ errors: [{ path: '/x/y.zip', message: 'Bad.' }] })] });
     await flush();
-    expect(getLocale().tag).toBe('de-de');
+    expect(getLocaleInfo().tag).toBe('de-de');
     expect(s().toasts.map((t) => t.text)).toEqual(['Imported Mochi', 'y.zip: Bad.']);
   });
 

@@ -2,7 +2,7 @@
 // then tell the back end the page is ready so it shows the window.
 import type { StoreApi } from 'zustand/vanilla';
 import { listen as bridgeListen } from '@shared/bridge';
-import { setLocale } from '@shared/locale';
+import { setLocaleInfo } from '@shared/locale';
 import { errorText, type ManagerApi } from './api';
 import type { AppStore } from './store';
 import type { Instance, ManagerSnapshot, Needs, PetView, RunState, Settings, UpdateStatus } from './types';
@@ -62,7 +62,7 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
       (snapshot: ManagerSnapshot) => {
         loading = false;
         if (stopped) return;
-        setLocale(snapshot.locale ?? { tag: '', metric: true, fahrenheit: false });
+        setLocaleInfo(snapshot.locale ?? { tag: '', metric: true, fahrenheit: false });
         s().applySnapshot(snapshot);
         takeImports();
         scheduleReady();

@@ -2,13 +2,13 @@ declare const process: { env: Record<string, string | undefined> };
 process.env.TZ = 'America/New_York';
 
 import { describe, expect, it } from 'vitest';
-import { setLocale } from '@shared/locale';
+import { setLocaleInfo } from '@shared/locale';
 import { formatUntil } from '@shared/time';
 import { runState } from './fixtures';
 import { appActionFor, dndChipView, dndMenuItems, dndMode, petsMenuItems, runChipHint, runChipText } from './status';
 
 const local = (y: number, mo: number, d: number, h = 0, mi = 0) => new Date(y, mo - 1, d, h, mi).getTime() / 1000;
-setLocale({ tag: 'en-US', metric: false, fahrenheit: true });
+setLocaleInfo({ tag: 'en-US', metric: false, fahrenheit: true });
 
 describe('run chip', () => {
   it.each([

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getLocale, localeTag, setLocale } from './locale';
+import { getLocaleInfo, localeTag, setLocaleInfo } from './locale';
 
 describe('locale store', () => {
   it.each([
@@ -9,8 +9,8 @@ describe('locale store', () => {
     ['not a tag', undefined],
     ['en_US', undefined],
   ])('tag %j is kept canonically as %s', (tag, canonical) => {
-    setLocale({ tag, metric: false, fahrenheit: true });
+    setLocaleInfo({ tag, metric: false, fahrenheit: true });
     expect(localeTag()).toBe(canonical);
-    expect(getLocale()).toEqual({ tag, metric: false, fahrenheit: true });
+    expect(getLocaleInfo()).toEqual({ tag, metric: false, fahrenheit: true });
   });
 });

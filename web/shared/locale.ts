@@ -18,12 +18,12 @@ function canonicalTag(tag: string): string | undefined {
   }
 }
 
-export function setLocale(info: LocaleInfo): void {
+export function setLocaleInfo(info: LocaleInfo): void {
   current = { tag: info.tag ?? '', metric: !!info.metric, fahrenheit: !!info.fahrenheit };
   canonical = canonicalTag(current.tag);
 }
 
-export function getLocale(): LocaleInfo {
+export function getLocaleInfo(): LocaleInfo {
   return current;
 }
 

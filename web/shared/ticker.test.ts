@@ -2,16 +2,16 @@
 import { h, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useTicker } from './ticker';
+import { useNow } from './ticker';
 
-describe('useTicker', () => {
+describe('useNow', () => {
   beforeEach(() => vi.useFakeTimers({ now: 1_000_250 }));
   afterEach(() => vi.useRealTimers());
 
   it('redraws on the period marks while active and keeps its value while not', () => {
     const seen: number[] = [];
     const Probe = ({ active }: { active: boolean }) => {
-      seen.push(useTicker(active, 1000));
+      seen.push(useNow(active, 1000));
       return null;
     };
     const root = document.createElement('div');

@@ -1,9 +1,9 @@
 // Ticking clocks for live labels (countdowns, the Do Not Disturb chip): one
 // timer at a time, aligned to the period's marks, none while inactive.
 import { useEffect, useState } from 'preact/hooks';
-import { msToNextTick } from './time';
+import { untilNextMultiple } from './time';
 
-export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number {
+export function useNow(active: boolean, periodMs = 100, anchorMs = 0): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!active) return;
@@ -11,7 +11,7 @@ export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number
     const tick = () => {
       const t = Date.now();
       setNow(t);
-      timer = setTimeout(tick, msToNextTick(t, periodMs, anchorMs));
+      timer = setTimeout(tick, untilNextMultiple(t, periodMs, anchorMs));
     };
     tick();
     return () => clearTimeout(timer);
@@ -20,6 +20,6 @@ export function useTicker(active: boolean, periodMs = 100, anchorMs = 0): number
 }
 
 /** The current time in seconds (with a fraction), refreshed every `periodSeconds`. */
-export function useClockSeconds(active: boolean, periodSeconds = 1): number {
-  return useTicker(active, periodSeconds * 1000) / 1000;
+export function useNowSeconds(active: boolean, periodSeconds = 1): number {
+  return useNow(active, periodSeconds * 1000) / 1000;
 }

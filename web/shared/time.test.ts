@@ -3,27 +3,27 @@ declare const process: { env: Record<string, string | undefined> };
 process.env.TZ = 'Europe/Berlin';
 
 import { beforeAll, describe, expect, it } from 'vitest';
-import { setLocale } from './locale';
+import { setLocaleInfo } from './locale';
 import {
   formatAgo,
-  formatClockTime,
+  formatTimeOfDay,
   formatCountdown,
-  formatMinutesOfDay,
+  formatMinuteOfDay,
   formatUntil,
-  formatWhen,
+  formatDueIn,
   minutesFromNow,
-  minutesToClock,
-  msToNextTick,
+  formatClockMinutes,
+  untilNextMultiple,
   nextClockTime,
   nextDayBoundary,
   nextDayBoundarySeconds,
-  parseClock,
+  parseClockText,
 } from './time';
 
 /** Unix seconds of a local Berlin time. */
 const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) => new Date(y, mo - 1, d, h, mi, s).getTime() / 1000;
 
-beforeAll(() => setLocale({ tag: 'en-US', metric: true, fahrenheit: false }));
+beforeAll(() => setLocaleInfo({ tag: 'en-US', metric: true, fahrenheit: false }));
 
 describe('clock texts', () => {
   it.each([
@@ -33,7 +33,7 @@ describe('clock texts', () => {
     [61.6, '01:02'],
     [1439, '23:59'],
     [-1441, '23:59'],
-  ])('minutesToClock(%s) = %s', (minutes, text) => expect(minutesToClock(minutes)).toBe(text));
+  ])('formatClockMinutes(%s) = %s', (minutes, text) => expect(formatClockMinutes(minutes)).toBe(text));
 
   it.each([
     ['7:05', 425],
@@ -46,7 +46,7 @@ describe('clock texts', () => {
     ['007:05', null],
     ['7.05', null],
     ['', null],
-  ])('parseClock(%j) = %s', (text, minute) => expect(parseClock(text)).toBe(minute));
+  ])('parseClockText(%j) = %s', (text, minute) => expect(parseClockText(text)).toBe(minute));
 });
 
 describe('times ahead', () => {
@@ -62,7 +62,7 @@ describe('times ahead', () => {
     ['03:00 across the spring change', '03:00', local(2025, 3, 29, 12), local(2025, 3, 30, 3)],
   ])('nextClockTime: %s', (_name, text, now, expected) => expect(nextClockTime(text, now)).toBe(expected));
 
-  it('nextClockTime refuses what parseClock refuses', () => expect(nextClockTime('25:00', local(2025, 6, 10))).toBeNull());
+  it('nextClockTime refuses what parseClockText refuses', () => expect(nextClockTime('25:00', local(2025, 6, 10))).toBeNull());
 
   it.each([
     [1000, 1000, 0, 1000],
@@ -71,7 +71,7 @@ describe('times ahead', () => {
     [-1, 1000, 0, 1],
     [1250, 1000, 300, 50],
     [100, 30_000, 200, 100],
-  ])('msToNextTick(%s, %s, %s) = %s', (now, period, anchor, ms) => expect(msToNextTick(now, period, anchor)).toBe(ms));
+  ])('untilNextMultiple(%s, %s, %s) = %s', (now, period, anchor, ms) => expect(untilNextMultiple(now, period, anchor)).toBe(ms));
 
   it.each([
     [59.2, '1:00'],
@@ -120,7 +120,7 @@ describe('relative texts', () => {
     ['91 min ahead late in the evening', evening + 91 * 60, evening, 'tomorrow at 12:31 AM'],
     ['two hours ahead the same day', morning + 7200, morning, 'at 11:00 AM'],
     ['two days ahead', local(2025, 6, 12, 23, 30), evening, 'Thu, Jun 12 at 11:30 PM'],
-  ])('formatWhen %s', (_name, seconds, now, text) => expect(formatWhen(seconds, now)).toBe(text));
+  ])('formatDueIn %s', (_name, seconds, now, text) => expect(formatDueIn(seconds, now)).toBe(text));
 
   const noon = local(2025, 6, 10, 12, 0);
   it.each([
@@ -135,17 +135,18 @@ describe('relative texts', () => {
   ])('formatAgo %s', (_name, seconds, text) => expect(formatAgo(seconds, noon)).toBe(text));
 });
 
-describe('local times by locale', () => {
-  it('formatClockTime and formatMinutesOfDay follow the locale tag', () => {
+describe('local times', () => {
+  it("times of day and dates use the browser's locale, not the locale store's tag", () => {
     const at = local(2025, 6, 10, 15, 45);
-    expect(formatClockTime(at)).toBe('3:45 PM');
-    expect(formatMinutesOfDay(15 * 60 + 45)).toBe('3:45 PM');
-    expect(formatMinutesOfDay(24 * 60 + 5)).toBe('12:05 AM');
-    setLocale({ tag: 'de-DE', metric: true, fahrenheit: false });
+    expect(formatTimeOfDay(at)).toBe('3:45 PM');
+    expect(formatMinuteOfDay(15 * 60 + 45)).toBe('3:45 PM');
+    expect(formatMinuteOfDay(24 * 60 + 5)).toBe('12:05 AM');
+    setLocaleInfo({ tag: 'de-DE', metric: true, fahrenheit: false });
     try {
-      expect(formatClockTime(at)).toBe('15:45');
+      expect(formatTimeOfDay(at)).toBe('3:45 PM');
+      expect(formatDueIn(local(2025, 6, 12, 23, 30), local(2025, 6, 10, 23))).toBe('Thu, Jun 12 at 11:30 PM');
     } finally {
-      setLocale({ tag: 'en-US', metric: true, fahrenheit: false });
+      setLocaleInfo({ tag: 'en-US', metric: true, fahrenheit: false });
     }
   });
 });

@@ -1,18 +1,19 @@
-// Time and clock functions shared by the pages. Times are Unix seconds unless
-// a name says otherwise; "local" means the computer's time zone. The day starts
-// at 04:00 local time, as it does in the back end.
-import { localeTag } from './locale';
+// Time and clock texts shared by the pages. Times are Unix seconds unless a
+// name says otherwise; "local" means the computer's time zone. Times of day and
+// dates use the browser's own locale (numbers follow the locale store, see
+// duration.ts). The day starts at 04:00 local time, as it does in the back end.
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
 const nowSeconds = () => Date.now() / 1000;
 
-export function minutesToClock(minutes: number): string {
+/** A minute of the day as "HH:MM", taken modulo a day. */
+export function formatClockMinutes(minutes: number): string {
   const m = ((Math.round(minutes) % 1440) + 1440) % 1440;
   return `${pad2(Math.floor(m / 60))}:${pad2(m % 60)}`;
 }
 
 /** The minute of the day for "H:MM" or "HH:MM", else null. */
-export function parseClock(text: string): number | null {
+export function parseClockText(text: string): number | null {
   const match = /^(\d{1,2}):(\d{2})$/.exec(text.trim());
   if (!match) return null;
   const hour = Number(match[1]);
@@ -27,7 +28,7 @@ export function minutesFromNow(minutes: number, nowMs: number = Date.now()): num
 
 /** The next time the clock shows `text`: today, or tomorrow when that is not after now. */
 export function nextClockTime(text: string, now: number = nowSeconds()): number | null {
-  const minute = parseClock(text);
+  const minute = parseClockText(text);
   if (minute === null) return null;
   const nowMs = now * 1000;
   const at = new Date(nowMs);
@@ -39,10 +40,10 @@ export function nextClockTime(text: string, now: number = nowSeconds()): number 
   return Math.round(at.getTime() / 1000);
 }
 
-/** Milliseconds from now to the next multiple of `periodMs` counted from `anchorMs`; 1 to the period. */
-export function msToNextTick(nowMs: number, periodMs: number, anchorMs = 0): number {
-  const into = (((nowMs - anchorMs) % periodMs) + periodMs) % periodMs;
-  return periodMs - into;
+/** The distance from `value` to the next multiple of `period` counted from `origin`: 1 to the period. */
+export function untilNextMultiple(value: number, period: number, origin = 0): number {
+  const into = (((value - origin) % period) + period) % period;
+  return period - into;
 }
 
 export function formatCountdown(seconds: number): string {
@@ -54,15 +55,15 @@ export function formatCountdown(seconds: number): string {
 }
 
 function timeOf(date: Date): string {
-  return date.toLocaleTimeString(localeTag(), { hour: 'numeric', minute: '2-digit' });
+  return date.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
 }
 
-/** Local clock time, "3:45 PM" or "15:45" by locale. */
-export function formatClockTime(seconds: number): string {
+/** Local clock time, "3:45 PM" or "15:45" by the browser's locale. */
+export function formatTimeOfDay(seconds: number): string {
   return timeOf(new Date(seconds * 1000));
 }
 
-export function formatMinutesOfDay(minutes: number): string {
+export function formatMinuteOfDay(minutes: number): string {
   const date = new Date(2000, 0, 1, Math.floor(minutes / 60) % 24, Math.floor(minutes) % 60);
   return timeOf(date);
 }
@@ -85,7 +86,7 @@ export function nextDayBoundarySeconds(now: number = nowSeconds()): number {
 
 export function formatUntil(seconds: number, now: number = nowSeconds()): string {
   if (seconds === nextDayBoundarySeconds(now)) return 'until tomorrow';
-  return `until ${formatClockTime(seconds)}`;
+  return `until ${formatTimeOfDay(seconds)}`;
 }
 
 /** Whole local calendar days from `from`'s date to `to`'s date. */
@@ -95,7 +96,7 @@ function dayDifference(from: Date, to: Date): number {
   return Math.round((b - a) / 86_400_000);
 }
 
-export function formatWhen(seconds: number, now: number = nowSeconds()): string {
+export function formatDueIn(seconds: number, now: number = nowSeconds()): string {
   const d = seconds - now;
   if (d <= 0) return 'now';
   if (d < 60) return 'in under a minute';
@@ -105,7 +106,7 @@ export function formatWhen(seconds: number, now: number = nowSeconds()): string 
   const days = dayDifference(new Date(now * 1000), at);
   if (days === 0) return `at ${time}`;
   if (days === 1) return `tomorrow at ${time}`;
-  const date = at.toLocaleDateString(localeTag(), { weekday: 'short', month: 'short', day: 'numeric' });
+  const date = at.toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' });
   return `${date} at ${time}`;
 }
 
@@ -118,8 +119,8 @@ export function formatAgo(seconds: number, now: number = nowSeconds()): string {
   const days = dayDifference(then, today);
   if (days === 0) return timeOf(then);
   if (days === 1) return 'Yesterday';
-  if (d < 518_400) return then.toLocaleDateString(localeTag(), { weekday: 'short' });
+  if (d < 518_400) return then.toLocaleDateString(undefined, { weekday: 'short' });
   const options: Intl.DateTimeFormatOptions = { month: 'short', day: 'numeric' };
   if (then.getFullYear() !== today.getFullYear()) options.year = 'numeric';
-  return then.toLocaleDateString(localeTag(), options);
+  return then.toLocaleDateString(undefined, options);
 }

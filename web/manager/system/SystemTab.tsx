@@ -2,7 +2,7 @@
 // keeps a short history, lists its pages on the left and draws the chosen
 // one on the right.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { getLocale } from '@shared/locale';
+import { getLocaleInfo } from '@shared/locale';
 import { deviceWord, isMac, systemWord, trayWord } from '@shared/platform';
 import { PixelIcon } from '@shared/PixelIcon';
 import { api, useApp } from '../app-store';
@@ -41,7 +41,7 @@ export function sysmonConfig(raw: Record<string, unknown> | undefined): SysmonCo
 }
 
 export function showsFahrenheit(unit: TemperatureUnit): boolean {
-  return unit === 'fahrenheit' || (unit === 'system' && getLocale().fahrenheit);
+  return unit === 'fahrenheit' || (unit === 'system' && getLocaleInfo().fahrenheit);
 }
 
 /** The header's overview line, or "Measuring…" before the first sample. */

@@ -3,6 +3,7 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useEffect, useId, useRef } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
+import { formatClockMinutes, parseClockText } from '@shared/time';
 import appIconUrl from '../../theme/generated/app-icon.png';
 
 type Value = string | number | boolean;
@@ -234,6 +235,23 @@ export function SettingsDialog(props: {
         </div>
       </div>
     </div>
+  );
+}
+
+/** A time of day field for a minute of the day; a time that cannot be read is not passed on. */
+export function TimeField(props: { label: string; minute: number; disabled?: boolean; onChange: (minute: number) => void }) {
+  return (
+    <input
+      type="time"
+      class="entry time-field"
+      aria-label={props.label}
+      disabled={props.disabled}
+      value={formatClockMinutes(props.minute)}
+      onChange={(event) => {
+        const minute = parseClockText(event.currentTarget.value);
+        if (minute !== null) props.onChange(minute);
+      }}
+    />
   );
 }
 

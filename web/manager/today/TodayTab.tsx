@@ -1,0 +1,79 @@
+// The Today tab: the buddy run by hand. Everything shown comes from the buddy
+// view; every change is one buddy action or one settings update.
+import { useState } from 'preact/hooks';
+import { osName } from '@shared/platform';
+import { useNowSeconds } from '@shared/ticker';
+import { errorText } from '../api';
+import { api, appStore, useApp } from '../app-store';
+import type { RunState, Settings } from '../types';
+import { ClockPanel } from './ClockPanel';
+import { ClockSettingsDialog, RoutineSettingsDialog, WaterSettingsDialog } from './dialogs';
+import { updateSettings, useAct, useBuddyView } from './hooks';
+import { RemindersPanel, RoutinesPanel, TasksPanel, WaterPanel } from './panels';
+import './today.css';
+
+export type QuietReason = 'dnd' | 'call' | null;
+type Dialog = 'none' | 'clock' | 'water' | 'routines';
+
+export function quietReason(run: RunState, settings: Settings, now: number): QuietReason {
+  if (run.dndUntil > now) return 'dnd';
+  if (run.inCall && settings.quietCalls) return 'call';
+  return null;
+}
+
+export function missedText(n: number): string {
+  return `${n} ${n === 1 ? 'thing' : 'things'} came due while no pet was on screen, so ${osName} showed ${n === 1 ? 'a notification' : 'notifications'} instead.`;
+}
+
+export function quietText(n: number, reason: 'dnd' | 'call'): string {
+  return `${n} ${n === 1 ? 'thing is' : 'things are'} waiting until ${reason === 'call' ? 'your call ends' : 'Do Not Disturb ends'}.`;
+}
+
+function MissedBanner({ n }: { n: number }) {
+  const open = () => api.openExternal('notification-settings').catch((error) => appStore.getState().toast(errorText(error), true));
+  return (
+    <div class="today-banner today-banner--missed" role="status">
+      <p>{missedText(n)}</p>
+      <p class="today-muted">Didn't see it? Make sure notifications from Purrlocke are allowed.</p>
+      <button type="button" class="ase-btn" onClick={open}>
+        Open Notification Settings
+      </button>
+    </div>
+  );
+}
+
+function QuietBanner({ n, reason }: { n: number; reason: 'dnd' | 'call' }) {
+  return (
+    <div class="today-banner today-banner--quiet" role="status">
+      {quietText(n, reason)}
+    </div>
+  );
+}
+
+export function TodayTab() {
+  const [view, setView] = useBuddyView();
+  const settings = useApp((s) => s.settings);
+  const run = useApp((s) => s.run);
+  const now = useNowSeconds(true, 30);
+  const act = useAct(setView);
+  const [dialog, setDialog] = useState<Dialog>('none');
+  if (!view || !settings) return <div class="today" />;
+  const quiet = quietReason(run, settings, now);
+  const close = () => setDialog('none');
+  return (
+    <div class="today">
+      {view.missed.length > 0 && <MissedBanner n={view.missed.length} />}
+      {quiet && view.waiting > 0 && <QuietBanner n={view.waiting} reason={quiet} />}
+      <div class="today__panels">
+        <ClockPanel view={view} settings={settings} act={act} onSettings={() => setDialog('clock')} />
+        <TasksPanel view={view} act={act} />
+        <WaterPanel view={view} settings={settings} act={act} onSettings={() => setDialog('water')} />
+        <RemindersPanel view={view} act={act} />
+        <RoutinesPanel view={view} settings={settings} act={act} onSettings={() => setDialog('routines')} />
+      </div>
+      {dialog === 'clock' && <ClockSettingsDialog settings={settings} update={updateSettings} onClose={close} />}
+      {dialog === 'water' && <WaterSettingsDialog settings={settings} update={updateSettings} onClose={close} />}
+      {dialog === 'routines' && <RoutineSettingsDialog settings={settings} update={updateSettings} onClose={close} />}
+    </div>
+  );
+}
