@@ -47,7 +47,7 @@ test-gui:
 
 # Unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: pages
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPURRLOCKE_SANITIZE=ON -DPURRLOCKE_BENCH=OFF
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPURRLOCKE_SANITIZE=ON -DPURRLOCKE_BENCH=OFF -DPURRLOCKE_GUI_TESTS=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -L unit
 

@@ -9,7 +9,8 @@ home whose library holds the starter pets and whose instances.json lists N
 pets. Once every pet window shows and a settling time has passed, the CPU
 seconds of the program and each of its WebKit processes are summed over a
 measuring window, and the proportional set size (PSS) of every process is
-read at its end. A run in which a web process crashed is marked.
+read every few seconds through it and averaged. A run in which a web
+process crashed is marked.
 
 `--soak K` adds K more runs of the largest count walking in the shared
 model and reports how many ended without a crash.
@@ -116,17 +117,34 @@ def run_once(args, model, n, phase):
             pids = family(proc.pid)
             before = {pid: (stat_of(pid) or {}).get("cpu", 0.0) for pid in pids}
             web_before = {pid for pid in pids if kind(pid) == "web"}
-            time.sleep(args.seconds)
+            # PSS is sampled through the window: a walking page's memory
+            # swings with the engine's garbage collection, so one reading
+            # at the end says more about timing than about cost.
+            samples = {}
+            totals_seen = []
+            end = time.monotonic() + args.seconds
+            while True:
+                total = 0.0
+                for pid in family(proc.pid):
+                    mb = pss_mb(pid)
+                    samples.setdefault(pid, []).append(mb)
+                    total += mb
+                totals_seen.append(total)
+                left = end - time.monotonic()
+                if left <= 0:
+                    break
+                time.sleep(min(args.sample, left))
             rows = []
             for pid in family(proc.pid):
                 s = stat_of(pid)
                 if s:
+                    seen = samples.get(pid) or [pss_mb(pid)]
                     rows.append({"pid": pid, "kind": kind(pid), "cpu": s["cpu"] - before.get(pid, 0.0),
-                                 "pss": pss_mb(pid)})
+                                 "pss": sum(seen) / len(seen), "pss_end": seen[-1]})
             web_after = {r["pid"] for r in rows if r["kind"] == "web"}
             crashes = read(log).count("crashed; reloading")
             return {"rows": rows, "crashes": crashes, "web_changed": web_after != web_before,
-                    "pets": visible_pets()}
+                    "pets": visible_pets(), "pss_low": min(totals_seen), "pss_high": max(totals_seen)}
         finally:
             if proc.poll() is None:
                 proc.send_signal(signal.SIGTERM)
@@ -162,7 +180,7 @@ def cell(result):
         return result["error"]
     t = totals(result)
     mark = " CRASH" if result["crashes"] or result["web_changed"] else ""
-    return (f"{t['pss']:7.1f} MB {t['web_n']:3d} web  CPU s: prog {t['prog_cpu']:5.2f} web {t['web_cpu']:6.2f} "
+    return (f"{t['pss']:7.1f} MB ({result['pss_low']:.0f}–{result['pss_high']:.0f}) {t['web_n']:3d} web  CPU s: prog {t['prog_cpu']:5.2f} web {t['web_cpu']:6.2f} "
             f"other {t['other_cpu']:4.2f} total {t['cpu']:6.2f}{mark}")
 
 
@@ -175,6 +193,7 @@ def main():
     parser.add_argument("--phases", default=",".join(PHASES))
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=10)
+    parser.add_argument("--sample", type=float, default=5, help="seconds between PSS readings")
     parser.add_argument("--soak", type=int, default=0)
     parser.add_argument("--distinct", action="store_true",
                         help="every pet out is a pet of its own, not one of the two starters again")
@@ -202,7 +221,7 @@ def main():
         soak.append(r)
         print(f"soak {i + 1}/{args.soak}: {cell(r)}", file=sys.stderr, flush=True)
 
-    print(f"\nCPU seconds over {args.seconds:g} s and PSS at its end, the program and all its WebKit processes")
+    print(f"\nCPU seconds over {args.seconds:g} s and mean PSS over it, the program and all its WebKit processes")
     print(f"{'pets':>4} {'phase':<8} " + " ".join(f"{m + ': PSS MB / web procs / CPU s':>40}" for m in models))
     for n in counts:
         for phase in phases:

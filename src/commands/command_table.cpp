@@ -11,6 +11,7 @@
 #include "commands/card/card_commands.h"
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
+#include "commands/game/game_commands.h"
 #include "commands/manager/app_action.h"
 #include "commands/manager/collection_commands.h"
 #include "commands/manager/library_commands.h"
@@ -122,7 +123,7 @@ const std::vector<CommandSpec>& table() {
         {"capture_init",         {},                                                         Main,    Buddy,    false,   nullptr},
         {"capture_hide",         {},                                                         Main,    Buddy,    false,   nullptr},
         // --- quest game
-        {"game_view",            {},                                                         Main,    Game,     false,   nullptr},
+        {"game_view",            {},                                                         Main,    Game,     false,   game_cmd::game_view},
         {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   nullptr},
         {"game_train",           {{"key", String}, {"stat", Unsigned}},                      Main,    Game,     false,   nullptr},
         {"game_set_party",       {{"keys", StringList}},                                     Main,    Game,     false,   nullptr},
@@ -130,7 +131,7 @@ const std::vector<CommandSpec>& table() {
         {"game_equip",           {{"key", String}, {"hat", OptString}},                      Main,    Game,     false,   nullptr},
         {"game_evolve",          {{"key", String}},                                          Main,    Game,     false,   nullptr},
         {"game_rebirth",         {},                                                         Main,    Game,     false,   nullptr},
-        {"game_seen",            {},                                                         Main,    Game,     false,   nullptr},
+        {"game_seen",            {},                                                         Main,    Game,     false,   game_cmd::game_seen},
         {"game_act",             {record("action")},                                         Main,    Game,     false,   nullptr},
         {"pet_collect",          {},                                                         Main,    Game,     kWindow, nullptr},
         // --- system monitor

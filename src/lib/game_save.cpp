@@ -16,19 +16,6 @@ namespace {
 
 constexpr const char* kLog = "purrlocke_lib::game";
 
-// A whole number from the save; anything else counts as 0.
-std::uint64_t whole(const json::Value& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end()) return 0;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer()) return std::max<std::int64_t>(0, it->get<std::int64_t>());
-    if (it->is_number_float()) {
-        double v = it->get<double>();
-        return std::isfinite(v) && v > 0 ? static_cast<std::uint64_t>(std::min(v, 1.8e19)) : 0;
-    }
-    return 0;
-}
-
 void keep_copy(const fs::path& game_path, std::uint32_t version) {
     const fs::path copy = game_path.parent_path() / ("game.v" + std::to_string(std::max<std::uint32_t>(version, 1)) + ".json");
     std::error_code ec;
@@ -37,31 +24,20 @@ void keep_copy(const fs::path& game_path, std::uint32_t version) {
     if (ec) LOG_WARN(kLog, "could not keep a copy of the Quest save: {}", ec.message());
 }
 
-void give_salt(state::GameState& game, const std::function<std::uint64_t()>& random) {
-    game.rest["salt"] = random() | 1u;
-}
+void give_salt(state::GameState& game, const std::function<std::uint64_t()>& random) { game.salt = random() | 1u; }
 
-void lift_old_heroes(json::Value& rest) {
-    std::uint64_t cleared = whole(rest, "cleared");
-    if (cleared > 29) {
-        cleared = whole(rest, "towerBest") + 30;
-        rest["cleared"] = cleared;
+void lift_old_heroes(state::GameState& game) {
+    if (game.cleared > 29) game.cleared = game.tower_best + 30;
+    for (auto& [key, hero] : game.heroes) {
+        if (hero.level == 0) hero.level = 1;
+        hero.tier = (hero.level - 1) / 20;
     }
-    if (auto heroes = rest.find("heroes"); heroes != rest.end() && heroes->is_structured()) {
-        for (auto& hero : *heroes) {
-            if (!hero.is_object()) continue;
-            const std::uint64_t level = std::max<std::uint64_t>(whole(hero, "level"), 1);
-            hero["level"] = level;
-            hero["tier"] = (level - 1) / 20;
-        }
-    }
-    rest["record"] = std::max(whole(rest, "record"), cleared);
-    json::Value& hats = rest["hats"];
-    if (!hats.is_array()) hats = json::Value::array();
-    const std::uint64_t reach = std::min<std::uint64_t>(cleared, 40);
+    game.record = std::max(game.record, game.cleared);
+    const std::uint32_t reach = std::min<std::uint32_t>(game.cleared, 40);
     for (std::size_t i = 0; i < kStageHats.size(); ++i) {
         if (5 * i + 4 >= reach) continue;
-        if (std::find(hats.begin(), hats.end(), json::Value(kStageHats[i])) == hats.end()) hats.push_back(kStageHats[i]);
+        if (std::find(game.hats.begin(), game.hats.end(), kStageHats[i]) == game.hats.end())
+            game.hats.emplace_back(kStageHats[i]);
     }
 }
 
@@ -76,7 +52,7 @@ bool migrate_game_save(state::GameState& game, const fs::path& game_path,
                        const std::function<std::uint64_t()>& random) {
     const std::uint32_t v = game.version;
     if (v == kGameVersion) {
-        if (whole(game.rest, "salt") != 0) return false;
+        if (game.salt != 0) return false;
         give_salt(game, random);
         return true;
     }
@@ -84,15 +60,16 @@ bool migrate_game_save(state::GameState& game, const fs::path& game_path,
     if (v > kGameVersion)
         LOG_WARN(kLog, "the Quest save is from a newer Purrlocke (version {}); a copy was kept", v);
     if (v <= 1) {
-        lift_old_heroes(game.rest);
+        lift_old_heroes(game);
         game.gold *= 10;
     }
     if (v <= 2) {
-        const std::uint64_t record = whole(game.rest, "record");
-        game.rest["xp"] = record * 4 + whole(game.rest, "won") + (record / 5) * 3;
+        const std::uint64_t record = game.record;
+        const std::uint64_t xp = record * 4 + game.won + (record / 5) * 3;
+        game.xp = static_cast<std::uint32_t>(std::min<std::uint64_t>(xp, UINT32_MAX));
     }
     game.version = kGameVersion;
-    if (whole(game.rest, "salt") == 0) give_salt(game, random);
+    if (game.salt == 0) give_salt(game, random);
     return true;
 }
 

@@ -246,23 +246,13 @@ void refresh_card_needs(shell::Shell& shell) {
 
 std::optional<HeroLevel> hero_level_for_card(state::AppState& app, std::string_view pet_key) {
     if (!app.settings.lock()->quest) return std::nullopt;
-    // Seam (game): heroes are read from the game's document until the game
-    // models them; a pet without one is a new hero (level 1, tier 0).
+    // A pet without a stored hero is a new hero (level 1, tier 0).
     HeroLevel level;
     auto game = app.game.lock();
-    const json::Value& rest = game->state.rest;
-    auto heroes = rest.find("heroes");
-    if (heroes == rest.end() || !heroes->is_object()) return level;
-    auto hero = heroes->find(std::string(pet_key));
-    if (hero == heroes->end() || !hero->is_object()) return level;
-    auto whole = [&](const char* name, std::uint32_t& out) {
-        auto it = hero->find(name);
-        if (it == hero->end() || !it->is_number_integer()) return;
-        const auto v = it->get<std::int64_t>();
-        if (v >= 0 && v <= std::int64_t(UINT32_MAX)) out = static_cast<std::uint32_t>(v);
-    };
-    whole("level", level.level);
-    whole("tier", level.tier);
+    if (auto hero = game->state.heroes.find(pet_key); hero != game->state.heroes.end()) {
+        level.level = hero->second.level;
+        level.tier = hero->second.tier;
+    }
     return level;
 }
 

@@ -7,11 +7,13 @@
 
 namespace windows {
 
-std::optional<std::string> hero_hat_of(state::AppState& app, std::string_view /*pet_key*/) {
+std::optional<std::string> hero_hat_of(state::AppState& app, std::string_view pet_key) {
     if (!app.settings.lock()->quest) return std::nullopt;
-    // Heroes, and so hats, arrive with the game; until then every pet is a
-    // new hero with bare head.
-    return std::nullopt;
+    // A pet without a stored hero is a new hero, bare-headed.
+    auto game = app.game.lock();
+    auto hero = game->state.heroes.find(pet_key);
+    if (hero == game->state.heroes.end()) return std::nullopt;
+    return hero->second.hat;
 }
 
 }  // namespace windows

@@ -457,7 +457,7 @@ TEST_F(HoverCard, ANewDeliveryAtTheSamePetKeepsItsShowingButNotItsHeight) {
 namespace {
 
 TEST_F(HoverCard, TheCardShowsTheHerosLevelAndTier) {
-    app->game.lock()->state.rest["heroes"] = {{"l_cat", {{"level", 7}, {"tier", 2}}}};
+    app->game.lock()->state.heroes["l_cat"] = state::Hero{.level = 7, .tier = 2};
     init_card();
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
     ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);

@@ -22,27 +22,27 @@ struct GameSaveTest : ::testing::Test {
 
 TEST_F(GameSaveTest, VersionOneSaveIsLiftedAndACopyKept) {
     const std::string old = R"({"version": 1, "gold": 12.5, "cleared": 12, "record": 8, "won": 5,
-        "heroes": [{"key": "l_cat", "level": 0}, {"key": "l_fox", "level": 45}], "hats": ["leaf"], "salt": 0})";
+        "heroes": {"l_cat": {"level": 0}, "l_fox": {"level": 45}}, "hats": ["leaf"], "salt": 0})";
     state::GameState game = load(old);
     EXPECT_TRUE(app::migrate_game_save(game, path, random));
     EXPECT_EQ(game.version, 3u);
     EXPECT_EQ(game.gold, 125.0);
-    EXPECT_EQ(game.rest["record"], 12u);
-    EXPECT_EQ(game.rest["xp"], 12u * 4 + 5 + 2 * 3);
-    EXPECT_EQ(game.rest["hats"], json::Value::parse(R"(["leaf", "flower"])"));
-    EXPECT_EQ(game.rest["heroes"][0]["level"], 1u);
-    EXPECT_EQ(game.rest["heroes"][0]["tier"], 0u);
-    EXPECT_EQ(game.rest["heroes"][1]["tier"], 2u);
-    EXPECT_EQ(game.rest["salt"], 0xabc1u);
+    EXPECT_EQ(game.record, 12u);
+    EXPECT_EQ(game.xp, 12u * 4 + 5 + 2 * 3);
+    EXPECT_EQ(game.hats, (std::vector<std::string>{"leaf", "flower"}));
+    EXPECT_EQ(game.heroes.at("l_cat").level, 1u);
+    EXPECT_EQ(game.heroes.at("l_cat").tier, 0u);
+    EXPECT_EQ(game.heroes.at("l_fox").tier, 2u);
+    EXPECT_EQ(game.salt, 0xabc1u);
     EXPECT_EQ(get(dir / "game.v1.json"), old);
 }
 
 TEST_F(GameSaveTest, StagesBeyondTheTowerComeFromTheBestTowerRun) {
     state::GameState game = load(R"({"version": 0, "cleared": 35, "towerBest": 4, "record": 40})");
     app::migrate_game_save(game, path, random);
-    EXPECT_EQ(game.rest["cleared"], 34u);
-    EXPECT_EQ(game.rest["record"], 40u);
-    EXPECT_EQ(game.rest["hats"], json::Value::parse(R"(["flower","leaf","miner","sunhat","beanie","lily"])"));
+    EXPECT_EQ(game.cleared, 34u);
+    EXPECT_EQ(game.record, 40u);
+    EXPECT_EQ(game.hats, (std::vector<std::string>{"flower", "leaf", "miner", "sunhat", "beanie", "lily"}));
     EXPECT_TRUE(fs::exists(dir / "game.v1.json"));  // version 0 is kept as 1
 }
 
@@ -50,9 +50,9 @@ TEST_F(GameSaveTest, VersionTwoOnlyGainsExperience) {
     state::GameState game = load(R"({"version": 2, "gold": 50, "record": 10, "won": 3, "salt": 7})");
     EXPECT_TRUE(app::migrate_game_save(game, path, random));
     EXPECT_EQ(game.gold, 50.0);
-    EXPECT_EQ(game.rest["xp"], 10u * 4 + 3 + 2 * 3);
-    EXPECT_EQ(game.rest["salt"], 7u);
-    EXPECT_FALSE(game.rest.contains("hats"));
+    EXPECT_EQ(game.xp, 10u * 4 + 3 + 2 * 3);
+    EXPECT_EQ(game.salt, 7u);
+    EXPECT_TRUE(game.hats.empty());
 }
 
 TEST_F(GameSaveTest, ANewerSaveIsCopiedAndTakenAsCurrent) {
@@ -80,7 +80,7 @@ TEST_F(GameSaveTest, ACurrentSaveChangesOnlyWithoutSalt) {
 
     state::GameState fresh;  // the default of a missing file
     EXPECT_TRUE(app::migrate_game_save(fresh, dir / "missing.json", random));
-    EXPECT_EQ(fresh.rest["salt"], 0xabc1u);
+    EXPECT_EQ(fresh.salt, 0xabc1u);
     EXPECT_FALSE(fs::exists(dir / "game.v3.json"));
 }
 

@@ -95,7 +95,7 @@ TEST_F(SetupTest, FirstLaunchWritesTheDefaultSettingsAndAFreshQuestSave) {
     EXPECT_EQ(get(data() / "settings.json"), settings::settings_pretty(settings::default_settings()));
     auto game = state::read_game_state(get(data() / "game.json"));
     ASSERT_TRUE(game.ok());
-    EXPECT_EQ(game->rest["salt"], 0x1235u);  // random, lowest bit set
+    EXPECT_EQ(game->salt, 0x1235u);  // random, lowest bit set
     EXPECT_TRUE(state::copy_notices().empty());
     EXPECT_TRUE(fs::is_directory(data() / "pets"));
 

@@ -131,7 +131,7 @@ TEST(CareFile, ReadingRules) {
     }
 }
 
-TEST(GameAndBuddyFiles, UnmodelledMembersSurviveARoundTrip) {
+TEST(GameAndBuddyFiles, RecordsSurviveARoundTrip) {
     auto game = state::read_game_state(R"({"version":3,"gold":12.5,"heroes":{"l_cat":{"level":4}},"salt":99})");
     ASSERT_TRUE(game.ok()) << game.error().message;
     EXPECT_EQ(game->gold, 12.5);
@@ -139,7 +139,7 @@ TEST(GameAndBuddyFiles, UnmodelledMembersSurviveARoundTrip) {
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(*again, *game);
     EXPECT_FALSE(state::read_game_state(R"({"version":-3})").ok());
-    EXPECT_FALSE(state::read_game_state("[]").ok());
+    EXPECT_FALSE(state::read_game_state("null").ok());
 
     auto buddy = state::read_buddy_book(R"({"day":"2026-03-07","water":{"ml":250}})");
     ASSERT_TRUE(buddy.ok());

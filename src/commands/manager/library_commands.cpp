@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "commands/manager/roster.h"
 #include "events/manager_events.h"
+#include "game/save.h"
 #include "library/errors.h"
 #include "library/pet_library.h"
 #include "persist/store.h"
@@ -18,9 +19,6 @@ namespace commands::manager {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The gear slots of a hero, in the order their items go to the bag.
-constexpr const char* kGearSlots[] = {"weapon", "helmet", "armor", "pants", "gloves", "boots", "necklace", "ring"};
 
 // The path without "." parts and without a trailing separator.
 fs::path tidy(const fs::path& p) {
@@ -50,46 +48,23 @@ base::Status delete_pet_folder(const fs::path& library_dir, const fs::path& dir)
     return {};
 }
 
-// Empties the gear of the pet's hero into the bag and clears the reserve
-// when it is this pet. True when anything changed.
-bool release_hero(json::Value& game, const std::string& key) {
+// Empties the gear of the pet's hero into the bag, weapon to ring, and
+// clears the reserve when it is this pet. True when anything changed.
+bool release_hero(state::GameState& game, const std::string& key) {
     bool changed = false;
-    auto heroes = game.find("heroes");
-    if (heroes != game.end() && heroes->is_object()) {
-        auto hero = heroes->find(key);
-        if (hero != heroes->end() && hero->is_object()) {
-            auto gear = hero->find("gear");
-            if (gear != hero->end() && gear->is_object()) {
-                for (const char* slot : kGearSlots) {
-                    auto item = gear->find(slot);
-                    if (item == gear->end() || item->is_null()) continue;
-                    if (!game.contains("bag") || !game["bag"].is_array()) game["bag"] = json::Value::array();
-                    game["bag"].push_back(std::move(*item));
-                    *item = nullptr;
-                    changed = true;
-                }
-            }
+    if (auto hero = game.heroes.find(key); hero != game.heroes.end()) {
+        for (auto& slot : hero->second.gear.slots) {
+            if (!slot) continue;
+            game.bag.push_back(*slot);
+            slot.reset();
+            changed = true;
         }
     }
-    auto reserve = game.find("reserve");
-    if (reserve != game.end() && reserve->is_string() && reserve->get<std::string>() == key) {
-        *reserve = nullptr;
+    if (game.reserve && *game.reserve == key) {
+        game.reserve.reset();
         changed = true;
     }
     return changed;
-}
-
-// Seam (Quest game): saves game.json and tells the manager. The game's own
-// save-and-notify, with the game view as the payload, takes this place.
-void save_game_and_notify(shell::Shell& shell, state::AppState& app) {
-    persist::publish(
-        app.paths.game,
-        [&app]() -> base::Result<std::string> {
-            auto game = app.game.lock();
-            ++game->rev;
-            return state::game_state_pretty(game->state);
-        },
-        [&shell] { events::emit_to_manager(shell, "game-changed", json::Value(nullptr)); });
 }
 
 std::vector<std::string> hidden_codex(state::AppState& app) {
@@ -133,8 +108,8 @@ base::Status forget_pet(shell::Shell& shell, state::AppState& app, const std::st
         library::forget_pet(*lib, key);
     }
 
-    const bool game_changed = app.game.with([&](state::Game& game) { return release_hero(game.state.rest, key); });
-    if (game_changed) save_game_and_notify(shell, app);
+    const bool game_changed = app.game.with([&](state::Game& game) { return release_hero(game.state, key); });
+    if (game_changed) game::save_game_and_notify(shell, app);
 
     app.settings.with([&](settings::Settings& s) {
         s.pet_scales.erase(key);
