@@ -13,6 +13,7 @@
 #include "state/pet_windows.h"
 #include "sysmon/sysmon.h"
 #include "windows/card.h"
+#include "windows/pet_neighbours.h"
 
 namespace commands::manager {
 namespace {
@@ -37,8 +38,13 @@ void hide_card_unless_delivery(shell::Shell& shell) {
     state::AppState& app = state::get_app_state(shell);
     if (!windows::card_shows_delivery(app)) windows::hide_card(shell, app);
 }
-// Seam (Quest): sends each pet on the desktop its hat (none with Quest off).
-void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
+// Sends each pet on the desktop its hat (none with Quest off), once for the
+// pet of every instance.
+void push_hats_to_pets(shell::Shell& shell, bool /*quest*/) {
+    state::AppState& app = state::get_app_state(shell);
+    for (const state::Instance& instance : state::snapshot_instances(app))
+        windows::push_hat_to_pet_windows(app, instance.pet_key);
+}
 // Seam (crash reports): consent given or withdrawn.
 void set_crash_reporting(shell::Shell&, bool) {}
 // Publishes the care book so the pages show or hide the needs: every pet
