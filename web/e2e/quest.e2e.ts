@@ -1,0 +1,153 @@
+// The Quest tab in headless Chromium against a mock shell with a fixture game view.
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { defaultSettings, snapshot, threePets } from '../manager/fixtures';
+import { gameView, heroView, item } from '../manager/quest/fixtures';
+import type { BattleResult, GameView } from '../manager/quest/types';
+import { emit, launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+
+let browser: Browser;
+let server: Awaited<ReturnType<typeof serveDist>>;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const heroes = {
+  l_biscuit: heroView({ level: 40, tier: 1, cap: 40, evolveCost: 90000, hat: 'flower', gear: { ...heroView().gear, weapon: item({ id: 7, rarity: 'rare', base: 37, ilvl: 3 }) } }),
+  l_mochi: heroView({ level: 3, perks: [0, 0, 0, 0] }),
+  c_pixel: heroView({ level: 1 }),
+};
+
+function view(extra: Partial<GameView> = {}): GameView {
+  return gameView({
+    gold: 1500,
+    income: 12,
+    idleRate: 36,
+    idleNext: 41.2,
+    heroes,
+    party: ['l_biscuit', 'l_mochi'],
+    cleared: 3,
+    record: 3,
+    hats: ['flower'],
+    account: { level: 3, xp: 70, into: 5, next: 55, bonus: 0.005 },
+    bag: [
+      { item: item({ id: 11, slot: 'ring', rarity: 'epic', effect: 'burn', ilvl: 3 }), sell: 120 },
+      { item: item({ id: 12, slot: 'helmet', rarity: 'common', ilvl: 1 }), sell: 9 },
+    ],
+    shop: { offers: [{ item: item({ id: 20, slot: 'boots', rarity: 'uncommon', ilvl: 3 }), price: 800 }, null, null, null], refreshAt: 1_900_000_000, rerollCost: null },
+    book: { goblin: 14, slime: 3 },
+    bookBonus: 0.001,
+    bounties: [
+      { bounty: { id: 1, task: { type: 'wins' }, goal: 5, progress: 5, gold: 3, xp: 10, item: null }, gold: 120, done: true },
+      { bounty: { id: 2, task: { type: 'kills', kind: 'slime' }, goal: 10, progress: 3, gold: 2, xp: 8, item: 'rare' }, gold: 80, done: false },
+    ],
+    ...extra,
+  });
+}
+
+function battleResult(after: GameView): BattleResult {
+  return { gold: 504, firstClear: true, lucky: false, newRecord: true, idleUp: false, rebirthReady: false, hat: null, nextRegion: null, xp: 5, accountUp: null, unlocks: [], item: null, sold: 0, ranks: [], view: after };
+}
+
+function shell(extra: Record<string, unknown> = {}): ShellConfig {
+  const settings = { ...defaultSettings(), quest: true, questSound: false };
+  return {
+    answers: {
+      get_snapshot: snapshot({ tab: 'quest', settings, pets: threePets }),
+      take_imports: [],
+      manager_ready: null,
+      update_settings: null,
+      game_view: view(),
+      game_seen: view({ rev: 1 }),
+      ...extra,
+    },
+  };
+}
+
+async function openQuest(extra: Record<string, unknown> = {}) {
+  const { context, page } = await openPage(browser, server.url, shell(extra));
+  await page.waitForSelector('.quest-header');
+  return { context, page };
+}
+
+const calls = async (page: Page, name: string) => (await shellLog(page)).filter((e) => e.kind === 'call' && e.name === name);
+
+describe('Quest tab', () => {
+  it('shows the board, fights a stage and books the reply', async () => {
+    const after = view({ gold: 2004, cleared: 4, record: 4, rev: 5 });
+    const { context, page } = await openQuest({ game_battle: battleResult(after) });
+    await page.waitForFunction(() => document.querySelector('.quest-ribbon')?.textContent?.includes('First clear'));
+    expect(await page.locator('.quest-gold').textContent()).toContain('1.50K');
+    expect(await page.locator('.quest-stagebar').textContent()).toContain('Stage 4');
+    expect(await page.locator('.quest-stagebar').textContent()).toContain('Goblin Meadow 4');
+    expect(await calls(page, 'game_seen')).toHaveLength(1);
+    await screenshot(page, 'quest-board');
+
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    await page.waitForFunction(() => document.querySelector('.quest-ribbon')?.textContent?.includes('+504 gold'), null, { timeout: 30_000 });
+    const battle = await calls(page, 'game_battle');
+    expect(battle).toHaveLength(1);
+    expect(battle[0].args).toMatchObject({ stage: 3, won: true, report: { flawless: true } });
+    expect((battle[0].args!.report as { kills: string[] }).kills.sort()).toEqual(['goblin', 'goblin', 'slime']);
+    await page.waitForFunction(() => document.querySelector('.quest-gold')?.textContent?.includes('2.00K'));
+    expect(await page.locator('.quest-stagebar').textContent()).toContain('Stage 5');
+    await screenshot(page, 'quest-after-battle');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+
+  it('draws the board in the dark theme', async () => {
+    const settings = { ...defaultSettings(), quest: true, questSound: false, theme: 'dark' as const };
+    const config = shell();
+    config.answers.get_snapshot = snapshot({ tab: 'quest', settings, pets: threePets });
+    const { context, page } = await openPage(browser, server.url, config, { colorScheme: 'dark' });
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('tab', { name: /Book/ }).click();
+    await screenshot(page, 'quest-book-dark');
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    await screenshot(page, 'quest-board-dark');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+
+  it('keeps the newest view from game-changed', async () => {
+    const { context, page } = await openQuest();
+    await emit(page, 'game-changed', view({ gold: 99000, rev: 9 }));
+    await page.waitForFunction(() => document.querySelector('.quest-gold')?.textContent?.includes('99.0K'));
+    await emit(page, 'game-changed', view({ gold: 5, rev: 8 }));
+    await page.waitForTimeout(700);
+    expect(await page.locator('.quest-gold').textContent()).toContain('99.0K');
+    await context.close();
+  });
+
+  it('draws the bag and shop, the book and the bounties', async () => {
+    const { context, page } = await openQuest({ game_act: { view: view({ rev: 3 }), gold: 120, item: null, xp: 10, accountUp: null, unlocks: [] } });
+    await page.getByRole('tab', { name: /Bag & Shop/ }).click();
+    await page.waitForSelector('.quest-bag');
+    expect(await page.locator('.quest-bag').textContent()).toContain('Bag 2/20');
+    expect(await page.locator('.quest-shop').textContent()).toContain('Silver Boots');
+    await page.getByRole('button', { name: 'Ruby Ring of Embers' }).click();
+    expect(await page.locator('.quest-card').textContent()).toContain('Burn:');
+    await screenshot(page, 'quest-bag');
+
+    await page.getByRole('tab', { name: /Book/ }).click();
+    expect(await page.locator('.quest-panel').textContent()).toContain('2/33 met · 1 ranks');
+    await screenshot(page, 'quest-book');
+
+    await page.getByRole('tab', { name: /Bounties/ }).click();
+    expect(await page.locator('.quest-panel').textContent()).toContain('Defeat 10 × Swamp Slime');
+    await page.getByRole('button', { name: 'Claim' }).click();
+    await page.waitForFunction(() => (window as unknown as { __shell: { log: { name: string }[] } }).__shell.log.some((e) => e.name === 'game_act'));
+    expect((await calls(page, 'game_act'))[0].args).toEqual({ action: { type: 'claimBounty', id: 1 } });
+    await screenshot(page, 'quest-bounties');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+});
