@@ -83,9 +83,9 @@ TEST_F(ProgramTable, AnswersEachDispatcherFailureWithItsSentence) {
 
 TEST_F(ProgramTable, CommandsWithoutTheirOwnerSayTheyAreNotAvailableYet) {
     // Arguments are still decoded first, so the page learns about a bad call.
-    auto reply = call("manager", "game_view");
+    auto reply = call("manager", "update_check");
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, not_available_sentence("game_view"));
+    EXPECT_EQ(reply.error, not_available_sentence("update_check"));
     EXPECT_NE(reply.error.find("not available yet"), std::string::npos);
 
     reply = call("manager", "summon", "{}");

@@ -90,9 +90,9 @@ TEST_F(LibraryCommands, RemovingAPetThatIsOutAnnouncesInOrder) {
     put_out(key, "0000000a");
     put_out(key, "0000000b");
     put_out("l_other", "0000000c");
-    app->game.lock()->state.rest = json::parse(R"({
-        "heroes": {"l_mochi": {"level": 7, "gear": {"weapon": {"id": "sword"}, "ring": {"id": "ring"}, "boots": null}}},
-        "bag": [{"id": "old"}], "reserve": null, "party": ["l_mochi"]})").value();
+    app->game.lock()->state = state::read_game_state(R"({
+        "heroes": {"l_mochi": {"level": 7, "gear": {"weapon": [2, "weapon", "rare", 1, 0, 0], "ring": [3, "ring", "epic", 1, 0, 0], "boots": null}}},
+        "bag": [[1, "pants", "common", 1, 0, 0]], "reserve": null, "party": ["l_mochi"]})").value();
     {
         auto s = app->settings.lock();
         s->pet_scales = {{key, 0.8}, {"l_other", 1.0}};
@@ -120,11 +120,14 @@ TEST_F(LibraryCommands, RemovingAPetThatIsOutAnnouncesInOrder) {
     EXPECT_EQ(s.collections[0].pets, (std::vector<std::string>{"l_x", "l_y"}));
     EXPECT_TRUE(s.collections[1].pets.empty());
 
-    const json::Value game = app->game.lock()->state.rest;
-    EXPECT_EQ(json::write_compact(game["bag"]), R"([{"id":"old"},{"id":"sword"},{"id":"ring"}])");
-    EXPECT_EQ(game["heroes"]["l_mochi"]["level"], 7);
-    EXPECT_TRUE(game["heroes"]["l_mochi"]["gear"]["weapon"].is_null());
-    EXPECT_EQ(json::write_compact(game["party"]), R"(["l_mochi"])");
+    const state::GameState game = app->game.lock()->state;
+    ASSERT_EQ(game.bag.size(), 3u);
+    EXPECT_EQ(game.bag[0].id, 1u);
+    EXPECT_EQ(game.bag[1].id, 2u);  // weapon first, ring last
+    EXPECT_EQ(game.bag[2].id, 3u);
+    EXPECT_EQ(game.heroes.at("l_mochi").level, 7u);
+    EXPECT_EQ(game.heroes.at("l_mochi").gear, state::Gear{});
+    EXPECT_EQ(game.party, std::vector<std::string>{"l_mochi"});
 }
 
 TEST_F(LibraryCommands, TheGameIsSavedAndAnnouncedOnlyWhenTheRemovalChangedIt) {
@@ -135,11 +138,11 @@ TEST_F(LibraryCommands, TheGameIsSavedAndAnnouncedOnlyWhenTheRemovalChangedIt) {
     const std::vector<Case> cases = {
         {R"({"heroes": {}, "bag": [], "reserve": "l_a"})", true},                       // the reserve alone
         {R"({"heroes": {"l_a": {"gear": {}}}, "bag": [], "reserve": "l_b"})", false},   // nothing to move
-        {R"({"heroes": {"l_b": {"gear": {"ring": {"id": 1}}}}, "bag": []})", false},   // another pet's hero
+        {R"({"heroes": {"l_b": {"gear": {"ring": [1, "ring", "rare", 1, 0, 0]}}}, "bag": []})", false},   // another pet's hero
     };
     for (const Case& c : cases) {
         add_codex_pet("a");
-        app->game.lock()->state.rest = json::parse(c.game).value();
+        app->game.lock()->state = state::read_game_state(c.game).value();
         shell.clear_records();
         ASSERT_TRUE(call("remove_pet", {{"key", "l_a"}}).ok);
         EXPECT_EQ(manager_events("game-changed").size(), c.announced ? 1u : 0u) << c.game;
