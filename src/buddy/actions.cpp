@@ -1,15 +1,43 @@
 #include "buddy/actions.h"
 
-#include "base/log.h"
+#include "buddy/rules.h"
+#include "events/services.h"
+#include "locale/locale.h"
+#include "persist/files.h"
+#include "state/app_state.h"
+#include "state/broadcast.h"
 
 namespace buddy {
 
-// Seam (buddy): the buddy book's rules come with the buddy, which replaces
-// this body. Until then a buddy item of a menu only leaves a log line.
-base::Status apply_buddy_action(shell::Shell&, const json::Value& action) {
-    LOG_INFO("purrlocke_lib::buddy", "buddy action {} is not available yet",
-             json::write_compact(action));
-    return {};
+base::Result<BuddyView> apply_buddy_action(shell::Shell& shell, const BuddyAction& action) {
+    return apply_buddy_action(shell, action, read_buddy_clock());
+}
+
+base::Result<BuddyView> apply_buddy_action(shell::Shell& shell, const BuddyAction& action, const BuddyClock& clock) {
+    state::AppState& app = state::get_app_state(shell);
+    const bool close = std::holds_alternative<act::Close>(action);
+    const settings::Settings settings = app.settings.copy();
+    const bool away = app.away.load();
+    const locale::LocaleInfo& locale = locale::system_locale();
+    const Units units{locale.decimal, locale.metric};
+
+    Reactions reactions;
+    BuddyView view;
+    {
+        auto book = app.buddy.lock();
+        TRY_STATUS(change_buddy_book(*book, settings, clock, action, reactions));
+        persist::save_buddy_book(app.paths.buddy, *book);
+        view = build_buddy_view(*book, settings, clock, units, away);
+    }
+    view.missed = app.waiting_deliveries.copy();
+    for (const protocol::PetMessage& message : reactions) state::broadcast_pet_message(app, message);
+    emit_buddy_changed(shell, view);
+    events::refresh_tray_menu(shell);
+    app.buddy_mailbox.post([close](state::BuddyMailbox::Requests& r) {
+        r.after_action = true;
+        if (close) r.close = true;
+    });
+    return view;
 }
 
 }  // namespace buddy

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/buddy/buddy_commands.h"
+#include "commands/buddy/capture_commands.h"
 #include "commands/card/card_commands.h"
 #include "commands/care/care_commands.h"
 #include "commands/dispatcher.h"
@@ -25,11 +26,13 @@
 #include "commands/manager/snapshot.h"
 #include "commands/manager/window_ops.h"
 #include "commands/manager/starters.h"
+#include "commands/notes/notes_commands.h"
 #include "commands/permissions.h"
 #include "commands/pet/context_menu.h"
 #include "commands/pet/pet_commands.h"
 #include "commands/shell_ops.h"
 #include "commands/sysmon/sample_command.h"
+#include "commands/update/update_commands.h"
 #include "commands/pet/walk.h"
 
 namespace commands {
@@ -118,12 +121,12 @@ const std::vector<CommandSpec>& table() {
         // --- buddy, notes and quick capture
         {"buddy_view",           {},                                                         Main,    Buddy,    false,   buddy::buddy_view},
         {"buddy_stats",          {},                                                         Main,    Buddy,    false,   buddy::buddy_stats},
-        {"buddy_action",         {record("action")},                                         Main,    Buddy,    false,   nullptr},
-        {"notes_list",           {},                                                         Main,    Buddy,    false,   nullptr},
-        {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, nullptr},
-        {"notes_delete",         {{"id", U32}},                                              Main,    Buddy,    false,   nullptr},
-        {"capture_init",         {},                                                         Main,    Buddy,    false,   nullptr},
-        {"capture_hide",         {},                                                         Main,    Buddy,    false,   nullptr},
+        {"buddy_action",         {record("action", buddy::decode_buddy_action)},             Main,    Buddy,    false,   buddy::buddy_action},
+        {"notes_list",           {},                                                         Main,    Buddy,    false,   notes::notes_list},
+        {"notes_save",           {{"id", OptU32}, {"text", String}},                         Main,    Buddy,    kWindow, notes::notes_save},
+        {"notes_delete",         {{"id", U32}},                                              Main,    Buddy,    false,   notes::notes_delete},
+        {"capture_init",         {},                                                         Main,    Buddy,    false,   buddy::capture_init},
+        {"capture_hide",         {},                                                         Main,    Buddy,    false,   buddy::capture_hide},
         // --- quest game
         {"game_view",            {},                                                         Main,    Game,     false,   game_cmd::game_view},
         {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   game_cmd::game_level_up},
@@ -139,8 +142,8 @@ const std::vector<CommandSpec>& table() {
         // --- system monitor
         {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   sysmon_cmd::sysmon_sample},
         // --- updates
-        {"update_check",         {},                                                         Main,    Update,   false,   nullptr},
-        {"update_install",       {},                                                         TaskJob, Update,   false,   nullptr},
+        {"update_check",         {},                                                         Main,    Update,   false,   update_cmd::update_check},
+        {"update_install",       {},                                                         TaskJob, Update,   false,   update_cmd::update_install},
     };
     return rows;
 }

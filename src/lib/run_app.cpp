@@ -18,6 +18,7 @@
 #include "platform/signals.h"
 #include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "update/bundle.h"
 
 namespace app {
 namespace {
@@ -141,6 +142,12 @@ int run_app(int argc, char** argv) {
     instance->stop();
     inbox.detach();
     LOG_INFO(kLog, "Purrlocke exiting with {}", code);
+    if (auto program = update::restart_target()) {
+        LOG_INFO(kLog, "restarting {}", program->string());
+        update::exec_program(*program);
+        LOG_ERROR(kLog, "could not restart {}", program->string());
+        return 0;
+    }
     // The background threads keep using the shell and the state it holds
     // until the process ends.
     (void)shell.release();

@@ -6,6 +6,7 @@
 #include "persist/store.h"
 #include "state/app_state.h"
 #include "sysmon/sysmon.h"
+#include "update/install.h"
 #include "windows/manager.h"
 #include "windows/pet.h"
 
@@ -51,7 +52,7 @@ void handle_run_event(shell::Shell& shell, shell::RunEvent& event, Lifecycle& li
         } else {
             persist::wait_for_saver();
         }
-        // Installing a downloaded update on the way out comes with the updater.
+        update::install_at_exit(shell);
         return;
     case shell::RunEventKind::Ready: return;
     }

@@ -1,6 +1,9 @@
 #include "lib/services.h"
 
 #include "base/log.h"
+#include "crash/client.h"
+#include "crash/net_upload.h"
+#include "platform/folders.h"
 #include "events/services.h"
 #include "menu/actions.h"
 #include "platform/opener.h"
@@ -10,8 +13,17 @@ namespace {
 constexpr const char* kLog = "purrlocke_lib";
 }
 
-// Seam (crash reports): reads the consent and starts the reporter.
-bool decide_crash_reporting(const AppContext&) { return false; }
+// Crash reporting needs both data folders; their parents are the user's
+// data folders the crash paths are named under.
+bool decide_crash_reporting(const AppContext& context) {
+    std::optional<std::filesystem::path> roaming, local;
+    if (auto folders = platform::resolve_folders({context.config->identifier}); folders.ok()) {
+        if (!folders->data.empty()) roaming = folders->data.parent_path();
+        if (!folders->local_data.empty()) local = folders->local_data.parent_path();
+    }
+    crash::set_upload(crash::default_upload());
+    return crash::decide_crash_reporting(roaming, local, context.config->identifier);
+}
 
 // Seam (start at login): the autostart entry is written by the settings that switch it on.
 void enable_start_at_login(const AppContext&, const std::vector<std::string>&) {}

@@ -20,6 +20,9 @@
 #include "persist/store.h"
 #include "platform/autostart.h"
 #include "state/notices.h"
+#include "config/app_config.h"
+#include "events/services.h"
+#include "persist/instances_file.h"
 #include "update/update.h"
 
 namespace app {
@@ -30,6 +33,28 @@ namespace {
 
 constexpr const char* kLog = "purrlocke_lib";
 constexpr double kMaxCareHours = 48.0;
+
+// What the updater uses of the running program.
+std::shared_ptr<update::UpdateEnvironment> desktop_update_environment(shell::Shell& shell) {
+    auto env = std::make_shared<update::UpdateEnvironment>();
+    const config::AppConfig& config = config::app_config();
+    env->config.endpoints = config.updater.endpoints;
+    env->config.pubkey = config.updater.pubkey;
+    env->config.require_signed_version = config.updater.require_signed_version;
+    env->config.current_version = config::package_info().version;
+    env->bundle = update::detect_bundle(update::system_bundle_probe());
+    env->transport = update::network_transport();
+    env->save_instances = [&shell] {
+        if (auto* app = shell.try_state<state::AppState>()) persist::save_instances(*app, process_lifecycle().started());
+    };
+    env->auto_update = [&shell] { return state::get_app_state(shell).settings.lock()->auto_update; };
+    env->refresh_tray = [&shell] { events::refresh_tray_menu(shell); };
+    env->restart = [&shell, program = env->bundle.program] {
+        update::request_restart(program);
+        shell.request_exit(update::kRestartExitCode);
+    };
+    return env;
+}
 
 }  // namespace
 
@@ -51,7 +76,10 @@ SetupServices desktop_setup_services(shell::Shell& shell, std::string_view ident
         if (!program.ok()) return base::unexpected(std::move(program).error());
         return platform::enable_autostart(*file, "Purrlocke", *program, kAutostartArgs);
     };
-    s.start_update_checker = [&shell] { std::thread([&shell] { update::run_update_checker(shell); }).detach(); };
+    s.start_update_checker = [&shell] {
+        shell.manage<update::UpdateEnvironment>(desktop_update_environment(shell));
+        std::thread([&shell] { update::run_update_checker(shell); }).detach();
+    };
     s.apply_settings = [&shell](const settings::Settings& settings) {
         commands::manager::apply_settings(shell, state::get_app_state(shell), nullptr, settings);
     };

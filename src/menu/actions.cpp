@@ -75,7 +75,7 @@ std::optional<Action> parse_app(std::string_view word) {
 }
 
 // A buddy action through the buddy; a refusal is logged with the id's word.
-void run_buddy(shell::Shell& shell, std::string_view word, const json::Value& action) {
+void run_buddy(shell::Shell& shell, std::string_view word, const buddy::BuddyAction& action) {
     if (auto done = buddy::apply_buddy_action(shell, action); !done.ok())
         LOG_WARN("purrlocke_lib::buddy", "buddy {}: {}", word, done.error().message);
 }
@@ -164,21 +164,21 @@ void dispatch_app_action(shell::Shell& shell, std::string_view id) {
             return;
         case Kind::BuddyGlass: {
             const std::uint32_t ml = app.settings.with([](const settings::Settings& s) { return s.water.glass_ml; });
-            run_buddy(shell, "glass", json::Value{{"type", "drink"}, {"ml", ml}});
+            run_buddy(shell, "glass", buddy::act::Drink{ml});
             return;
         }
         case Kind::BuddyBottle: {
             const std::uint32_t ml = app.settings.with([](const settings::Settings& s) { return s.water.bottle_ml; });
-            run_buddy(shell, "bottle", json::Value{{"type", "drink"}, {"ml", ml}});
+            run_buddy(shell, "bottle", buddy::act::Drink{ml});
             return;
         }
-        case Kind::BuddyFocusStart: return run_buddy(shell, "focus-start", json::Value{{"type", "focusStart"}});
-        case Kind::BuddyFocusPause: return run_buddy(shell, "focus-pause", json::Value{{"type", "focusPause"}});
-        case Kind::BuddyFocusResume: return run_buddy(shell, "focus-resume", json::Value{{"type", "focusResume"}});
-        case Kind::BuddyFocusStop: return run_buddy(shell, "focus-stop", json::Value{{"type", "focusStop"}});
+        case Kind::BuddyFocusStart: return run_buddy(shell, "focus-start", buddy::act::FocusStart{});
+        case Kind::BuddyFocusPause: return run_buddy(shell, "focus-pause", buddy::act::FocusPause{});
+        case Kind::BuddyFocusResume: return run_buddy(shell, "focus-resume", buddy::act::FocusResume{});
+        case Kind::BuddyFocusStop: return run_buddy(shell, "focus-stop", buddy::act::FocusStop{});
         case Kind::BuddyTimer:
             return run_buddy(shell, "timer-" + std::to_string(action->secs),
-                             json::Value{{"type", "timerStart"}, {"secs", action->secs}, {"label", ""}});
+                             buddy::act::TimerStart{action->secs, ""});
         case Kind::DndHour: return set_dnd(shell, app, base::unix_time_now_secs() + 3600);
         case Kind::DndTomorrow: return set_dnd(shell, app, buddy::next_buddy_day_start(base::unix_time_now_secs()));
         case Kind::DndOff: return set_dnd(shell, app, 0);

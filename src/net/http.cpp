@@ -40,6 +40,8 @@ struct Exchange {
     int status = 0;           // of the response being read, from its status line
     bool too_large = false;
     bool failed_status = false;
+    const std::function<bool(std::string_view, const Headers&)>* on_piece = nullptr;
+    std::size_t received = 0;  // body bytes handed to on_piece
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -89,9 +91,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         return 0;
     }
     if (ex->status >= 300) return n;  // a redirect's body
-    if (n > ex->cap - ex->body.size()) {
+    if (n > ex->cap - ex->body.size() - ex->received) {
         ex->too_large = true;
         return 0;
+    }
+    if (ex->on_piece && *ex->on_piece) {
+        if (!(*ex->on_piece)(std::string_view(data, n), ex->headers)) return 0;
+        ex->received += n;
+        return n;
     }
     ex->body.append(data, n);
     return n;
@@ -204,6 +211,7 @@ HttpResult CurlClient::send(const HttpRequest& request) {
         if (!h) return base::unexpected(error(HttpErrorKind::Other, "could not start a request"));
         Exchange ex;
         ex.cap = request.max_body;
+        ex.on_piece = &request.on_piece;
         char message[CURL_ERROR_SIZE] = {0};
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());

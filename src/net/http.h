@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ struct HttpRequest {
     std::string body;  // sent when not empty (or when the method is POST/PUT)
     std::chrono::milliseconds timeout{30000};  // the whole exchange, redirects included
     std::size_t max_body = 10 * 1024 * 1024;   // longer answers fail with TooLarge
+    // When set, the final response's body is handed over piece by piece as
+    // it arrives, with that response's headers read so far (names in lower
+    // case), and is not kept in the response; returning false stops the
+    // exchange, which then fails. The cap still applies.
+    std::function<bool(std::string_view piece, const Headers& headers)> on_piece;
 };
 
 struct HttpResponse {

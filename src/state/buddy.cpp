@@ -267,17 +267,56 @@ constexpr std::array<std::string_view, 20> kBookKeys{
     "todos",   "nextTodo", "morning",  "evening",   "focus",       "timers",        "nextTimer",
     "stopwatch", "remindersDone", "tasksDone", "finished", "breaks", "history"};
 
-// Every key some record of the book knows: a repeat of one of these is a
-// fault; repeats inside unknown members are the JSON's own business.
-bool known_key(std::string_view key) {
-    static const std::set<std::string, std::less<>> keys = {
-        "day", "drinks", "nextDrink", "waterBase", "waterSnooze", "reminders", "nextId", "todos", "nextTodo",
-        "morning", "evening", "focus", "timers", "nextTimer", "stopwatch", "remindersDone", "tasksDone", "finished",
-        "breaks", "history", "id", "at", "ml", "text", "dueAt", "done", "focusSecs", "focusRounds", "doneAt",
-        "greeted", "snoozeUntil", "label", "secs", "endsAt", "left", "elapsedMs", "since", "laps", "state",
-        "rounds", "prompt", "focusedSecs", "countedTo", "todo", "todoSecs", "todoRounds", "phase", "kind", "long",
-        "focusMinutes", "waterMl", "waterGoalMl", "tasks"};
-    return keys.contains(key);
+using Keys = std::set<std::string, std::less<>>;
+
+// The keys of the book's record at `path` (member names and array indices
+// from the root), or none where no record of the book sits: a repeat of one
+// of these keys is a fault, while members the book does not know are
+// skipped whatever they hold.
+const Keys* record_keys_at(std::vector<std::string> path) {
+    static const Keys book(kBookKeys.begin(), kBookKeys.end());
+    static const Keys drink{"id", "at", "ml"};
+    static const Keys reminder{"id", "text", "dueAt"};
+    static const Keys todo{"id", "text", "done", "focusSecs", "focusRounds", "doneAt"};
+    static const Keys routine{"done", "finished", "greeted", "snoozeUntil"};
+    static const Keys timer{"id", "label", "secs", "endsAt", "left", "done"};
+    static const Keys stopwatch{"elapsedMs", "since", "laps"};
+    static const Keys breaks{"since", "snoozeUntil"};
+    static const Keys focus{"state", "rounds", "prompt", "focusedSecs", "countedTo", "todo", "todoSecs", "todoRounds"};
+    static const Keys focus_state{"state", "phase", "endsAt", "left"};
+    static const Keys prompt_at{"prompt", "at"};
+    static const Keys prompt{"kind", "long"};
+    static const Keys day_record{"day", "focusRounds", "focusMinutes", "waterMl", "waterGoalMl", "morning", "evening",
+                                 "remindersDone", "tasksDone", "tasks"};
+    const std::size_t n = path.size();
+    if (n == 0) return &book;
+    // The positional form of the book names its fields by their place.
+    if (!path[0].empty() && path[0].size() <= 2 && path[0].find_first_not_of("0123456789") == std::string::npos) {
+        const std::size_t i = std::stoul(path[0]);
+        if (i >= kBookKeys.size()) return nullptr;
+        path[0] = std::string(kBookKeys[i]);
+    }
+    const std::string& top = path[0];
+    if (n == 1) {
+        if (top == "morning" || top == "evening") return &routine;
+        if (top == "stopwatch") return &stopwatch;
+        if (top == "breaks") return &breaks;
+        if (top == "focus") return &focus;
+        return nullptr;
+    }
+    if (n == 2) {
+        if (top == "drinks") return &drink;
+        if (top == "reminders") return &reminder;
+        if (top == "todos" || top == "finished") return &todo;
+        if (top == "timers") return &timer;
+        if (top == "history") return &day_record;
+        if (top == "focus" && path[1] == "state") return &focus_state;
+        if (top == "focus" && path[1] == "prompt") return &prompt_at;
+        return nullptr;
+    }
+    if (n == 3 && top == "focus" && path[1] == "prompt" && path[2] == "prompt") return &prompt;
+    if (n == 4 && top == "history" && path[2] == "tasks") return &todo;
+    return nullptr;
 }
 
 }  // namespace
@@ -285,7 +324,10 @@ bool known_key(std::string_view key) {
 base::Result<BuddyBook> read_buddy_book(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
-    options.allow_duplicate = [](const std::vector<std::string>&, std::string_view key) { return !known_key(key); };
+    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view key) {
+        const Keys* keys = record_keys_at(path);
+        return keys == nullptr || !keys->contains(key);
+    };
     auto parsed = json::read(text, options);
     if (!parsed.ok()) return base::fail(parsed.error().message);
     const Value& root = *parsed;

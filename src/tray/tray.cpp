@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/log.h"
+#include "crash/filter.h"
 #include "base/time.h"
 #include "config/build_settings.h"
 #include "image/image.h"
@@ -13,6 +14,7 @@
 #include "platform/tray_host.h"
 #include "state/app_state.h"
 #include "tray/tray_icon.h"
+#include "update/status.h"
 
 namespace tray {
 namespace {
@@ -20,28 +22,14 @@ namespace {
 constexpr const char* kLog = "purrlocke_lib::tray";
 constexpr const char* kProduct = "Purrlocke";
 
-thread_local bool handling_faults = false;
-
-// Sets the thread's fault flag for a scope and restores its former value.
-class FaultScope {
-public:
-    FaultScope() : was_(handling_faults) { handling_faults = true; }
-    ~FaultScope() { handling_faults = was_; }
-    FaultScope(const FaultScope&) = delete;
-    FaultScope& operator=(const FaultScope&) = delete;
-
-private:
-    bool was_;
-};
+// Marks the thread while it builds the tray: a fault raised there is
+// caught by the build and is no crash to report.
+using FaultScope = crash::CatchingFaultScope;
 
 SystemTrayLine& system_line_state(shell::Shell& shell) {
     shell.manage<SystemTrayLine>(std::make_shared<SystemTrayLine>());  // kept when one is registered
     return shell.state<SystemTrayLine>();
 }
-
-// Seam (updates): the version of a downloaded update waiting to be
-// installed comes with the updater, which replaces this body.
-std::optional<std::string> pending_update_version(shell::Shell&) { return std::nullopt; }
 
 // The system item's text when the menu shows one: both the monitor and its
 // tray line on. Otherwise the stored line is forgotten.
@@ -60,7 +48,7 @@ std::optional<std::string> system_item_text(shell::Shell& shell, const settings:
 
 }  // namespace
 
-bool fault_handled() { return handling_faults; }
+bool fault_handled() { return crash::catching_fault(); }
 
 TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
     state::AppState& app = state::get_app_state(shell);
@@ -73,7 +61,7 @@ TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
     in.hidden = app.hidden.load();
     if (in.settings.capture_hotkey) in.capture_hotkey_error = app.capture_hotkey_error.copy().has_value();
     if (in.settings.hide_hotkey) in.hide_hotkey_error = app.hotkey_error.copy().has_value();
-    in.update_version = pending_update_version(shell);
+    in.update_version = update::pending_update_version(shell);
     in.system_line = system_item_text(shell, in.settings.sysmon);
     in.gallery_name = PURRLOCKE_GALLERY_NAME;
     const locale::LocaleInfo& here = locale::system_locale();

@@ -1,22 +1,39 @@
-// The update state registered at start, the periodic checker and the folder
-// that holds downloaded updates.
+// Checking for updates, downloading them into the update folder and the
+// periodic checker. The state lives in `Updates` (status.h); what the
+// updater needs of the rest of the program lives in `UpdateEnvironment`,
+// both registered with the shell at set-up.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <memory>
 
 #include "base/result.h"
 #include "shell/shell.h"
+#include "update/bundle.h"
+#include "update/status.h"
+#include "update/updater.h"
 
 namespace update {
 
-// Registered with the shell by set-up: nothing waiting, status idle, last
-// check 0, not checking.
-struct Updates {
-    std::mutex mutex;
-    std::uint64_t last_check = 0;  // Unix seconds
-    bool checking = false;
+struct UpdateEnvironment {
+    UpdaterConfig config;                 // targets are filled from `bundle`
+    std::shared_ptr<Transport> transport;
+    Bundle bundle;
+    // Writes the pets that are out and waits for the saver.
+    std::function<void()> save_instances;
+    // The setting "autoUpdate", read under the settings lock.
+    std::function<bool()> auto_update;
+    // Rebuilds the tray menu.
+    std::function<void()> refresh_tray;
+    // Starts the check on a thread of its own (tests may run it inline).
+    std::function<void(std::function<void()>)> spawn;
+    // Ends the program and starts it again.
+    std::function<void()> restart;
+    // Puts a verified package in place of this copy (install_into_bundle).
+    std::function<UpdaterResult<std::monostate>(const Bundle&, const std::filesystem::path& package)> put_in_place;
 };
 
 // "update" in the local data folder.
@@ -27,7 +44,24 @@ std::filesystem::path update_dir(const shell::Folders& folders);
 // the program's own local data folder; other errors are reported too.
 base::Status remove_update_dir(const std::filesystem::path& local_data, const std::filesystem::path& dir);
 
-// The periodic update checker; runs on its own thread.
+// "Purrlocke-{version}.update"; a version that would leave the folder or
+// hide the file is refused.
+base::Result<std::filesystem::path> package_file(const std::filesystem::path& dir, const std::string& version);
+
+// Starts a check unless one runs or an update waits; returns at once.
+void start_update_check(shell::Shell& shell);
+
+// One check: status "checking", the feed, the download with its progress,
+// the package saved; ends with "upToDate", "ready" or "failed" and a
+// rebuilt tray menu.
+void check_and_download_update(shell::Shell& shell);
+
+// One tick of the periodic checker: checks when "autoUpdate" is on and the
+// last check without a failure lies at least six hours back.
+inline constexpr std::uint64_t kCheckEverySecs = 21600;
+bool periodic_check_due(std::uint64_t now, std::uint64_t last_check, bool auto_update);
+
+// The periodic update checker; runs on its own thread and never returns.
 void run_update_checker(shell::Shell& shell);
 
 }  // namespace update

@@ -147,6 +147,15 @@ TEST(BuddyBookFile, ReaderFillsDefaultsAndTakesOtherForms) {
 
     EXPECT_TRUE(state::read_buddy_book(R"({"nextDrink":4294967295,"waterBase":18446744073709551615})").ok());
     EXPECT_TRUE(state::read_buddy_book("{}\n").ok());
+
+    // A member the book does not know is skipped whatever it holds, even
+    // repeated keys that a record of the book would refuse.
+    auto unknown = state::read_buddy_book(
+        R"({"later":{"id":1,"id":2,"day":"x","day":"y"},"":{"a":1,"a":2},"id":3,"id":4,"day":"2026-05-01",)"
+        R"("drinks":[{"id":1,"at":2,"ml":3,"note":{"ml":1,"ml":2}}]})");
+    ASSERT_TRUE(unknown.ok()) << unknown.error().message;
+    EXPECT_EQ(unknown->day, "2026-05-01");
+    EXPECT_EQ(unknown->drinks, (std::vector<state::Drink>{{1, 2, 3}}));
 }
 
 TEST(BuddyBookFile, ReaderRefusesBadFiles) {
@@ -159,6 +168,9 @@ TEST(BuddyBookFile, ReaderRefusesBadFiles) {
         "3",
         R"({"day":"a","day":"a"})",
         R"({"drinks":[{"id":1,"at":2,"ml":3,"ml":3}]})",
+        R"({"history":[{"tasks":[{"id":1,"id":1}]}]})",
+        R"({"focus":{"prompt":{"prompt":{"kind":"breakOver","kind":"breakOver"},"at":1}}})",
+        R"(["2026-05-01",[{"id":1,"at":2,"ml":3,"at":2}]])",
         R"({"nextId":null})",
         R"({"todos":null})",
         R"({"focus":null})",

@@ -53,5 +53,15 @@ TEST_F(BuddyCommands, StatsAreTheHistoryThenToday) {
     EXPECT_EQ(reply.value[1]["day"], app->buddy.copy().day);
 }
 
+TEST_F(BuddyCommands, StatsLeaveTodayOutUntilADayHasStarted) {
+    auto empty = shell.call_and_wait("manager", "buddy_stats");
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_EQ(json::write_compact(empty.value), "[]");
+    app->buddy.lock()->history = {{"2026-01-01", 0, 0, 0, 2000, std::nullopt, std::nullopt, 0, 0, {}}};
+    auto history = shell.call_and_wait("manager", "buddy_stats");
+    ASSERT_EQ(history.value.size(), 1u);
+    EXPECT_EQ(history.value[0]["day"], "2026-01-01");
+}
+
 }  // namespace
 }  // namespace commands

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
+#include <fstream>
+
 #include "lib/run_events.h"
+#include "update/status.h"
+#include "update/update.h"
 #include "startup/app_fixture.h"
 
 namespace {
@@ -144,6 +150,52 @@ TEST_F(RunEventsTest, WindowsGoingAwayDuringTheExitChangeNothing) {
     f.shell->close_window("pet-0000000b");
     final_exit();
     EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000a", "0000000b"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The final exit installs a waiting update after the pets are saved, unless
+// the system's package manager owns this copy.
+TEST_F(RunEventsTest, TheFinalExitInstallsAWaitingUpdate) {
+    namespace fs = std::filesystem;
+    const fs::path program = f.shell->folders().local_data / "purrlocke-program";
+    const fs::path package = f.shell->folders().local_data / "Purrlocke-9.0.0.update";
+    fs::create_directories(program.parent_path());
+    auto env = std::make_shared<update::UpdateEnvironment>();
+    std::vector<std::string> installed;
+    env->put_in_place = [&](const update::Bundle&, const fs::path& p) -> update::UpdaterResult<std::monostate> {
+        installed.push_back(p.string());
+        return std::monostate{};
+    };
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    ASSERT_GE(sodium_init(), 0);
+    crypto_sign_keypair(pk, sk);
+    char b64[64];
+    sodium_bin2base64(b64, sizeof b64, pk, sizeof pk, sodium_base64_VARIANT_ORIGINAL);
+    env->config.pubkey = b64;
+    env->bundle = {update::BundleType::Unknown, program};
+    f.shell->manage<update::UpdateEnvironment>(env);
+    auto updates = std::make_shared<update::Updates>();
+    f.shell->manage<update::Updates>(updates);
+
+    for (update::BundleType type : {update::BundleType::Deb, update::BundleType::AppImage}) {
+        std::ofstream(package) << "v9";
+        update::UpdateDetails details{.version = "9.0.0"};
+        details.signature = update::sign_package(std::string(reinterpret_cast<char*>(sk), sizeof sk), "9.0.0", "v9");
+        updates->pending = update::PendingUpdate{details, package};
+        env->bundle.type = type;
+        installed.clear();
+        begin();
+        final_exit();
+        if (type == update::BundleType::Deb) {
+            EXPECT_TRUE(installed.empty());
+        } else {
+            EXPECT_EQ(installed, std::vector<std::string>{package.string()});
+            EXPECT_FALSE(updates->pending);
+        }
+    }
 }
 
 }  // namespace

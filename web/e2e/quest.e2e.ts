@@ -88,6 +88,7 @@ describe('Quest tab', () => {
     expect(await page.locator('.quest-stagebar').textContent()).toContain('Goblin Meadow 4');
     expect(await calls(page, 'game_seen')).toHaveLength(1);
     await screenshot(page, 'quest-board');
+    await screenshot(page, 'quest-hero-sheet', '.quest-sheet');
 
     await page.getByRole('radio', { name: '4×' }).click();
     await page.getByRole('button', { name: 'Fight!' }).click();

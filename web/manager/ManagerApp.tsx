@@ -5,7 +5,7 @@ import { applyThemeAttribute } from '@shared/theme-attr';
 import { AppHeader } from './AppHeader';
 import { api, appStore, useApp } from './app-store';
 import { NoticesDialog } from './NoticesDialog';
-import { frameParts } from './seams';
+import { frameParts, runCloseGuards } from './seams';
 import { installShortcuts } from './shortcuts';
 import { startManager } from './startup';
 import { StatusBar } from './StatusBar';
@@ -26,7 +26,7 @@ export function ManagerApp() {
         window,
         (shortcut) => {
           if (shortcut === 'settings') appStore.getState().setTab('settings');
-          else if (shortcut === 'close') closeWindow().catch(() => {});
+          else if (shortcut === 'close') void runCloseGuards().then(() => closeWindow().catch(() => {}));
           else api.appAction('quit').catch(() => {});
         },
         isMac,

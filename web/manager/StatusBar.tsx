@@ -62,7 +62,7 @@ function ImportDropdown() {
   );
 }
 
-function UpdateChip() {
+export function UpdateChip() {
   const update = useApp((s) => s.update);
   if (update.state === 'installing') return <span class="statusbar__gold">Installing update…</span>;
   if (update.state === 'ready') {

@@ -6,6 +6,7 @@ import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { frameParts } from './seams';
 import './system/register';
+import './notes/register';
 import './quest/register';
 
 frameParts.dropOverlay = DropOverlay;

@@ -25,3 +25,12 @@ export const questSound: { engine?: QuestSoundEngine } = {};
 
 /** The Quest view's heroes by pet key while the Quest is on (null otherwise); the Quest tab fills it in. */
 export const questParts: { useHeroes?: () => Readonly<Record<string, HeroTag>> | null } = {};
+
+/** Work a tab wants done before the manager window closes (pending saves); waited for, but briefly. */
+export const closeGuards: (() => Promise<unknown>)[] = [];
+
+/** Runs the close guards, waiting at most `limitMs` for them. */
+export function runCloseGuards(limitMs = 1500): Promise<void> {
+  const all = Promise.allSettled(closeGuards.map((guard) => guard())).then(() => undefined);
+  return Promise.race([all, new Promise<void>((resolve) => setTimeout(resolve, limitMs))]);
+}

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "care/book.h"
+#include "crash/client.h"
 #include "events/manager_events.h"
 #include "hotkey/hotkey.h"
 #include "library/text.h"
@@ -45,8 +46,14 @@ void push_hats_to_pets(shell::Shell& shell, bool /*quest*/) {
     for (const state::Instance& instance : state::snapshot_instances(app))
         windows::push_hat_to_pet_windows(app, instance.pet_key);
 }
-// Seam (crash reports): consent given or withdrawn.
-void set_crash_reporting(shell::Shell&, bool) {}
+// Consent given (reporting starts when there is an endpoint) or withdrawn.
+void set_crash_reporting(shell::Shell&, bool on) {
+    if (!on) {
+        crash::stop_crash_reporting();
+    } else if (crash::crash_dsn()) {
+        crash::init_crash_reporting();
+    }
+}
 // Publishes the care book so the pages show or hide the needs: every pet
 // instance's key, in instance-id order (a pet out twice is named twice).
 void publish_care_book(shell::Shell& shell) {

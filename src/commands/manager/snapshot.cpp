@@ -10,14 +10,17 @@
 #include "settings/settings.h"
 #include "state/notices.h"
 #include "state/run_state.h"
+#include "update/status.h"
 
 namespace commands::manager {
 
 namespace {
 
-// The update state belongs to the updater. Until it is set up the status is
-// the updater's initial one.
-std::string update_status_text(shell::Shell&) { return R"({"state":"idle"})"; }
+// The update status, copied under its own lock; idle before set-up registers it.
+std::string update_status_text(shell::Shell& shell) {
+    auto* updates = shell.try_state<update::Updates>();
+    return update::update_status_json(updates ? update::current_update_status(*updates) : update::UpdateStatus{});
+}
 
 void optional_string(std::string& out, const std::optional<std::string>& text) {
     if (text) {
@@ -54,8 +57,8 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
         care = care_lock->pets;
         notices = state::copy_notices();
         run = state::build_run_state(app);
-        update = update_status_text(shell);
     }
+    update = update_status_text(shell);
     const locale::LocaleInfo& locale_info = locale::system_locale();
 
     std::string out = "{\"pets\":";

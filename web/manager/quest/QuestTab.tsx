@@ -160,6 +160,7 @@ function QuestBoard({ view }: { view: GameView }) {
   const [mapRegion, setMapRegion] = useState(() => regionIndexOf(view.cleared));
 
   const canvas = useRef<HTMLCanvasElement>(null);
+  const root = useRef<HTMLDivElement>(null);
   const goldRef = useRef<HTMLSpanElement>(null);
   const scene = useRef<BattleScene | null>(null);
   const live = useRef({ view, stage, auto, speed, running });
@@ -228,7 +229,7 @@ function QuestBoard({ view }: { view: GameView }) {
     };
     scene.current = s;
     const onVisibility = () => {
-      s.setVisible(!document.hidden);
+      s.setVisible(!document.hidden && !root.current?.querySelector('.quest-adventure.is-hidden'));
       if (document.hidden) setAuto((a) => ({ ...a, mode: 'off' }));
     };
     document.addEventListener('visibilitychange', onVisibility);
@@ -282,6 +283,18 @@ function QuestBoard({ view }: { view: GameView }) {
   const powerParty = partyStats.reduce((s, x) => s + heroPower(x), 0);
   const powerFoes = foePower(foes);
 
+  /** Coins fly from the arena to the gold counter in the header. */
+  const aimCoins = () => {
+    const s = scene.current;
+    if (!s || !goldRef.current || !canvas.current) return;
+    const a = goldRef.current.getBoundingClientRect();
+    const b = canvas.current.getBoundingClientRect();
+    s.coinTarget = {
+      x: ((a.left + a.width / 2 - b.left) / Math.max(1, b.width)) * canvas.current.width,
+      y: ((a.top - b.top) / Math.max(1, b.height)) * canvas.current.height,
+    };
+  };
+
   // between battles the arena shows the party facing the chosen stage's foes
   const partySig = JSON.stringify([partyKeys, reserveKey, partyKeys.map((k) => view.heroes[k]?.hat), lucky]);
   useEffect(() => {
@@ -318,11 +331,7 @@ function QuestBoard({ view }: { view: GameView }) {
     }
     const mode = live.current.auto.mode;
     const fast = mode !== 'off' && powerOf(party) >= 3 * foePower(stageFoes);
-    if (goldRef.current && canvas.current) {
-      const a = goldRef.current.getBoundingClientRect();
-      const b = canvas.current.getBoundingClientRect();
-      s.coinTarget = { x: ((a.left + a.width / 2 - b.left) / Math.max(1, b.width)) * canvas.current.width, y: ((a.top - b.top) / Math.max(1, b.height)) * canvas.current.height };
-    }
+    aimCoins();
     s.onDone = (won) => finishBattle(target, won, outcome, result, memberInfo, stageFoes, fast, powerOf(party), foePower(stageFoes));
     s.play(
       outcome,
@@ -410,16 +419,18 @@ function QuestBoard({ view }: { view: GameView }) {
 
   const collectAway = () => {
     if (!away) return;
+    aimCoins();
     scene.current?.shower(away.gold);
     questAudio.play('coin');
-    const gold = away.gold;
     setAway(null);
-    void gold;
     setTimeout(() => {
       appStore.getState().holdGold(null);
       void send(api.gameSeen() as Promise<GameView>).then(accept);
     }, 1100);
   };
+
+  // the arena keeps playing behind another panel, but draws only while shown
+  useEffect(() => scene.current?.setVisible(panel === 'adventure' && !document.hidden), [panel]);
 
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
@@ -438,7 +449,7 @@ function QuestBoard({ view }: { view: GameView }) {
 
   return (
     <QuestContext.Provider value={ctx}>
-      <div class="quest" onPointerDown={() => questAudio.unlock()}>
+      <div class="quest" ref={root} onPointerDown={() => questAudio.unlock()}>
         <header class="quest-header">
           <span class="quest-gold" ref={goldRef} title="Gold">
             <PixelIcon icon={{ rows: COIN_ICON.rows as string[], palette: COIN_ICON.palette as Record<string, string> }} scale={2} /> {formatNumber(shownGold)}

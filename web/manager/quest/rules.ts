@@ -3,7 +3,7 @@
 import { formatNumber } from '@shared/number-format';
 import type { BattleOutcome } from './battle';
 import { effectiveIlvl, gearPowerChange, heroPower, heroStats, type HeroBuild } from './heroes';
-import { foesForStage, monsterName, stageTitle, type FoeSpec } from './stages';
+import { monsterName, stageTitle, type FoeSpec } from './stages';
 import { hatName, itemMessageName, percentText, SLOT_NAMES, unlockLabel } from './tuning';
 import { GEAR_SLOTS, RARITIES, type ActResult, type BattleResult, type Bounty, type GameView, type HeroView, type Item } from './types';
 
@@ -163,5 +163,3 @@ export function stageOffer(view: GameView, stage: number, reward: number, lucky:
   }
   return `Replay +${formatNumber(reward)} gold`;
 }
-
-export const foesOf = (stage: number, lucky: boolean): FoeSpec[] => foesForStage(stage, lucky);

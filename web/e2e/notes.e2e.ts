@@ -1,0 +1,145 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { snapshot } from '../manager/fixtures';
+import { emit, launch, openPage, screenshot, serveDist, shellLog } from './harness';
+
+let browser: Browser;
+let server: Awaited<ReturnType<typeof serveDist>>;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launch();
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const now = Math.floor(Date.UTC(2026, 5, 10, 10, 0, 0) / 1000);
+const stored = [
+  { id: 1, text: '# Groceries\n- milk\n- [x] eggs', created: now - 9000, updated: now - 7200 },
+  { id: 2, text: 'Call **Omber**\nabout [the plan](https://example.com/plan)', created: now - 4000, updated: now - 600 },
+];
+
+async function openNotes(notes = stored) {
+  const { context, page } = await openPage(
+    browser,
+    server.url,
+    {
+      answers: {
+        get_snapshot: snapshot({ tab: 'notes' }),
+        take_imports: [],
+        manager_ready: null,
+        notes_list: notes,
+        notes_save: { id: 77, text: '', created: now, updated: now },
+        notes_delete: null,
+        open_link: null,
+      },
+      menuChoices: [],
+    },
+    { time: new Date(now * 1000) },
+  );
+  await page.waitForSelector('.notes-tab [role="listbox"], .notes-tab .notes-list__empty');
+  return { context, page };
+}
+
+const saves = async (page: Page) =>
+  (await shellLog(page)).filter((e) => e.name === 'notes_save').map((e) => e.args as { id: number | null; text: string });
+
+async function waitForSaves(page: Page, count: number) {
+  await page.clock.runFor(600);
+  await expect.poll(async () => (await saves(page)).length, { timeout: 10_000 }).toBe(count);
+}
+
+describe('Notes tab', () => {
+  it('lists the notes and draws the open one', async () => {
+    const { context, page } = await openNotes();
+    expect(await page.locator('.note-row__title').allTextContents()).toEqual(['Call Omber', 'Groceries']);
+    expect(await page.locator('.note-editor__body a').getAttribute('href')).toBe('https://example.com/plan');
+    await page.locator('.note-row', { hasText: 'Groceries' }).click();
+    expect(await page.locator('.note-editor__body li[data-checked]').textContent()).toBe('eggs');
+    await screenshot(page, 'notes-tab');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+
+  it('turns typed shortcuts into lists, checklists, headings and links, and saves after a pause', async () => {
+    const { context, page } = await openNotes([]);
+    await page.getByRole('button', { name: 'New note', exact: true }).click();
+    const body = page.locator('.note-editor__body');
+    await body.focus();
+    await page.keyboard.type('Trip');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('## Packing');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('[ ] socks');
+    await page.keyboard.press('Control+Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('boots');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('1) see www.example.com. ok');
+    expect(await saves(page)).toEqual([]);
+    expect(await page.locator('.notes-pane__status').textContent()).toBe('Saving…');
+    await waitForSaves(page, 1);
+    const text = (await saves(page))[0];
+    expect(text.id).toBeNull();
+    expect(text.text).toBe('Trip\n## Packing\n- [x] socks\n  - [ ] boots\n1. see www.example.com. ok');
+    expect(await page.locator('.notes-pane__status').textContent()).toBe('Saved');
+    await screenshot(page, 'notes-typed');
+    await context.close();
+  });
+
+  it('bold by key, the heading button is off in lists, and a link click opens it', async () => {
+    const { context, page } = await openNotes();
+    const body = page.locator('.note-editor__body');
+    await body.click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('- item');
+    await expect.poll(() => page.getByRole('button', { name: 'Heading' }).isDisabled()).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+b');
+    await page.keyboard.type('loud');
+    await expect.poll(() => page.getByRole('button', { name: 'Bold (Ctrl+B)' }).getAttribute('aria-pressed')).toBe('true');
+    expect(await page.getByRole('button', { name: 'Heading' }).isDisabled()).toBe(false);
+    await waitForSaves(page, 1);
+    expect((await saves(page))[0]).toEqual({ id: 2, text: 'Call **Omber**\nabout [the plan](https://example.com/plan)\n- item\n**loud**' });
+    await page.locator('.note-editor__body a').click();
+    expect((await shellLog(page)).filter((e) => e.name === 'open_link').map((e) => e.args)).toEqual([{ url: 'https://example.com/plan' }]);
+    await context.close();
+  });
+
+  it('pastes plain text only', async () => {
+    const { context, page } = await openNotes();
+    await page.locator('.note-editor__body').click();
+    await page.keyboard.press('Control+End');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/html', '<b>bold</b> <img src="x.png">');
+      data.setData('text/plain', 'plain words');
+      document.querySelector('.note-editor__body')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    expect(await page.locator('.note-editor__body b').count()).toBe(1); // Omber only
+    await waitForSaves(page, 1);
+    expect((await saves(page))[0].text.endsWith('plain words')).toBe(true);
+    await context.close();
+  });
+
+  it('a note from the capture window arrives at the top; deleting the open note opens the next', async () => {
+    const { context, page } = await openNotes();
+    await emit(page, 'notes-changed', { id: 9, text: 'From capture', created: now, updated: now });
+    await expect.poll(() => page.locator('.note-row__title').allTextContents()).toEqual(['From capture', 'Call Omber', 'Groceries']);
+    await page.locator('.note-row', { hasText: 'Call Omber' }).click();
+    await page.getByRole('button', { name: 'Delete', exact: true }).first().click();
+    const dialog = page.getByRole('alertdialog', { name: 'Delete note' });
+    expect(await dialog.textContent()).toContain('“Call Omber” will be deleted.');
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => (await shellLog(page)).filter((e) => e.name === 'notes_delete').map((e) => e.args)).toEqual([{ id: 2 }]);
+    expect(await page.locator('.note-row.is-selected .note-row__title').textContent()).toBe('Groceries');
+    await context.close();
+  });
+});
