@@ -79,6 +79,12 @@ public:
     const T& record(std::string_view key) const {
         return *std::any_cast<T>(&get<std::any>(key));
     }
+    // An optional record: null when it was absent or null.
+    template <typename T>
+    const T* opt_record(std::string_view key) const {
+        const auto* held = std::get_if<std::any>(&find(key));
+        return held ? std::any_cast<T>(held) : nullptr;
+    }
 
 private:
     const ArgValue& find(std::string_view key) const;

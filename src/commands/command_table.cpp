@@ -14,6 +14,7 @@
 #include "commands/dispatcher.h"
 #include "commands/gallery/gallery_commands.h"
 #include "commands/game/game_commands.h"
+#include "commands/game/play_commands.h"
 #include "commands/manager/app_action.h"
 #include "commands/manager/collection_commands.h"
 #include "commands/manager/library_commands.h"
@@ -59,6 +60,7 @@ constexpr bool kWindow = true;
 const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
 const ArgSpec opt_lane_arg{"lane", OptRecord, manager::decode_lane};
 const ArgSpec card_action_arg{"action", Record, care::decode_card_action};
+const ArgSpec battle_report_arg{"report", OptRecord, game_cmd::decode_battle_report};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -128,16 +130,16 @@ const std::vector<CommandSpec>& table() {
         {"capture_hide",         {},                                                         Main,    Buddy,    false,   buddy::capture_hide},
         // --- quest game
         {"game_view",            {},                                                         Main,    Game,     false,   game_cmd::game_view},
-        {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   nullptr},
-        {"game_train",           {{"key", String}, {"stat", Unsigned}},                      Main,    Game,     false,   nullptr},
-        {"game_set_party",       {{"keys", StringList}},                                     Main,    Game,     false,   nullptr},
-        {"game_battle",          {{"stage", U32}, {"won", Bool}, record("report")},          Main,    Game,     false,   nullptr},
-        {"game_equip",           {{"key", String}, {"hat", OptString}},                      Main,    Game,     false,   nullptr},
-        {"game_evolve",          {{"key", String}},                                          Main,    Game,     false,   nullptr},
-        {"game_rebirth",         {},                                                         Main,    Game,     false,   nullptr},
+        {"game_level_up",        {{"key", String}, {"count", U32}},                          Main,    Game,     false,   game_cmd::game_level_up},
+        {"game_train",           {{"key", String}, {"stat", Unsigned}},                      Main,    Game,     false,   game_cmd::game_train},
+        {"game_set_party",       {{"keys", StringList}},                                     Main,    Game,     false,   game_cmd::game_set_party},
+        {"game_battle",          {{"stage", U32}, {"won", Bool}, battle_report_arg},         Main,    Game,     false,   game_cmd::game_battle},
+        {"game_equip",           {{"key", String}, {"hat", OptString}},                      Main,    Game,     false,   game_cmd::game_equip},
+        {"game_evolve",          {{"key", String}},                                          Main,    Game,     false,   game_cmd::game_evolve},
+        {"game_rebirth",         {},                                                         Main,    Game,     false,   game_cmd::game_rebirth},
         {"game_seen",            {},                                                         Main,    Game,     false,   game_cmd::game_seen},
-        {"game_act",             {record("action")},                                         Main,    Game,     false,   nullptr},
-        {"pet_collect",          {},                                                         Main,    Game,     kWindow, nullptr},
+        {"game_act",             {record("action", game_cmd::decode_game_action)},           Main,    Game,     false,   game_cmd::game_act},
+        {"pet_collect",          {},                                                         Main,    Game,     kWindow, game_cmd::pet_collect},
         // --- system monitor
         {"sysmon_sample",        {{"processes", Bool}},                                      TaskJob, Sysmon,   false,   sysmon_cmd::sysmon_sample},
         // --- updates

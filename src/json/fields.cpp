@@ -16,6 +16,28 @@ std::string_view kind_name(const Value& v) {
     }
 }
 
+std::string found_text(const Value& v) {
+    switch (v.type()) {
+        case Value::value_t::null: return "null";
+        case Value::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Value::value_t::string: {
+            std::string quoted = "string ";
+            append_string(quoted, v.get_ref<const std::string&>());
+            return quoted;
+        }
+        case Value::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+        case Value::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+        case Value::value_t::number_float: {
+            std::string text = "floating point `";
+            append_number(text, v.get<double>());
+            return text + "`";
+        }
+        case Value::value_t::array: return "sequence";
+        case Value::value_t::object: return "map";
+        default: return "value";
+    }
+}
+
 base::Error type_error(std::string_view what, std::string_view expected, const Value& got) {
     std::string text(what);
     text += ": expected ";

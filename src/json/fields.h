@@ -19,6 +19,11 @@ std::string_view kind_name(const Value& v);
 
 base::Error type_error(std::string_view what, std::string_view expected, const Value& got);
 
+// How the tagged-record readers name a value they did not expect, in their
+// "invalid type: {found}, expected {what}" texts: null, boolean `true`,
+// integer `5`, floating point `1.5`, string "x", sequence, map.
+std::string found_text(const Value& v);
+
 base::Result<bool> as_bool(const Value& v, std::string_view what);
 base::Result<double> as_double(const Value& v, std::string_view what);  // any number
 base::Result<std::string> as_string(const Value& v, std::string_view what);

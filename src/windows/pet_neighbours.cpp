@@ -16,4 +16,8 @@ std::optional<std::string> hero_hat_of(state::AppState& app, std::string_view pe
     return hero->second.hat;
 }
 
+void push_hat_to_pet_windows(state::AppState& app, std::string_view pet_key) {
+    state::send_to_pet(app, pet_key, protocol::msg::Hat{hero_hat_of(app, pet_key)});
+}
+
 }  // namespace windows

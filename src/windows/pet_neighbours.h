@@ -17,4 +17,9 @@ namespace windows {
 // else none. A pet without a hero counts as a new hero, who wears no hat.
 std::optional<std::string> hero_hat_of(state::AppState& app, std::string_view pet_key);
 
+// Tells every window of the pet which hat to show (`hero_hat_of`). Takes the
+// settings, game and instances locks one after the other; the caller holds
+// none of them.
+void push_hat_to_pet_windows(state::AppState& app, std::string_view pet_key);
+
 }  // namespace windows

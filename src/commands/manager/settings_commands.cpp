@@ -16,6 +16,7 @@
 #include "state/pet_windows.h"
 #include "sysmon/sysmon.h"
 #include "windows/card.h"
+#include "windows/pet_neighbours.h"
 
 namespace commands::manager {
 namespace {
@@ -35,9 +36,13 @@ void hide_card_unless_delivery(shell::Shell& shell) {
     state::AppState& app = state::get_app_state(shell);
     if (!windows::card_shows_delivery(app)) windows::hide_card(shell, app);
 }
-// Seam (Quest game, not built yet): sends each pet on the desktop its hat,
-// once per instance in instance-id order; none with the Quest off.
-void push_hats_to_pets(shell::Shell&, bool /*quest*/) {}
+// Sends each pet on the desktop its hat (none with Quest off), once for the
+// pet of every instance.
+void push_hats_to_pets(shell::Shell& shell, bool /*quest*/) {
+    state::AppState& app = state::get_app_state(shell);
+    for (const state::Instance& instance : state::snapshot_instances(app))
+        windows::push_hat_to_pet_windows(app, instance.pet_key);
+}
 // Consent given (reporting starts when there is an endpoint) or withdrawn.
 void set_crash_reporting(shell::Shell&, bool on) {
     if (!on) {
