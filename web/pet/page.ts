@@ -47,7 +47,7 @@ import { PetBridge } from './pet-bridge';
 import { PetPointer } from './pointer';
 import type { GripRect, Renderer } from './renderer';
 import { newStroke, stroked } from './stroke';
-import { laneScale, laneWorld, nearestDisplay, type DisplayInfo, type Lane, type PenRect } from './world';
+import { laneScale, laneWorld, nearestDisplay, type DisplayInfo, type Lane, type PenRect, type PetWorld } from './world';
 
 export const MIN_SCALE = 0.25;
 export const MAX_SCALE = 1.5;
@@ -119,6 +119,16 @@ function clampScale(scale: number): number {
   return Math.min(MAX_SCALE, Math.max(MIN_SCALE, scale));
 }
 
+/** What a drawn frame depends on (the tilt in thousandths of a radian). */
+interface DrawKey {
+  cell: number;
+  flip: boolean;
+  tilt: number;
+  grip: boolean;
+  overlay: string;
+  hat: string | null;
+}
+
 export class PetPage implements EmoteInputs {
   readonly bridge: PetBridge;
   readonly pointer: PetPointer;
@@ -167,13 +177,15 @@ export class PetPage implements EmoteInputs {
 
   origin = { x: 0, y: 0 };
   sizeDirty = true;
-  lastDraw = '';
+  /** What the canvas shows; null when it must be drawn again. */
+  lastDraw: DrawKey | null = null;
   lastMode: Mode = 'idle';
 
   last: number;
   private timer: number | null = null;
   private raf: number | null = null;
   waited = 0;
+  private worldCache: { display: DisplayInfo | null; lane: Lane; pen: PenRect | null; world: PetWorld } | null = null;
   private overlaysActive = false;
   private overlayDue = Infinity;
 
@@ -310,7 +322,7 @@ export class PetPage implements EmoteInputs {
     this.info = view;
     this.layout = layout;
     this.masks = masks;
-    this.lastDraw = '';
+    this.lastDraw = null;
     this.sizeDirty = true;
   }
 
@@ -374,7 +386,7 @@ export class PetPage implements EmoteInputs {
         this.refetch = null;
         this.copy?.close();
         this.copy = copy;
-        this.lastDraw = '';
+        this.lastDraw = null;
         this.poke();
       })().catch((e: unknown) => {
         // The entry stays: this size is not tried again (each draw would
@@ -410,7 +422,7 @@ export class PetPage implements EmoteInputs {
         this.runFlipped = list;
         if (changed && this.info && this.layout) {
           this.layout = buildSheetLayout(this.info, list.includes(this.info.key));
-          this.lastDraw = '';
+          this.lastDraw = null;
         }
         break;
       }
@@ -425,7 +437,7 @@ export class PetPage implements EmoteInputs {
         if (lane !== this.lane) {
           this.lane = lane;
           this.sizeDirty = true;
-          this.lastDraw = '';
+          this.lastDraw = null;
         }
         break;
       }
@@ -455,7 +467,7 @@ export class PetPage implements EmoteInputs {
         break;
       case 'hat':
         this.hat = typeof m.hat === 'string' ? m.hat : null;
-        this.lastDraw = '';
+        this.lastDraw = null;
         break;
       case 'treasure':
         if (isNumber(m.amount)) this.treasure = { amount: m.amount, until: now + TREASURE_OFFER_MS };
@@ -592,8 +604,14 @@ export class PetPage implements EmoteInputs {
     this.last = now;
     this.display = nearestDisplay(this.displays, pet.ax, pet.ay - 1);
     const hovering = this.hitTest();
-    const events = [...this.pending, ...this.pointer.drain()];
-    this.pending = [];
+    // A walking pet ticks on every animation frame: nothing here allocates
+    // when no event came in.
+    const drained = this.pointer.drain();
+    let events: readonly PetEvent[] = drained;
+    if (this.pending.length) {
+      events = drained.length ? [...this.pending, ...drained] : this.pending;
+      this.pending = [];
+    }
 
     if (this.cardAsked && events.some((e) => e.type === 'grab')) {
       this.bridge.hover(false);
@@ -606,7 +624,7 @@ export class PetPage implements EmoteInputs {
       pet,
       {
         dt,
-        world: laneWorld(this.display, this.lane, this.pen),
+        world: this.world(),
         scale: k,
         cursor: this.cursor,
         hovering,
@@ -647,6 +665,15 @@ export class PetPage implements EmoteInputs {
     }
   }
 
+  /** The area the pet lives in, rebuilt only when the display, lane or pen changed. */
+  private world(): PetWorld {
+    const w = this.worldCache;
+    if (w && w.display === this.display && w.lane === this.lane && w.pen === this.pen) return w.world;
+    const world = laneWorld(this.display, this.lane, this.pen);
+    this.worldCache = { display: this.display, lane: this.lane, pen: this.pen, world };
+    return world;
+  }
+
   /** Moves the window around the anchor, and resizes it when the size changed. */
   place(): void {
     const pet = this.pet!;
@@ -657,11 +684,12 @@ export class PetPage implements EmoteInputs {
     const row = rowRecord(layout, pet.row);
     const x = Math.round(pet.ax - Math.round(layout.cellW * k) / 2);
     const y = Math.round(pet.ay - row.bottom * k) - margin;
-    this.origin = { x, y };
+    this.origin.x = x;
+    this.origin.y = y;
     if (this.sizeDirty) {
       this.sizeDirty = false;
       this.env.renderer.resize(w, h + margin);
-      this.lastDraw = '';
+      this.lastDraw = null;
       this.bridge.frame({ x, y, w, h: h + margin });
     } else {
       this.bridge.frame({ x, y });
@@ -685,11 +713,23 @@ export class PetPage implements EmoteInputs {
     const hatArt = this.hat && margin > 0 ? HAT_ART[this.hat] : undefined;
     const head = hatArt ? this.masks?.head(cell) : null;
     const grip = this.gripRect(now);
-    const key = [cell, flip ? 1 : 0, pet.tilt.toFixed(3), grip ? 1 : 0, overlayPart, head ? this.hat : ''].join(':');
-    if (key === this.lastDraw) return;
+    const tilt = Math.round(pet.tilt * 1000);
+    const hatPart = head ? this.hat : null;
+    const last = this.lastDraw;
+    if (
+      last &&
+      last.cell === cell &&
+      last.flip === flip &&
+      last.tilt === tilt &&
+      last.grip === !!grip &&
+      last.overlay === overlayPart &&
+      last.hat === hatPart
+    ) {
+      return;
+    }
     const source = this.drawSource();
     if (!source) return;
-    this.lastDraw = key;
+    this.lastDraw = { cell, flip, tilt, grip: !!grip, overlay: overlayPart, hat: hatPart };
     this.env.renderer.draw({
       margin,
       overlay: this.overlaysActive ? { state: this.overlay, now, facing: pet.dir } : null,

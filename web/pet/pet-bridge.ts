@@ -70,16 +70,20 @@ export class PetBridge {
       args.w = f.w;
       args.h = f.h;
     }
-    this.call('pet_set_frame', args)
-      .catch((e: unknown) => {
-        this.sent = null;
-        this.log('error', `pet_set_frame failed: ${errorText(e)}`);
-      })
-      .finally(() => {
-        this.inflight = false;
-        this.pump();
-      });
+    this.call('pet_set_frame', args).then(this.frameDone, this.frameFailed);
   }
+
+  // Bound once: a walking pet sends a move on every animation frame.
+  private readonly frameDone = (): void => {
+    this.inflight = false;
+    this.pump();
+  };
+
+  private readonly frameFailed = (e: unknown): void => {
+    this.sent = null;
+    this.log('error', `pet_set_frame failed: ${errorText(e)}`);
+    this.frameDone();
+  };
 
   setInteractive(interactive: boolean): void {
     if (interactive === this.interactive) return;

@@ -65,6 +65,8 @@ interface Press {
   width: number;
 }
 
+const NO_EVENTS: readonly PetEvent[] = Object.freeze([]);
+
 export class PetPointer {
   private events: PetEvent[] = [];
   private samples: Sample[] = [];
@@ -136,7 +138,8 @@ export class PetPointer {
   }
 
   /** The gestures since the last call. */
-  drain(): PetEvent[] {
+  drain(): readonly PetEvent[] {
+    if (!this.events.length) return NO_EVENTS;
     const out = this.events;
     this.events = [];
     return out;
