@@ -175,6 +175,13 @@ def totals(result):
     }
 
 
+def slope(points):
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    return sum((x - mx) * (y - my) for x, y in points) / sum((x - mx) ** 2 for x, _ in points)
+
+
 def cell(result):
     if "error" in result:
         return result["error"]
@@ -261,6 +268,20 @@ def main():
                 extra = hi - lo
                 print(f"  {m:>8} {phase:<8} {(tb['pss'] - ta['pss']) / extra:6.1f} MB PSS, "
                       f"{(tb['cpu'] - ta['cpu']) / extra:6.3f} CPU s per {args.seconds:g} s")
+
+    if len(counts) > 2:
+        # Two runs are two noisy readings (a collection early or late in one
+        # window moves it by tens of megabytes); a line through every count
+        # says more about what one more pet adds.
+        print(f"\nAdded per extra pet, least-squares slope over {', '.join(map(str, counts))} pets")
+        for m in models:
+            for phase in phases:
+                points = [(n, totals(results[(m, n, phase)])) for n in counts
+                          if "error" not in results[(m, n, phase)]]
+                if len(points) < 3:
+                    continue
+                print(f"  {m:>8} {phase:<8} {slope([(n, t['pss']) for n, t in points]):6.1f} MB PSS, "
+                      f"{slope([(n, t['cpu']) for n, t in points]):6.3f} CPU s per {args.seconds:g} s")
 
     if soak:
         good = sum(1 for r in soak if "error" not in r and not r["crashes"] and not r["web_changed"])

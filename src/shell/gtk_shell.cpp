@@ -1053,6 +1053,13 @@ void GtkShell::prepare_environment() {
     // The web process runs many threads; without a cap every one of them
     // may grow a malloc arena of its own.
     setenv("MALLOC_ARENA_MAX", "2", 0);
+    // Every page shares one script heap, and the engine lets that heap grow
+    // to about twice what survived the last collection before it collects
+    // again. Walking pets make small garbage on every frame, so with twenty
+    // of them out the process carried some hundred megabytes of it most of
+    // the time. A smaller step collects sooner and keeps the heap near what
+    // the pages hold.
+    setenv("JSC_heapGrowthMaxIncrease", "0.5", 0);
 }
 
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
