@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sodium.h>
+
 #include "game/milestones.h"
 
 namespace game {
+
+std::uint64_t random_u64() {
+    static const bool ready = sodium_init() >= 0;  // the source works either way
+    (void)ready;
+    std::uint64_t value = 0;
+    randombytes_buf(&value, sizeof value);
+    return value;
+}
 
 namespace {
 

@@ -12,6 +12,9 @@
 
 namespace game {
 
+// A fresh random value from the system's source (not the game's stream).
+std::uint64_t random_u64();
+
 // One step of SplitMix64 from state x.
 std::uint64_t splitmix64(std::uint64_t x);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
 #include <string>
 
 #include "base/log.h"
@@ -42,11 +41,6 @@ void lift_old_heroes(state::GameState& game) {
 }
 
 }  // namespace
-
-std::uint64_t random_u64() {
-    std::random_device rd;
-    return (std::uint64_t(rd()) << 32) | rd();
-}
 
 bool migrate_game_save(state::GameState& game, const fs::path& game_path,
                        const std::function<std::uint64_t()>& random) {

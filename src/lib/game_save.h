@@ -22,7 +22,4 @@ inline constexpr std::array<const char*, 8> kStageHats = {"flower", "leaf", "min
 bool migrate_game_save(state::GameState& game, const std::filesystem::path& game_path,
                        const std::function<std::uint64_t()>& random_u64);
 
-// A fresh random 64-bit value from the system's random source.
-std::uint64_t random_u64();
-
 }  // namespace app

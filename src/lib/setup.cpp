@@ -7,6 +7,7 @@
 #include "care/care.h"
 #include "commands/manager/settings_commands.h"
 #include "displays/displays.h"
+#include "game/random.h"
 #include "legacy/former_folder.h"
 #include "lib/game_save.h"
 #include "lib/launch.h"
@@ -68,7 +69,7 @@ SetupServices desktop_setup_services(shell::Shell& shell, std::string_view ident
     s.metric = locale::system_locale().metric;
     s.codex_dir = library::default_codex_dir();
     s.now_secs = base::unix_time_now_secs;
-    s.random_u64 = random_u64;
+    s.random_u64 = game::random_u64;
     s.enable_launch_at_login = [id = std::string(identifier)]() -> base::Status {
         auto file = platform::autostart_file(id);
         if (!file.ok()) return base::unexpected(std::move(file).error());

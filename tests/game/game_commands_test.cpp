@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "care/game_tick.h"
@@ -5,6 +7,7 @@
 #include "commands/permissions.h"
 #include "commands/manager_fixture.h"
 #include "game/save.h"
+#include "game/tick.h"
 #include "game/view.h"
 
 namespace {
@@ -118,6 +121,39 @@ TEST_F(GameCommands, IdleTickWithNobodyOutEarnsNothing) {
     care::run_game_idle_tick(shell, 1.0);
     EXPECT_EQ(app->game.lock()->state.gold, 1000.0);
     EXPECT_EQ(app->game.lock()->state.away.minutes, 1.0);
+}
+
+TEST_F(GameCommands, TreasuresGoToTheFirstReadyBottomWindowOfEachEarner) {
+    const std::uint32_t first = put_out("l_cat", "00000001");
+    const std::uint32_t second = put_out("l_cat", "00000002");
+    const std::uint32_t fox = put_out("l_fox", "00000003");
+    {
+        auto table = app->instances.lock();
+        table->at("pet-00000002").ready = true;
+        table->at("pet-00000003").ready = true;
+        table->at("pet-00000003").instance.lane = state::Lane::Top;  // no treasure up there
+    }
+    const std::vector<game::Earner> earners = {{"l_cat", 54}, {"l_fox", 36}};
+    const auto now = std::chrono::steady_clock::now();
+    const auto sure = [] { return std::uint64_t{0}; };
+    game::offer_treasures(*app, earners, 0.25, 180, now, sure);
+    {
+        auto offers = app->treasure_offers.lock();
+        ASSERT_EQ(offers->size(), 1u);
+        EXPECT_EQ(offers->begin()->first, "pet-00000002");
+        EXPECT_EQ(offers->begin()->second.amount, 180.0);
+    }
+    EXPECT_TRUE(shell.channel_texts(first).empty());
+    EXPECT_EQ(shell.channel_texts(second), std::vector<std::string>{R"({"type":"treasure","amount":180.0})"});
+    EXPECT_TRUE(shell.channel_texts(fox).empty());
+
+    // A pending offer keeps another away; one 180 s old goes.
+    game::offer_treasures(*app, earners, 0.25, 200, now + std::chrono::seconds(179), sure);
+    EXPECT_EQ(app->treasure_offers.lock()->at("pet-00000002").amount, 180.0);
+    const auto never = [] { return ~std::uint64_t{0}; };  // (2^53 - 1) / 2^53 is not below 0.125 x 2
+    game::offer_treasures(*app, earners, 2, 200, now + std::chrono::seconds(180), never);
+    EXPECT_TRUE(app->treasure_offers.lock()->empty());
+    EXPECT_DOUBLE_EQ(game::treasure_amount(7, 2), 5 * 36 * std::pow(1.07, 5) * 1.2);
 }
 
 }  // namespace
