@@ -14,53 +14,22 @@
 namespace {
 
 using windows::testing::add_library_pet;
-using windows::testing::PetFixture;
+using windows::testing::PetCommandFixture;
 
-struct CareCommands : PetFixture {
-    std::unique_ptr<commands::Dispatcher> dispatcher;
+struct CareCommands : PetCommandFixture {
     std::uint32_t cat_channel = 0, cat2_channel = 0, dog_channel = 0;
 
     void SetUp() override {
-        PetFixture::SetUp();
-        dispatcher = std::make_unique<commands::Dispatcher>(shell, commands::command_table(),
-                                                            std::make_shared<commands::Runtime>());
-        dispatcher->install();
-        open_manager();
-        cat_channel = bring_out("0000000a", "l_cat", 300);
-        cat2_channel = bring_out("0000000b", "l_cat", 600);
-        dog_channel = bring_out("0000000c", "l_dog", 900);
+        PetCommandFixture::SetUp();
+        cat_channel = put_out("l_cat", "0000000a", 300);
+        cat2_channel = put_out("l_cat", "0000000b", 600);
+        dog_channel = put_out("l_dog", "0000000c", 900);
         shell.clear_records();
-    }
-
-    std::uint32_t bring_out(const std::string& id, const std::string& key, double x) {
-        state::Instance i;
-        i.id = id;
-        i.pet_key = key;
-        i.x = x;
-        i.y = 900;
-        EXPECT_TRUE(windows::create_pet_window(shell, i).ok());
-        const std::string label = "pet-" + id;
-        const std::uint32_t channel = shell.open_channel(label);
-        EXPECT_TRUE(call(label, "pet_init", {{"channel", shell::MemoryShell::channel_arg(channel)}}).ok);
-        return channel;
-    }
-
-    shell::Reply call(const std::string& window, const std::string& command, json::Value args = json::Value::object()) {
-        return shell.call_and_wait(window, command, std::move(args));
     }
 
     void set_needs(const std::string& key, state::Needs n) { app->care.lock()->pets[key] = n; }
     state::Needs needs_of(const std::string& key) { return app->care.lock()->pets.at(key); }
 
-    // The messages of one type sent on a channel, parsed.
-    std::vector<json::Value> messages(std::uint32_t channel, const std::string& type) {
-        std::vector<json::Value> out;
-        for (const auto& text : shell.channel_texts(channel)) {
-            auto v = json::read(text);
-            if (v.ok() && (*v)["type"] == type) out.push_back(*v);
-        }
-        return out;
-    }
 };
 
 // --- care_action -------------------------------------------------------------------

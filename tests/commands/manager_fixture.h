@@ -25,6 +25,12 @@ namespace commands::testing {
 
 namespace fs = std::filesystem;
 
+// How put_out sets a pet out: its page loaded (as after pet_ready) and its lane.
+struct PetOut {
+    bool ready = false;
+    state::Lane lane = state::Lane::Bottom;
+};
+
 struct ManagerFixture : ::testing::Test {
     testing_support::TempDir dir;
     shell::MemoryShell shell;
@@ -94,7 +100,7 @@ struct ManagerFixture : ::testing::Test {
     bool in_library(const std::string& key) { return library::find_pet(*app->library.lock(), key) != nullptr; }
 
     // A pet window of `key` with instance id `id` and a registered channel.
-    std::uint32_t put_out(const std::string& key, const std::string& id) {
+    std::uint32_t put_out(const std::string& key, const std::string& id, PetOut how = {}) {
         const std::string label = state::pet_window_label(id);
         EXPECT_TRUE(shell.create_window({.label = label}).ok());
         const std::uint32_t channel = shell.open_channel(label);
@@ -102,6 +108,8 @@ struct ManagerFixture : ::testing::Test {
         window.instance.id = id;
         window.instance.pet_key = key;
         window.instance.scale = 0.5;
+        window.instance.lane = how.lane;
+        window.ready = how.ready;
         window.channel = shell.channel_from_arg(label, shell::MemoryShell::channel_arg(channel));
         app->instances.lock()->emplace(label, std::move(window));
         return channel;

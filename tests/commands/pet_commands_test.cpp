@@ -18,18 +18,13 @@
 namespace commands::pet {
 namespace {
 
-using windows::testing::PetFixture;
+using windows::testing::PetCommandFixture;
 
 constexpr const char* kPet = "pet-0000abcd";
 
-struct PetCommands : PetFixture {
-    std::unique_ptr<Dispatcher> dispatcher;
-
+struct PetCommands : PetCommandFixture {
     void SetUp() override {
-        PetFixture::SetUp();
-        dispatcher = std::make_unique<Dispatcher>(shell, command_table(), std::make_shared<Runtime>());
-        dispatcher->install();
-        open_manager();
+        PetCommandFixture::SetUp();
         state::Instance i;
         i.id = "0000abcd";
         i.pet_key = "l_cat";

@@ -125,14 +125,8 @@ TEST_F(GameCommands, IdleTickWithNobodyOutEarnsNothing) {
 
 TEST_F(GameCommands, TreasuresGoToTheFirstReadyBottomWindowOfEachEarner) {
     const std::uint32_t first = put_out("l_cat", "00000001");
-    const std::uint32_t second = put_out("l_cat", "00000002");
-    const std::uint32_t fox = put_out("l_fox", "00000003");
-    {
-        auto table = app->instances.lock();
-        table->at("pet-00000002").ready = true;
-        table->at("pet-00000003").ready = true;
-        table->at("pet-00000003").instance.lane = state::Lane::Top;  // no treasure up there
-    }
+    const std::uint32_t second = put_out("l_cat", "00000002", {.ready = true});
+    const std::uint32_t fox = put_out("l_fox", "00000003", {.ready = true, .lane = state::Lane::Top});  // no treasure up there
     const std::vector<game::Earner> earners = {{"l_cat", 54}, {"l_fox", 36}};
     const auto now = std::chrono::steady_clock::now();
     const auto sure = [] { return std::uint64_t{0}; };

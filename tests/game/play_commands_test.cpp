@@ -9,53 +9,23 @@
 
 namespace {
 
-using windows::testing::PetFixture;
+using windows::testing::PetCommandFixture;
 
-struct PlayCommands : PetFixture {
-    std::unique_ptr<commands::Dispatcher> dispatcher;
+struct PlayCommands : PetCommandFixture {
     std::uint32_t cat_channel = 0, cat2_channel = 0, dog_channel = 0;
 
     void SetUp() override {
-        PetFixture::SetUp();
+        PetCommandFixture::SetUp();
         app->settings.lock()->quest = true;
         app->game.lock()->state.salt = 1;
-        dispatcher = std::make_unique<commands::Dispatcher>(shell, commands::command_table(),
-                                                            std::make_shared<commands::Runtime>());
-        dispatcher->install();
-        open_manager();
-        cat_channel = bring_out("0000000a", "l_cat", 300);
-        cat2_channel = bring_out("0000000b", "l_cat", 600);
-        dog_channel = bring_out("0000000c", "l_dog", 900);
+        cat_channel = put_out("l_cat", "0000000a", 300);
+        cat2_channel = put_out("l_cat", "0000000b", 600);
+        dog_channel = put_out("l_dog", "0000000c", 900);
         shell.clear_records();
     }
 
-    std::uint32_t bring_out(const std::string& id, const std::string& key, double x) {
-        state::Instance i;
-        i.id = id;
-        i.pet_key = key;
-        i.x = x;
-        i.y = 900;
-        EXPECT_TRUE(windows::create_pet_window(shell, i).ok());
-        const std::string label = "pet-" + id;
-        const std::uint32_t channel = shell.open_channel(label);
-        EXPECT_TRUE(call(label, "pet_init", {{"channel", shell::MemoryShell::channel_arg(channel)}}).ok);
-        return channel;
-    }
-
-    shell::Reply call(const std::string& window, const std::string& command, json::Value args = json::Value::object()) {
-        return shell.call_and_wait(window, command, std::move(args));
-    }
     shell::Reply manager(const std::string& command, json::Value args = json::Value::object()) {
         return call("manager", command, std::move(args));
-    }
-
-    std::vector<json::Value> messages(std::uint32_t channel, const std::string& type) {
-        std::vector<json::Value> out;
-        for (const auto& text : shell.channel_texts(channel)) {
-            auto v = json::read(text);
-            if (v.ok() && (*v)["type"] == type) out.push_back(*v);
-        }
-        return out;
     }
 
     state::GameState game() { return app->game.lock()->state; }

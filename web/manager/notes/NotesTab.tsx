@@ -10,7 +10,7 @@ import { formatAgo } from '@shared/time';
 import { api, appStore, useApp } from '../app-store';
 import { errorText } from '../api';
 import { closeGuards } from '../seams';
-import { useEscape } from '../widgets/widgets';
+import { Modal } from '../widgets/widgets';
 import { lowerCase, noteSearchText, noteSummary, noteWordCount } from './markdown';
 import { NoteEditor } from './NoteEditor';
 import { createNotesStore, isBlank, sortNotes, type NoteEntry, type NotesStore } from './notes-store';
@@ -370,30 +370,27 @@ function NotePane(props: {
 
 function DeleteNoteDialog(props: { text: string; onConfirm(): void; onCancel(): void }) {
   const confirm = useRef<HTMLButtonElement>(null);
-  useEffect(() => confirm.current?.focus(), []);
-  useEscape(props.onCancel);
   return (
-    <div
-      class="modal-backdrop"
-      onPointerDown={(event) => {
-        if (event.target === event.currentTarget) props.onCancel();
-      }}
-    >
-      <div class="ase-window dialog notes-delete" role="alertdialog" aria-modal="true" aria-label="Delete note">
-        <div class="ase-window__title">Delete note?</div>
-        <button type="button" class="ase-window__close" aria-label="Cancel" onClick={props.onCancel} />
-        <div class="dialog__body">
-          <p>{deleteSentence(props.text)}</p>
-        </div>
-        <div class="dialog__buttons">
+    <Modal
+      title="Delete note?"
+      label="Delete note"
+      role="alertdialog"
+      className="notes-delete"
+      onCancel={props.onCancel}
+      closeLabel="Cancel"
+      initialFocus={confirm}
+      buttons={
+        <>
           <button type="button" ref={confirm} class="ase-btn ase-btn--primary" onClick={props.onConfirm}>
             Delete
           </button>
           <button type="button" class="ase-btn" onClick={props.onCancel}>
             Cancel
           </button>
-        </div>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <p>{deleteSentence(props.text)}</p>
+    </Modal>
   );
 }

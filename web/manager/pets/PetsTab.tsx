@@ -1,6 +1,6 @@
 // The Pets tab: the roster, the stage and the sheet of the selected pet, the
 // remove dialog, and the welcome screen while the library is empty.
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useRef, useState } from 'preact/hooks';
 import { PixelIcon } from '@shared/PixelIcon';
 import { appStore, useApp } from '../app-store';
 import { questParts } from '../seams';
@@ -11,7 +11,7 @@ import { PetSheet, type PanelId } from './PetSheet';
 import { removeDialogText } from './roster';
 import { Roster } from './Roster';
 import { Stage } from './Stage';
-import { useEscape } from '../widgets/widgets';
+import { Modal } from '../widgets/widgets';
 import './pets.css';
 
 const noHeroes = () => null;
@@ -66,10 +66,6 @@ export function PetsTab() {
 function RemoveDialog({ pets, onClose }: { pets: PetView[]; onClose: () => void }) {
   const text = removeDialogText(pets);
   const cancel = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    cancel.current?.focus();
-  }, []);
-  useEscape(onClose);
   const confirm = () => {
     const keys = pets.map((p) => p.key);
     onClose();
@@ -77,29 +73,27 @@ function RemoveDialog({ pets, onClose }: { pets: PetView[]; onClose: () => void 
     else act.removeMany(keys);
   };
   return (
-    <div
-      class="modal-backdrop"
-      onPointerDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
-    >
-      <div class="ase-window dialog remove-dialog" role="dialog" aria-modal="true" aria-label={text.title}>
-        <div class="ase-window__title">{text.title}</div>
-        <button type="button" class="ase-window__close" aria-label="Cancel" onClick={onClose} />
-        <div class="dialog__body remove-dialog__body">
-          {pets.length === 1 && <img class="remove-dialog__portrait" src={pets[0].thumbUrl} alt="" width={48} height={48} />}
-          <p>{text.text}</p>
-        </div>
-        <div class="dialog__buttons">
+    <Modal
+      title={text.title}
+      className="remove-dialog"
+      bodyClass="remove-dialog__body"
+      onCancel={onClose}
+      closeLabel="Cancel"
+      initialFocus={cancel}
+      buttons={
+        <>
           <button type="button" class="ase-btn" onClick={confirm}>
             {text.confirm}
           </button>
           <button type="button" ref={cancel} class="ase-btn ase-btn--primary" onClick={onClose}>
             Cancel
           </button>
-        </div>
-      </div>
-    </div>
+        </>
+      }
+    >
+      {pets.length === 1 && <img class="remove-dialog__portrait" src={pets[0].thumbUrl} alt="" width={48} height={48} />}
+      <p>{text.text}</p>
+    </Modal>
   );
 }
 

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, appStore, useApp } from '../app-store';
 import { fileNameOf } from '../store';
 import type { ImportPolicy } from '../types';
+import { Modal } from '../widgets/widgets';
 import { toastError } from './actions';
 
 /** The local paths of a drop's "text/uri-list": file URLs only, comments and other schemes left out. */
@@ -87,9 +88,6 @@ export function DropOverlay() {
 export function ConflictDialog() {
   const conflict = useApp((s) => s.conflicts[0]);
   const skipButton = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    if (conflict) skipButton.current?.focus();
-  }, [conflict]);
   if (!conflict) return null;
   const skip = () => appStore.getState().resolveConflict();
   const answer = (policy: ImportPolicy) => {
@@ -100,17 +98,18 @@ export function ConflictDialog() {
       .catch(toastError);
   };
   return (
-    <div class="modal-backdrop">
-      <div class="ase-window dialog conflict-dialog" role="dialog" aria-modal="true" aria-label="Pet already exists">
-        <div class="ase-window__title">Replace pet?</div>
-        <button type="button" class="ase-window__close" aria-label="Close" onClick={skip} />
-        <div class="dialog__body">
-          <p>
-            A pet named “{conflict.displayName}” ({conflict.id}) is already in your library.
-          </p>
-          <p class="ase-note ase-mini conflict-dialog__file">{fileNameOf(conflict.path)}</p>
-        </div>
-        <div class="dialog__buttons">
+    <Modal
+      title="Replace pet?"
+      label="Pet already exists"
+      className="conflict-dialog"
+      onCancel={skip}
+      closeLabel="Close"
+      escape={false}
+      backdrop={false}
+      initialFocus={skipButton}
+      focusKey={conflict}
+      buttons={
+        <>
           <button type="button" class="ase-btn ase-btn--primary" onClick={() => answer('replace')}>
             Replace
           </button>
@@ -120,8 +119,13 @@ export function ConflictDialog() {
           <button type="button" ref={skipButton} class="ase-btn" onClick={skip}>
             Skip
           </button>
-        </div>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <p>
+        A pet named “{conflict.displayName}” ({conflict.id}) is already in your library.
+      </p>
+      <p class="ase-note ase-mini conflict-dialog__file">{fileNameOf(conflict.path)}</p>
+    </Modal>
   );
 }

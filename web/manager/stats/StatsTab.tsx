@@ -17,7 +17,7 @@ import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatTimeOfDay } from '@shared/time';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
-import { Segmented, useEscape } from '../widgets/widgets';
+import { Modal, Segmented } from '../widgets/widgets';
 import { BarChart, longDate, RoutineChart, routineState } from './charts';
 import {
   bestStreak,
@@ -293,33 +293,30 @@ export function TaskLog(props: { window: FilledDay[]; period: string; onForget: 
 
 export function ForgetTaskDialog(props: { day: string; task: DoneTask | null; onCancel: () => void; onDelete: () => void }) {
   const del = useRef<HTMLButtonElement>(null);
-  useEffect(() => del.current?.focus(), []);
-  useEscape(props.onCancel);
   return (
-    <div
-      class="modal-backdrop"
-      onPointerDown={(event) => {
-        if (event.target === event.currentTarget) props.onCancel();
-      }}
-    >
-      <div class="ase-window dialog forget-dialog" role="alertdialog" aria-modal="true" aria-label="Delete from Stats">
-        <div class="ase-window__title">Delete from Stats?</div>
-        <button type="button" class="ase-window__close" aria-label="Cancel" onClick={props.onCancel} />
-        <div class="dialog__body">
-          <p>
-            {props.task ? `“${props.task.text}”` : 'This task'} will no longer count as done on {longDate(props.day)}. This can’t be undone.
-          </p>
-        </div>
-        <div class="dialog__buttons">
+    <Modal
+      title="Delete from Stats?"
+      label="Delete from Stats"
+      role="alertdialog"
+      className="forget-dialog"
+      onCancel={props.onCancel}
+      closeLabel="Cancel"
+      initialFocus={del}
+      buttons={
+        <>
           <button type="button" ref={del} class="ase-btn ase-btn--primary" onClick={props.onDelete}>
             Delete
           </button>
           <button type="button" class="ase-btn" onClick={props.onCancel}>
             Cancel
           </button>
-        </div>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <p>
+        {props.task ? `“${props.task.text}”` : 'This task'} will no longer count as done on {longDate(props.day)}. This can’t be undone.
+      </p>
+    </Modal>
   );
 }
 

@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
 import { h, render, type ComponentChild } from 'preact';
+import { useRef } from 'preact/hooks';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { addPointerEventProperties } from '@shared/test-dom';
-import { Checkbox, Panel, RadioGroup, Segmented, SettingsDialog, Slider } from './widgets';
+import { Checkbox, Modal, Panel, RadioGroup, Segmented, SettingsDialog, Slider } from './widgets';
 
 addPointerEventProperties();
 
@@ -113,5 +114,74 @@ describe('SettingsDialog', () => {
     act(() => render(null, root));
     act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
     expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe('Modal', () => {
+  const press = (target: Element) => act(() => void target.dispatchEvent(new MouseEvent('pointerdown', { bubbles: true })));
+  const escape = () => act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', cancelable: true })));
+  // A dialog whose second button is named to take the focus.
+  function Ask(props: { onCancel: () => void; escape?: boolean; backdrop?: boolean; focusKey?: unknown }) {
+    const keep = useRef<HTMLButtonElement>(null);
+    return h(
+      Modal,
+      {
+        title: 'Delete note?',
+        label: 'Delete note',
+        role: 'alertdialog',
+        className: 'notes-delete',
+        closeLabel: 'Cancel',
+        initialFocus: keep,
+        ...props,
+        buttons: [h('button', { key: 'a', class: 'first' }, 'Delete'), h('button', { key: 'b', ref: keep, class: 'second' }, 'Keep')],
+      },
+      h('p', null, 'Gone for good.'),
+    );
+  }
+
+  it('is a titled, labelled modal window over the backdrop', () => {
+    show(h(Ask, { onCancel: () => {} }));
+    const dialog = root.querySelector('.modal-backdrop > [role="alertdialog"]')!;
+    expect(dialog.className).toBe('ase-window dialog notes-delete');
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(dialog.getAttribute('aria-label')).toBe('Delete note');
+    expect(dialog.querySelector('.ase-window__title')!.textContent).toBe('Delete note?');
+    expect(dialog.querySelector('.ase-window__close')!.getAttribute('aria-label')).toBe('Cancel');
+    expect(dialog.querySelector('.dialog__body')!.textContent).toBe('Gone for good.');
+    expect(dialog.querySelectorAll('.dialog__buttons > button')).toHaveLength(2);
+  });
+
+  it('gives the focus to the named element, and again for a new focus key only', () => {
+    show(h(Ask, { onCancel: () => {}, focusKey: 1 }));
+    expect(document.activeElement?.className).toBe('second');
+    root.querySelector<HTMLButtonElement>('.first')!.focus();
+    show(h(Ask, { onCancel: () => {}, focusKey: 1 }));
+    expect(document.activeElement?.className).toBe('first');
+    show(h(Ask, { onCancel: () => {}, focusKey: 2 }));
+    expect(document.activeElement?.className).toBe('second');
+  });
+
+  it('cancels by the close button, Escape and a press on the backdrop, not by a press inside', () => {
+    const onCancel = vi.fn();
+    show(h(Ask, { onCancel }));
+    press(root.querySelector('.dialog__body p')!);
+    press(root.querySelector('.dialog__buttons')!);
+    expect(onCancel).not.toHaveBeenCalled();
+    press(root.querySelector('.modal-backdrop')!);
+    expect(onCancel).toHaveBeenCalledTimes(1);
+    escape();
+    expect(onCancel).toHaveBeenCalledTimes(2);
+    act(() => root.querySelector<HTMLButtonElement>('.ase-window__close')!.click());
+    expect(onCancel).toHaveBeenCalledTimes(3);
+  });
+
+  it('with Escape and the backdrop turned off, only the close button cancels', () => {
+    const onCancel = vi.fn();
+    show(h(Ask, { onCancel, escape: false, backdrop: false }));
+    press(root.querySelector('.modal-backdrop')!);
+    escape();
+    expect(onCancel).not.toHaveBeenCalled();
+    act(() => root.querySelector<HTMLButtonElement>('.ase-window__close')!.click());
+    expect(onCancel).toHaveBeenCalledOnce();
   });
 });

@@ -1,6 +1,6 @@
 // The form and panel controls the manager's tabs build on: thin components
 // over the theme's classes, with their markup, roles and events fixed here.
-import type { ComponentChildren, JSX } from 'preact';
+import type { ComponentChildren, JSX, RefObject } from 'preact';
 import { useEffect, useId, useRef } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatClockMinutes, parseClockText } from '@shared/time';
@@ -170,9 +170,10 @@ export function Panel(props: {
   );
 }
 
-/** Calls `onEscape` when Escape is pressed anywhere in the page, while the caller is shown. */
-export function useEscape(onEscape: () => void): void {
+/** Calls `onEscape` when Escape is pressed anywhere in the page, while the caller is shown (and `onEscape` is not null). */
+export function useEscape(onEscape: (() => void) | null): void {
   useEffect(() => {
+    if (!onEscape) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
@@ -202,6 +203,59 @@ export function useInlineEdit(onFinish: (text: string | null) => void) {
   return { ref, finish };
 }
 
+/**
+ * A modal dialog over a backdrop: a titled window, its close button, a body
+ * and a row of buttons. `onCancel` runs from the close button, from Escape
+ * and from a press that starts on the backdrop (either can be turned off);
+ * `initialFocus` takes the focus when the dialog opens, and again whenever
+ * `focusKey` changes (a new question in the same dialog).
+ */
+export function Modal(props: {
+  /** The title bar's text, and the dialog's accessible name unless `label` is given. */
+  title: string;
+  label?: string;
+  role?: 'dialog' | 'alertdialog';
+  className?: string;
+  bodyClass?: string;
+  onCancel: () => void;
+  /** The close button's accessible name. */
+  closeLabel: string;
+  closeDisabled?: boolean;
+  /** Escape cancels; on unless false. */
+  escape?: boolean;
+  /** A press on the backdrop cancels; on unless false. */
+  backdrop?: boolean;
+  initialFocus?: RefObject<HTMLElement>;
+  focusKey?: unknown;
+  buttons: ComponentChildren;
+  children?: ComponentChildren;
+}) {
+  const { onCancel, initialFocus, focusKey } = props;
+  const backdrop = props.backdrop !== false;
+  useEffect(() => {
+    initialFocus?.current?.focus();
+  }, [initialFocus, focusKey]);
+  useEscape(props.escape === false ? null : onCancel);
+  const onBackdrop = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget) onCancel();
+  };
+  return (
+    <div class="modal-backdrop" onPointerDown={backdrop ? onBackdrop : undefined}>
+      <div
+        class={`ase-window dialog${props.className ? ' ' + props.className : ''}`}
+        role={props.role ?? 'dialog'}
+        aria-modal="true"
+        aria-label={props.label ?? props.title}
+      >
+        <div class="ase-window__title">{props.title}</div>
+        <button type="button" class="ase-window__close" aria-label={props.closeLabel} disabled={props.closeDisabled} onClick={onCancel} />
+        <div class={`dialog__body${props.bodyClass ? ' ' + props.bodyClass : ''}`}>{props.children}</div>
+        <div class="dialog__buttons">{props.buttons}</div>
+      </div>
+    </div>
+  );
+}
+
 export function SettingsDialog(props: {
   title: string;
   className?: string;
@@ -210,31 +264,22 @@ export function SettingsDialog(props: {
 }) {
   const { onClose } = props;
   const done = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    done.current?.focus();
-  }, []);
-  useEscape(onClose);
-  const onBackdrop = (event: JSX.TargetedPointerEvent<HTMLDivElement>) => {
-    if (event.target === event.currentTarget) onClose();
-  };
   return (
-    <div class="modal-backdrop" onPointerDown={onBackdrop}>
-      <div
-        class={`ase-window dialog settings-dialog${props.className ? ' ' + props.className : ''}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={props.title}
-      >
-        <div class="ase-window__title">{props.title}</div>
-        <button type="button" class="ase-window__close" aria-label="Close" onClick={onClose} />
-        <div class="dialog__body settings-dialog__body">{props.children}</div>
-        <div class="dialog__buttons">
-          <button type="button" ref={done} class="ase-btn ase-btn--primary" onClick={onClose}>
-            Done
-          </button>
-        </div>
-      </div>
-    </div>
+    <Modal
+      title={props.title}
+      className={`settings-dialog${props.className ? ' ' + props.className : ''}`}
+      bodyClass="settings-dialog__body"
+      onCancel={onClose}
+      closeLabel="Close"
+      initialFocus={done}
+      buttons={
+        <button type="button" ref={done} class="ase-btn ase-btn--primary" onClick={onClose}>
+          Done
+        </button>
+      }
+    >
+      {props.children}
+    </Modal>
   );
 }
 
