@@ -10,7 +10,7 @@ import { formatAgo } from '@shared/time';
 import { api, appStore, useApp } from '../app-store';
 import { errorText } from '../api';
 import { closeGuards } from '../seams';
-import { Modal } from '../widgets/widgets';
+import { ConfirmDialog } from '../widgets/widgets';
 import { lowerCase, noteSearchText, noteSummary, noteWordCount } from './markdown';
 import { NoteEditor } from './NoteEditor';
 import { createNotesStore, isBlank, sortNotes, type NoteEntry, type NotesStore } from './notes-store';
@@ -369,28 +369,16 @@ function NotePane(props: {
 }
 
 function DeleteNoteDialog(props: { text: string; onConfirm(): void; onCancel(): void }) {
-  const confirm = useRef<HTMLButtonElement>(null);
   return (
-    <Modal
+    <ConfirmDialog
       title="Delete note?"
       label="Delete note"
-      role="alertdialog"
       className="notes-delete"
+      confirmText="Delete"
+      onConfirm={props.onConfirm}
       onCancel={props.onCancel}
-      closeLabel="Cancel"
-      initialFocus={confirm}
-      buttons={
-        <>
-          <button type="button" ref={confirm} class="ase-btn ase-btn--primary" onClick={props.onConfirm}>
-            Delete
-          </button>
-          <button type="button" class="ase-btn" onClick={props.onCancel}>
-            Cancel
-          </button>
-        </>
-      }
     >
       <p>{deleteSentence(props.text)}</p>
-    </Modal>
+    </ConfirmDialog>
   );
 }

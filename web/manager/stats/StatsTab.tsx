@@ -1,7 +1,7 @@
 // The Stats tab: what the buddy recorded day by day, as tiles, charts or a
 // table over the last 7 or 30 days, and the finished tasks, each of which can
 // be deleted from the statistics.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { listen } from '@shared/bridge';
 import { DELIVERY_ICONS } from '@shared/care-icons';
 import {
@@ -17,7 +17,7 @@ import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatTimeOfDay } from '@shared/time';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
-import { Modal, Segmented } from '../widgets/widgets';
+import { ConfirmDialog, Segmented } from '../widgets/widgets';
 import { BarChart, longDate, RoutineChart, routineState } from './charts';
 import {
   bestStreak,
@@ -292,31 +292,19 @@ export function TaskLog(props: { window: FilledDay[]; period: string; onForget: 
 }
 
 export function ForgetTaskDialog(props: { day: string; task: DoneTask | null; onCancel: () => void; onDelete: () => void }) {
-  const del = useRef<HTMLButtonElement>(null);
   return (
-    <Modal
+    <ConfirmDialog
       title="Delete from Stats?"
       label="Delete from Stats"
-      role="alertdialog"
       className="forget-dialog"
+      confirmText="Delete"
+      onConfirm={props.onDelete}
       onCancel={props.onCancel}
-      closeLabel="Cancel"
-      initialFocus={del}
-      buttons={
-        <>
-          <button type="button" ref={del} class="ase-btn ase-btn--primary" onClick={props.onDelete}>
-            Delete
-          </button>
-          <button type="button" class="ase-btn" onClick={props.onCancel}>
-            Cancel
-          </button>
-        </>
-      }
     >
       <p>
         {props.task ? `“${props.task.text}”` : 'This task'} will no longer count as done on {longDate(props.day)}. This can’t be undone.
       </p>
-    </Modal>
+    </ConfirmDialog>
   );
 }
 

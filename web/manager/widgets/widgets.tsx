@@ -256,6 +256,45 @@ export function Modal(props: {
   );
 }
 
+/**
+ * A question that destroys something: an alert dialog whose first button
+ * (which takes the focus) confirms, beside Cancel.
+ */
+export function ConfirmDialog(props: {
+  title: string;
+  label: string;
+  className: string;
+  confirmText: string;
+  onConfirm: () => void;
+  onCancel: () => void;
+  children?: ComponentChildren;
+}) {
+  const confirm = useRef<HTMLButtonElement>(null);
+  return (
+    <Modal
+      title={props.title}
+      label={props.label}
+      role="alertdialog"
+      className={props.className}
+      onCancel={props.onCancel}
+      closeLabel="Cancel"
+      initialFocus={confirm}
+      buttons={
+        <>
+          <button type="button" ref={confirm} class="ase-btn ase-btn--primary" onClick={props.onConfirm}>
+            {props.confirmText}
+          </button>
+          <button type="button" class="ase-btn" onClick={props.onCancel}>
+            Cancel
+          </button>
+        </>
+      }
+    >
+      {props.children}
+    </Modal>
+  );
+}
+
 export function SettingsDialog(props: {
   title: string;
   className?: string;
