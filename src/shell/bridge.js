@@ -18,6 +18,7 @@
   var listeners = new Map();
   var channels = new Map();
   var nextChannel = 1;
+  var closeHandlers = [];
 
   // A failing listener must not stop the others: its error surfaces on its own.
   function report(error) {
@@ -54,6 +55,32 @@
     return freeze({ id: id, toJSON: function () { return { __channel__: id }; } });
   }
 
+  // The window closes once every handler's promise has settled (the shell
+  // closes it anyway when the page takes too long).
+  function onCloseRequested(handler) {
+    if (typeof handler !== 'function') throw new TypeError('A close request needs a handler.');
+    closeHandlers.push(handler);
+    post(stringify({ closeGuard: true })).catch(function () {});
+    return function () {
+      var at = closeHandlers.indexOf(handler);
+      if (at >= 0) closeHandlers.splice(at, 1);
+    };
+  }
+
+  function closeRequested() {
+    var waits = closeHandlers.slice().map(function (handler) {
+      try {
+        return Promise.resolve(handler());
+      } catch (error) {
+        report(error);
+        return Promise.resolve();
+      }
+    });
+    Promise.allSettled(waits).then(function () {
+      post(stringify({ closeReady: true })).catch(function () {});
+    });
+  }
+
   function deliverEvent(name, text) {
     var set = listeners.get(name);
     if (!set || set.size === 0) return;
@@ -85,8 +112,8 @@
   });
 
   defineProperty(window, '__purrlocke', {
-    value: freeze({ label: label, invoke: invoke, listen: listen, channel: channel }),
+    value: freeze({ label: label, invoke: invoke, listen: listen, channel: channel, onCloseRequested: onCloseRequested }),
   });
-  // Called by the shell with events and channel messages, in order.
-  defineProperty(window, '__purrlocke_in', { value: freeze({ e: deliverEvent, m: deliverMessage }) });
+  // Called by the shell with events, channel messages and close requests, in order.
+  defineProperty(window, '__purrlocke_in', { value: freeze({ e: deliverEvent, m: deliverMessage, c: closeRequested }) });
 })();

@@ -39,6 +39,8 @@ constexpr const char* kDroppedCommand = "The command was dropped.";
 // is busy, are bounded; past this a send fails.
 constexpr std::size_t kMaxOutbox = 50000;
 constexpr std::size_t kMaxScriptBytes = 4 << 20;
+// How long a page that asked to hear of close requests may take to answer one.
+constexpr guint kCloseWaitMs = 3000;
 
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -81,6 +83,9 @@ struct View {
     // Which shared web process the view's page runs in (0: one of its own).
     std::uint64_t process_epoch = 0;
     bool page_dead = false;  // its web process ended; a new view is on its way
+    // The page asked to hear of close requests; one is being answered.
+    bool close_guard = false;
+    bool close_pending = false;
 
     std::atomic<bool> closed{false};
 
@@ -535,6 +540,22 @@ struct GtkShell::Impl {
             responder->resolve(nullptr);
             return TRUE;
         }
+        if (call.contains("closeGuard")) {
+            view->close_guard = true;
+            responder->resolve(nullptr);
+            return TRUE;
+        }
+        if (call.contains("closeReady")) {
+            responder->resolve(nullptr);
+            if (view->close_pending) {
+                // Not from inside the page's own message.
+                self->queue->post([weak = std::weak_ptr<View>(view)] {
+                    auto v = weak.lock();
+                    if (v && v->window) gtk_widget_destroy(v->window);
+                });
+            }
+            return TRUE;
+        }
         auto cmd = call.find("cmd");
         if (cmd == call.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
             responder->reject("The command call was malformed.");
@@ -800,7 +821,27 @@ struct GtkShell::Impl {
         if (!view) return FALSE;
         bool prevent = false;
         link->impl->raise_window_event(*view, WindowEventKind::CloseRequested, &prevent);
-        return prevent ? TRUE : FALSE;
+        if (prevent) return TRUE;
+        if (!view->close_guard || !view->web || view->page_dead) return FALSE;
+        // The page finishes what it has to (a note being saved, say) and
+        // says when; a page that never answers still loses its window.
+        if (!view->close_pending) {
+            view->close_pending = true;
+            enqueue_script(link->impl->queue, view, "r.c();", std::nullopt);
+            g_timeout_add_full(G_PRIORITY_DEFAULT, kCloseWaitMs, &Impl::on_close_wait_over,
+                               new std::weak_ptr<View>(view),
+                               [](gpointer p) { delete static_cast<std::weak_ptr<View>*>(p); });
+        }
+        return TRUE;
+    }
+
+    static gboolean on_close_wait_over(gpointer data) {
+        auto view = static_cast<std::weak_ptr<View>*>(data)->lock();
+        if (view && view->close_pending && view->window) {
+            LOG_WARN(kLog, "the page of window {} did not answer its close request in time", view->label);
+            gtk_widget_destroy(view->window);
+        }
+        return G_SOURCE_REMOVE;
     }
 
     static void on_destroy(GtkWidget*, gpointer data) {
@@ -928,7 +969,9 @@ struct GtkShell::Impl {
         auto* link = static_cast<Link*>(data);
         auto view = link->view.lock();
         if (!view || event != WEBKIT_LOAD_COMMITTED) return;
-        // A new document: channels of the page before it are gone.
+        // A new document: channels and close handlers of the page before it are gone.
+        view->close_guard = false;
+        view->close_pending = false;
         std::lock_guard lock(view->out_mutex);
         ++view->generation;
         view->committed = true;
@@ -1198,6 +1241,13 @@ void GtkShell::close_window(const std::string& label) {
     impl_->queue->post([impl = impl_.get(), label] {
         auto view = impl->find(label);
         if (view && view->window) gtk_widget_destroy(view->window);
+    });
+}
+
+void GtkShell::request_close(const std::string& label) {
+    impl_->queue->post([impl = impl_.get(), label] {
+        auto view = impl->find(label);
+        if (view && view->window) gtk_window_close(GTK_WINDOW(view->window));
     });
 }
 

@@ -79,6 +79,9 @@ public:
     bool has_window(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
     void close_window(const std::string& label) override;
+    // Asks the window to close as its title bar's close button does: the
+    // page may finish its work first (see the page bridge's close request).
+    void request_close(const std::string& label);
     void show_window(const std::string& label) override;
     void hide_window(const std::string& label) override;
     void focus_window(const std::string& label, std::uint32_t event_time = 0) override;

@@ -374,6 +374,29 @@ TEST(GtkShell, LastWindowClosingAsksToExitAndTheAnswerCanBeNo) {
     EXPECT_EQ(events.back().kind, WindowEventKind::Destroyed);
 }
 
+// The title bar's close button: a page that asked to hear of it finishes
+// its work before the window goes; a page that never answers loses its
+// window all the same.
+TEST(GtkShell, CloseButtonWaitsForThePageThatAskedAndNoLonger) {
+    for (const std::string test_case : {"closing", "hung", "hello"}) {
+        SCOPED_TRACE(test_case);
+        GuiHarness harness;
+        std::atomic<bool> saved_while_open{false};
+        harness.on_command([&](Invocation& call) {
+            call.reply->resolve(nullptr);
+            if (call.command == "hello") harness.shell().request_close("main");
+            if (call.command == "saved") saved_while_open = harness.shell().has_window("main");
+        });
+        int code = harness.run(20s, [&] { harness.open("main", test_case); });
+        EXPECT_EQ(code, 0);  // the last window went, and with it the run
+        EXPECT_EQ(saved_while_open.load(), test_case == "closing");
+        EXPECT_TRUE(harness.reports().empty()) << harness.reports()[0].detail;
+        auto events = harness.window_events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, WindowEventKind::Destroyed);
+    }
+}
+
 TEST(GtkShell, MainThreadWorkRunsInOrderAndWaitersAreReleasedAtExit) {
     GuiHarness harness;
     std::vector<std::pair<int, int>> ran;  // (thread, step), touched on the main thread only

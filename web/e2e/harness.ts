@@ -114,6 +114,9 @@ function installMockShell(config: ShellConfig) {
       const id = nextChannel++;
       return { id, toJSON: () => ({ __channel__: id }) };
     },
+    onCloseRequested() {
+      return () => {};
+    },
   };
 }
 

@@ -4,7 +4,8 @@ import { h, render } from 'preact';
 import { suppressContextMenu } from '@shared/context-menu';
 import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
-import { frameParts } from './seams';
+import { onCloseRequested } from '@shared/bridge';
+import { frameParts, runCloseGuards } from './seams';
 import './stats/register';
 import './system/register';
 import './gallery/register';
@@ -15,5 +16,7 @@ import './today/register';
 frameParts.dropOverlay = DropOverlay;
 frameParts.conflictDialog = ConflictDialog;
 suppressContextMenu();
+// The title bar's close button waits for pending saves, as Ctrl+W does.
+onCloseRequested(() => runCloseGuards());
 const root = document.getElementById('root');
 if (root) render(h(ManagerApp, null), root);

@@ -19,6 +19,12 @@ export interface Bridge {
   listen(event: string, handler: (payload: unknown) => void): () => void;
   /** Creates a message channel; messages arrive parsed, in the order sent. */
   channel(onMessage: (message: unknown) => void): ChannelHandle;
+  /**
+   * Runs `handler` when the user asks to close this window (its close
+   * button); the window closes once the promises of all handlers settled.
+   * Returns the function that stops listening.
+   */
+  onCloseRequested(handler: () => unknown): () => void;
 }
 
 declare global {
@@ -54,4 +60,8 @@ export function createChannel<T = unknown>(onMessage: (message: T) => void): Cha
 
 export function windowLabel(): string {
   return bridge().label;
+}
+
+export function onCloseRequested(handler: () => unknown): () => void {
+  return bridge().onCloseRequested(handler);
 }

@@ -9,6 +9,7 @@ export class FakeBridge implements Bridge {
   private readonly listeners = new Map<string, Set<(payload: unknown) => void>>();
   private readonly channels = new Map<number, (message: unknown) => void>();
   private nextChannel = 1;
+  private readonly closeHandlers = new Set<() => unknown>();
 
   constructor(
     readonly label: string,
@@ -35,6 +36,16 @@ export class FakeBridge implements Bridge {
     const id = this.nextChannel++;
     this.channels.set(id, onMessage);
     return { id, toJSON: () => ({ __channel__: id }) };
+  }
+
+  onCloseRequested(handler: () => unknown): () => void {
+    this.closeHandlers.add(handler);
+    return () => this.closeHandlers.delete(handler);
+  }
+
+  /** Test side: the user asks to close the window; settles when it would close. */
+  async requestClose(): Promise<void> {
+    await Promise.allSettled([...this.closeHandlers].map(async (h) => h()));
   }
 
   /** Test side: push an event to the page. */

@@ -168,6 +168,21 @@ const cases = {
   async hello() {
     await bridge.invoke('hello');
   },
+
+  async closing() {
+    const stop = bridge.onCloseRequested(() => report(false, 'a removed close handler ran'));
+    stop();
+    bridge.onCloseRequested(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await bridge.invoke('saved');
+    });
+    await bridge.invoke('hello');
+  },
+
+  async hung() {
+    bridge.onCloseRequested(() => new Promise(() => {}));
+    await bridge.invoke('hello');
+  },
 };
 
 const run = cases[which];
