@@ -1,17 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { candidateCommand, candidateLabel, parseCapture, type CaptureCandidate, type CaptureContext } from './parse';
+import { defaultWaterConfig } from '@shared/duration';
 import { setLocaleInfo, type WaterConfig } from './text';
 
-const water: WaterConfig = {
-  enabled: false,
-  everyMin: 0,
-  goalMl: 2000,
-  glassMl: 250,
-  bottleMl: 500,
-  unit: 'system',
-  from: 540,
-  to: 1260,
-};
+const water: WaterConfig = { ...defaultWaterConfig };
 
 setLocaleInfo({ tag: 'en-GB', metric: true, fahrenheit: false });
 

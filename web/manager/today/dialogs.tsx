@@ -2,7 +2,7 @@
 // water and routines. Every control applies its change at once through
 // `update`; the back end's normalised settings come back by themselves.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import {
   formatLocaleNumber,
   formatWaterAmount,
@@ -19,7 +19,7 @@ import {
 } from '@shared/duration';
 import { osName } from '@shared/platform';
 import type { Settings } from '../types';
-import { Checkbox, RadioGroup, Separator, SettingsDialog, TimeField, useLabelId } from '../widgets/widgets';
+import { Checkbox, RadioGroup, Separator, SettingsDialog, TimeField, useCommitField, useLabelId } from '../widgets/widgets';
 import { focusConfig } from './ClockPanel';
 import { routineConfigOf, type RoutineConfig } from './panels';
 import type { Update } from './types';
@@ -100,43 +100,10 @@ export function cleanSteps(steps: readonly string[]): string[] {
 }
 
 export function StepInput({ step, onCommit }: { step: string; onCommit: (text: string) => void }) {
-  const [text, setText] = useState(step);
-  const focused = useRef(false);
-  const cancelled = useRef(false);
-  useEffect(() => {
-    if (!focused.current) setText(step);
-  }, [step]);
-  return (
-    <input
-      type="text"
-      class="entry step-input"
-      aria-label="Step"
-      maxLength={STEP_LIMIT}
-      value={text}
-      onFocus={() => (focused.current = true)}
-      onInput={(event) => setText(event.currentTarget.value)}
-      onBlur={() => {
-        focused.current = false;
-        if (cancelled.current) {
-          cancelled.current = false;
-          return;
-        }
-        if (text.trim() !== step) onCommit(text);
-      }}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') {
-          event.preventDefault();
-          event.currentTarget.blur();
-        } else if (event.key === 'Escape') {
-          event.preventDefault();
-          event.stopPropagation();
-          cancelled.current = true;
-          setText(step);
-          event.currentTarget.blur();
-        }
-      }}
-    />
-  );
+  const field = useCommitField(step, (text) => {
+    if (text.trim() !== step) onCommit(text);
+  });
+  return <input type="text" class="entry step-input" aria-label="Step" maxLength={STEP_LIMIT} {...field} />;
 }
 
 export function NewStepInput({ onAdd }: { onAdd: (text: string) => void }) {

@@ -22,7 +22,7 @@ import { useNowSeconds } from '@shared/ticker';
 import { formatDueIn, formatMinuteOfDay, formatTimeOfDay, minutesFromNow, nextClockTime } from '@shared/time';
 import { formatTaskFocus } from '../stats/model';
 import type { Settings } from '../types';
-import { Checkbox, Panel, SettingsDialog } from '../widgets/widgets';
+import { Checkbox, Panel, SettingsDialog, useCommitField } from '../widgets/widgets';
 import { bottleIcon, checklistIcon, glassIcon } from './icons';
 import type { Act, BuddyView, Drink, RoutineKind, Todo } from './types';
 
@@ -40,49 +40,12 @@ async function choose(items: MenuEntry[]): Promise<string | null> {
 // --- tasks ----------------------------------------------------------------------
 
 export function TaskTextInput({ task, act }: { task: Todo; act: Act }) {
-  const [text, setText] = useState(task.text);
-  const focused = useRef(false);
-  const cancelled = useRef(false);
-  useEffect(() => {
-    if (!focused.current) setText(task.text);
-  }, [task.text]);
-  const commit = () => {
-    focused.current = false;
-    if (cancelled.current) {
-      cancelled.current = false;
-      return;
-    }
+  const field = useCommitField(task.text, (text) => {
     const trimmed = text.trim();
-    if (trimmed === '') {
-      setText(task.text);
-      return;
-    }
+    if (trimmed === '') return false;
     if (trimmed !== task.text) void act({ type: 'todoEdit', id: task.id, text: trimmed });
-  };
-  return (
-    <input
-      type="text"
-      class="task-row__text"
-      aria-label="Task"
-      maxLength={TEXT_LIMIT}
-      value={text}
-      onFocus={() => (focused.current = true)}
-      onInput={(event) => setText(event.currentTarget.value)}
-      onBlur={commit}
-      onKeyDown={(event) => {
-        if (event.key === 'Enter') {
-          event.preventDefault();
-          event.currentTarget.blur();
-        } else if (event.key === 'Escape') {
-          event.preventDefault();
-          event.stopPropagation();
-          cancelled.current = true;
-          setText(task.text);
-          event.currentTarget.blur();
-        }
-      }}
-    />
-  );
+  });
+  return <input type="text" class="task-row__text" aria-label="Task" maxLength={TEXT_LIMIT} {...field} />;
 }
 
 export function taskMenu(position: number, openCount: number): MenuEntry[] {

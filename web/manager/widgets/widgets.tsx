@@ -1,7 +1,7 @@
 // The form and panel controls the manager's tabs build on: thin components
 // over the theme's classes, with their markup, roles and events fixed here.
 import type { ComponentChildren, JSX, RefObject } from 'preact';
-import { useEffect, useId, useRef } from 'preact/hooks';
+import { useEffect, useId, useRef, useState } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatClockMinutes, parseClockText } from '@shared/time';
 import appIconUrl from '../../theme/generated/app-icon.png';
@@ -201,6 +201,48 @@ export function useInlineEdit(onFinish: (text: string | null) => void) {
     onFinish(text);
   };
   return { ref, finish };
+}
+
+/**
+ * A text field that edits a stored value in place: it follows the value while
+ * not focused, hands its text to `onCommit` when it loses the focus (Enter
+ * blurs it), and Escape puts the value back without committing. `onCommit`
+ * returning false also puts the value back (the text was refused).
+ */
+export function useCommitField(value: string, onCommit: (text: string) => boolean | void) {
+  const [text, setText] = useState(value);
+  const focused = useRef(false);
+  const cancelled = useRef(false);
+  useEffect(() => {
+    if (!focused.current) setText(value);
+  }, [value]);
+  return {
+    value: text,
+    onFocus: () => {
+      focused.current = true;
+    },
+    onInput: (event: JSX.TargetedEvent<HTMLInputElement>) => setText(event.currentTarget.value),
+    onBlur: () => {
+      focused.current = false;
+      if (cancelled.current) {
+        cancelled.current = false;
+        return;
+      }
+      if (onCommit(text) === false) setText(value);
+    },
+    onKeyDown: (event: JSX.TargetedKeyboardEvent<HTMLInputElement>) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        event.currentTarget.blur();
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        event.stopPropagation();
+        cancelled.current = true;
+        setText(value);
+        event.currentTarget.blur();
+      }
+    },
+  };
 }
 
 /**
