@@ -6,6 +6,9 @@ function(purrlocke_area name)
   add_library(purrlocke_${name} STATIC ${A_SOURCES})
   target_include_directories(purrlocke_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(purrlocke_${name} PUBLIC ${A_DEPS})
+  if(PURRLOCKE_FUZZ AND name IN_LIST PURRLOCKE_FUZZED_AREAS)
+    target_compile_options(purrlocke_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # purrlocke_test(<name> SOURCES ... DEPS ... [LABELS ...]): a GoogleTest
@@ -16,9 +19,14 @@ function(purrlocke_test name)
     set(A_LABELS unit)
   endif()
   # Without PURRLOCKE_GUI_TESTS the display tests are defined but neither
-  # built nor registered (the sanitizer build runs the unit tests only).
+  # built nor registered (the sanitizer build runs the unit tests only);
+  # without PURRLOCKE_UNIT_TESTS the same holds for the others (the plain
+  # build of `make test` runs only the display tests).
   set(skip OFF)
   if("gui" IN_LIST A_LABELS AND NOT PURRLOCKE_GUI_TESTS)
+    set(skip ON)
+  endif()
+  if(NOT "gui" IN_LIST A_LABELS AND NOT PURRLOCKE_UNIT_TESTS)
     set(skip ON)
   endif()
   if(skip)
@@ -28,8 +36,21 @@ function(purrlocke_test name)
   endif()
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(NOT skip)
+  if(PURRLOCKE_SANITIZE OR PURRLOCKE_FUZZ)
+    target_compile_options(test_${name} PRIVATE -O0)
+  endif()
+  if(skip)
+    return()
+  endif()
+  if("gui" IN_LIST A_LABELS)
+    # Each display test in a process of its own: they share one X server.
     gtest_discover_tests(test_${name} PROPERTIES LABELS "${A_LABELS}" DISCOVERY_TIMEOUT 60)
+  else()
+    # One process per test program: starting a thousand sanitized processes
+    # took ten times longer than the tests themselves. `--gtest_filter`
+    # picks single tests.
+    add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
   endif()
 endfunction()
 
@@ -46,6 +67,7 @@ function(purrlocke_fuzz name)
   add_executable(fuzz_${name} ${A_SOURCES})
   target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_property(TARGET fuzz_${name} PROPERTY RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   set_property(GLOBAL APPEND PROPERTY PURRLOCKE_FUZZ_TARGETS fuzz_${name})

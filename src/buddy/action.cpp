@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "json/fields.h"
+
 namespace buddy {
 
 std::string_view routine_kind_name(RoutineKind kind) { return kind == RoutineKind::Evening ? "evening" : "morning"; }
@@ -22,33 +24,9 @@ constexpr std::array<std::string_view, kVariants> wire_names(std::index_sequence
 }
 constexpr std::array<std::string_view, kVariants> kWireNames = wire_names(std::make_index_sequence<kVariants>{});
 
-// What was found, in the reader's words: "integer `-1`", "string \"x\"".
-std::string describe(const Value& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return fmt::format("boolean `{}`", v.get<bool>());
-    if (v.is_number_unsigned()) return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    if (v.is_number_integer()) return fmt::format("integer `{}`", v.get<std::int64_t>());
-    if (v.is_number_float()) {
-        std::string n;
-        json::append_number(n, v.get<double>());
-        return fmt::format("floating point `{}`", n);
-    }
-    if (v.is_string()) {
-        std::string s = "string ";
-        json::append_string(s, v.get_ref<const std::string&>());
-        return s;
-    }
-    if (v.is_array()) return "sequence";
-    return "map";
-}
-
-base::Error invalid_type(const Value& v, std::string_view expected) {
-    return base::Error{fmt::format("invalid type: {}, expected {}", describe(v), expected)};
-}
-base::Error invalid_value(const Value& v, std::string_view expected) {
-    return base::Error{fmt::format("invalid value: {}, expected {}", describe(v), expected)};
-}
-base::Error missing_field(std::string_view key) { return base::Error{fmt::format("missing field `{}`", key)}; }
+using json::invalid_type;
+using json::invalid_value;
+using json::missing_field;
 
 template <std::size_t N>
 std::string one_of(const std::array<std::string_view, N>& names, std::string_view joiner) {
@@ -62,21 +40,21 @@ std::string one_of(const std::array<std::string_view, N>& names, std::string_vie
 
 base::Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view expected) {
     if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > max) return base::unexpected(invalid_value(v, expected));
+        if (v.get<std::uint64_t>() > max) return invalid_value(v, expected);
         return v.get<std::uint64_t>();
     }
     if (v.is_number_integer()) {
         // A signed whole number: values built in the program are signed even
         // when not negative ("-0" reads as 0).
         const std::int64_t n = v.get<std::int64_t>();
-        if (n < 0 || static_cast<std::uint64_t>(n) > max) return base::unexpected(invalid_value(v, expected));
+        if (n < 0 || static_cast<std::uint64_t>(n) > max) return invalid_value(v, expected);
         return static_cast<std::uint64_t>(n);
     }
-    return base::unexpected(invalid_type(v, expected));
+    return invalid_type(v, expected);
 }
 
 base::Status read_field(const Value& v, std::string& out) {
-    if (!v.is_string()) return base::unexpected(invalid_type(v, "a string"));
+    if (!v.is_string()) return invalid_type(v, "a string");
     out = v.get<std::string>();
     return {};
 }
@@ -89,7 +67,7 @@ base::Status read_field(const Value& v, std::uint64_t& out) {
     return {};
 }
 base::Status read_field(const Value& v, bool& out) {
-    if (!v.is_boolean()) return base::unexpected(invalid_type(v, "a boolean"));
+    if (!v.is_boolean()) return invalid_type(v, "a boolean");
     out = v.get<bool>();
     return {};
 }
@@ -119,15 +97,15 @@ base::Status read_field(const Value& v, RoutineKind& out) {
     }
     // Also the one-key object form, {"evening": null}.
     if (v.is_object()) {
-        if (v.size() != 1) return base::unexpected(invalid_value(v, "map with a single key"));
+        if (v.size() != 1) return invalid_value(v, "map with a single key");
         const auto& inner = v.begin().value();
         const RoutineKind kind = TRY(routine_named(v.begin().key()));
         if (!inner.is_null() && !(inner.is_object() && inner.empty()))
-            return base::unexpected(invalid_type(inner, "unit variant"));
+            return invalid_type(inner, "unit variant");
         out = kind;
         return {};
     }
-    return base::unexpected(invalid_type(v, "string or map"));
+    return invalid_type(v, "string or map");
 }
 
 template <typename T>
@@ -161,7 +139,7 @@ base::Result<BuddyAction> read_variant(const Value& object) {
         (([&] {
              if (!missing.ok() || seen[I]) return;
              if (!is_optional_field(&(out.*(std::get<I>(fields).member))))
-                 missing = base::unexpected(missing_field(std::get<I>(fields).key));
+                 missing = missing_field(std::get<I>(fields).key);
          }()),
          ...);
     }(std::make_index_sequence<n>{});
@@ -189,10 +167,10 @@ void write_field(Value& o, std::string_view key, RoutineKind v) { o[std::string(
 std::string_view buddy_action_name(const BuddyAction& action) { return kWireNames[action.index()]; }
 
 base::Result<BuddyAction> parse_buddy_action(const Value& value) {
-    if (!value.is_object()) return base::unexpected(invalid_type(value, "internally tagged enum BuddyAction"));
+    if (!value.is_object()) return invalid_type(value, "internally tagged enum BuddyAction");
     auto tag = value.find("type");
-    if (tag == value.end()) return base::unexpected(missing_field("type"));
-    if (!tag->is_string()) return base::unexpected(invalid_type(*tag, "variant identifier"));
+    if (tag == value.end()) return missing_field("type");
+    if (!tag->is_string()) return invalid_type(*tag, "variant identifier");
     const std::string& name = tag->get_ref<const std::string&>();
     static constexpr auto kReaders = readers(std::make_index_sequence<kVariants>{});
     for (std::size_t i = 0; i < kVariants; ++i)

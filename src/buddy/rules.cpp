@@ -7,6 +7,11 @@ namespace buddy {
 
 std::uint32_t next_identifier(std::uint32_t counter) { return counter == UINT32_MAX ? 1 : counter + 1; }
 
+void count_and_credit(RuleContext& ctx) {
+    count_focus_time(ctx.book.focus, ctx.clock.secs);
+    credit_focus_to_task(ctx.book);
+}
+
 base::Status apply_rule(RuleContext& ctx, const BuddyAction& action) {
     return std::visit([&](const auto& a) { return rule(ctx, a); }, action);
 }

@@ -48,6 +48,10 @@ base::Status change_buddy_book(state::BuddyBook& book, const settings::Settings&
 // The identifier after `counter` (0 is never given out).
 std::uint32_t next_identifier(std::uint32_t counter);
 
+// Brings the focus time up to the context's clock and credits it to the
+// linked task (shared by the task and focus rules).
+void count_and_credit(RuleContext& ctx);
+
 // The shared timer rule of timerStart and breakTake: the new timer's id.
 base::Result<std::uint32_t> add_timer(state::BuddyBook& book, std::uint32_t secs, const std::string& label,
                                       std::uint64_t now);

@@ -13,10 +13,6 @@ std::uint64_t work_secs(const settings::Settings& settings) {
 }
 
 void count(RuleContext& ctx) { count_focus_time(ctx.book.focus, ctx.clock.secs); }
-void count_and_credit(RuleContext& ctx) {
-    count(ctx);
-    credit_focus_to_task(ctx.book);
-}
 
 void start_focus_phase(RuleContext& ctx) {
     count(ctx);

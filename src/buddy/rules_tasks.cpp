@@ -16,11 +16,6 @@ std::vector<state::Todo>::iterator first_done(std::vector<state::Todo>& todos) {
 
 bool linked_to(const state::BuddyBook& book, std::uint32_t id) { return book.focus.todo && *book.focus.todo == id; }
 
-void count_and_credit(RuleContext& ctx) {
-    count_focus_time(ctx.book.focus, ctx.clock.secs);
-    credit_focus_to_task(ctx.book);
-}
-
 // Cleans the text and puts it on the first task of `list` with the id.
 base::Status edit_todo_text(std::vector<state::Todo>& list, std::uint32_t id, const std::string& text) {
     std::string clean = library::clean_text(text, kTodoTextLimit);

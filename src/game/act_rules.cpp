@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/saturating.h"
 #include "game/heroes.h"
 #include "game/milestones.h"
 #include "game/random.h"
@@ -32,12 +33,6 @@ std::optional<std::size_t> bag_position(const GameState& game, std::uint32_t id)
 bool bag_full(const GameState& game) { return game.bag.size() >= bag_capacity(game.xp); }
 
 state::Hero& hero_of(GameState& game, const std::string& key) { return hero_for_change(game, key); }
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-    std::uint64_t sum = std::uint64_t{a} + b;
-    return sum > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                           : static_cast<std::uint32_t>(sum);
-}
 
 // --- gear and the bag ---------------------------------------------------------------
 
@@ -165,7 +160,7 @@ base::Result<ActOutcome> claim_bounty(GameState& game, const act::ClaimBounty& a
     game.bounties.erase(it);
     double reward = bounty_gold(bounty, game.cleared, game.stars);
     game.gold += reward;
-    game.xp = saturating_add(game.xp, bounty.xp);
+    game.xp = base::saturating_add(game.xp, bounty.xp);
     ActOutcome out{reward, std::nullopt, bounty.xp};
     if (bounty.item) {
         Item item = roll_item(game, game.cleared, ItemSource::Stock);

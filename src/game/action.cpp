@@ -21,13 +21,8 @@ constexpr std::array<std::string_view, 10> kTags = {"equipItem",  "unequip",    
 constexpr std::array<std::string_view, 10> kVariantNames = {"EquipItem",  "Unequip",  "Sell",       "Lock",  "ShopBuy",
                                                             "ShopReroll", "PickPerk", "SetReserve", "SetFx", "ClaimBounty"};
 
-base::Unexpected<base::Error> invalid_type(const Value& v, std::string_view expected) {
-    return base::fail(fmt::format("invalid type: {}, expected {}", json::found_text(v), expected));
-}
-
-base::Unexpected<base::Error> missing_field(std::string_view name) {
-    return base::fail(fmt::format("missing field `{}`", name));
-}
+using json::invalid_type;
+using json::missing_field;
 
 std::string one_of(auto const& names) {
     std::string out = "one of ";

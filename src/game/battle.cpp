@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "base/saturating.h"
 #include "game/milestones.h"
 #include "game/random.h"
 #include "game/upkeep.h"
@@ -18,7 +19,7 @@ using state::GameState;
 constexpr std::array<std::string_view, 8> kBossHats = {"flower", "leaf",   "miner",   "sunhat",
                                                        "beanie", "lily", "pumpkin", "flame"};
 constexpr std::size_t kCountedKills = 6;
-constexpr std::size_t kBookKinds = 64;
+constexpr std::size_t kBookLimit = 64;
 constexpr std::size_t kRecentKinds = 12;
 
 // 1 to 24 bytes of a-z, 0-9 and "_".
@@ -40,7 +41,7 @@ void book_kills(GameState& game, const std::vector<std::string>& kills) {
         if (!well_formed_kind(kind)) continue;
         auto it = game.book.find(kind);
         if (it == game.book.end()) {
-            if (game.book.size() >= kBookKinds) continue;
+            if (game.book.size() >= kBookLimit) continue;
             game.book.emplace(kind, 1);
         } else if (it->second < std::numeric_limits<std::uint32_t>::max()) {
             it->second += 1;
@@ -50,12 +51,6 @@ void book_kills(GameState& game, const std::vector<std::string>& kills) {
         recent.push_back(kind);
         if (recent.size() > kRecentKinds) recent.erase(recent.begin());
     }
-}
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
-    std::uint64_t sum = std::uint64_t{a} + b;
-    return sum > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                           : static_cast<std::uint32_t>(sum);
 }
 
 // What a bounty's task adds for this battle.
@@ -89,7 +84,7 @@ base::Result<BattleResult> book_battle(GameState& game, std::uint32_t stage, boo
     const bool first = stage == game.cleared;
 
     if (won) {
-        game.won = saturating_add(game.won, 1);
+        game.won = base::saturating_add(game.won, 1);
         if (first) {
             r.first_clear = true;
             game.cleared = stage + 1;
@@ -118,7 +113,7 @@ base::Result<BattleResult> book_battle(GameState& game, std::uint32_t stage, boo
         r.gold = first ? base * 14 : (r.lucky ? 20 : 1) * (pace * (base * 0.5));
         game.gold += r.gold;
     } else {
-        game.lost = saturating_add(game.lost, 1);
+        game.lost = base::saturating_add(game.lost, 1);
     }
 
     // The monster book, won or lost.
@@ -135,13 +130,13 @@ base::Result<BattleResult> book_battle(GameState& game, std::uint32_t stage, boo
 
     // Bounty progress, won or lost.
     for (state::Bounty& bounty : game.bounties)
-        bounty.progress = std::min(bounty.goal, saturating_add(bounty.progress, bounty_progress(bounty.task, won, boss, report)));
+        bounty.progress = std::min(bounty.goal, base::saturating_add(bounty.progress, bounty_progress(bounty.task, won, boss, report)));
 
-    if (won && report.flawless) game.flawless = saturating_add(game.flawless, 1);
+    if (won && report.flawless) game.flawless = base::saturating_add(game.flawless, 1);
 
     if (won && (first || pace >= 1)) {
         r.xp = (first ? (boss ? 8u : 5u) : 1u) + (r.lucky ? 3u : 0u);
-        game.xp = saturating_add(game.xp, r.xp);
+        game.xp = base::saturating_add(game.xp, r.xp);
     }
 
     if (won) {

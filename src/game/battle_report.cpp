@@ -8,9 +8,7 @@ namespace game {
 
 namespace {
 
-base::Unexpected<base::Error> invalid_type(const json::Value& v, std::string_view expected) {
-    return base::fail(fmt::format("invalid type: {}, expected {}", json::found_text(v), expected));
-}
+using json::invalid_type;
 
 base::Result<std::vector<std::string>> read_kills(const json::Value& v) {
     if (!v.is_array()) return invalid_type(v, "a sequence");

@@ -2,16 +2,13 @@
 
 #include <limits>
 
+#include "base/saturating.h"
 #include "game/milestones.h"
 #include "game/random.h"
 
 namespace game {
 
 namespace {
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 struct BountyRow {
     std::uint32_t goal;
@@ -67,8 +64,8 @@ state::Bounty make_bounty(state::GameState& game) {
 bool restock_shop_if_due(state::GameState& game, std::uint64_t now) {
     if (count_unlocks(game.xp, "shop") == 0) return false;
     state::ShopState& shop = game.shop;
-    const bool due = shop.refreshed_at == 0 || now >= saturating_add(shop.refreshed_at, kShopSecs) ||
-                     shop.refreshed_at > saturating_add(now, kShopSecs);
+    const bool due = shop.refreshed_at == 0 || now >= base::saturating_add(shop.refreshed_at, kShopSecs) ||
+                     shop.refreshed_at > base::saturating_add(now, kShopSecs);
     if (due) {
         restock_shop(game);
         shop.refreshed_at = now;

@@ -26,7 +26,7 @@ constexpr double kSellRatio = 0.25;
 constexpr double kRerollCost = 15;
 constexpr double kRerollGrowth = 2;
 constexpr std::uint32_t kBookRanks[] = {10, 100, 1000};
-constexpr std::size_t kBookKinds = 33;
+constexpr std::size_t kBookRankedKinds = 33;
 constexpr double kBookBonus = 0.001;
 constexpr double kCareHeart = 0.01;
 constexpr double kCareHappy = 0.03;
@@ -72,7 +72,7 @@ double book_bonus(const std::map<std::string, std::uint32_t, std::less<>>& book)
     }
     std::sort(ranks.begin(), ranks.end(), std::greater<>());
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < ranks.size() && i < kBookKinds; ++i) sum += ranks[i];
+    for (std::size_t i = 0; i < ranks.size() && i < kBookRankedKinds; ++i) sum += ranks[i];
     return sum * kBookBonus;
 }
 

@@ -38,6 +38,18 @@ std::string found_text(const Value& v) {
     }
 }
 
+base::Unexpected<base::Error> invalid_type(const Value& v, std::string_view expected) {
+    return base::fail("invalid type: " + found_text(v) + ", expected " + std::string(expected));
+}
+
+base::Unexpected<base::Error> invalid_value(const Value& v, std::string_view expected) {
+    return base::fail("invalid value: " + found_text(v) + ", expected " + std::string(expected));
+}
+
+base::Unexpected<base::Error> missing_field(std::string_view key) {
+    return base::fail("missing field `" + std::string(key) + "`");
+}
+
 base::Error type_error(std::string_view what, std::string_view expected, const Value& got) {
     std::string text(what);
     text += ": expected ";

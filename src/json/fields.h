@@ -24,6 +24,12 @@ base::Error type_error(std::string_view what, std::string_view expected, const V
 // integer `5`, floating point `1.5`, string "x", sequence, map.
 std::string found_text(const Value& v);
 
+// The tagged-record readers' errors: "invalid type: {found}, expected {what}",
+// "invalid value: {found}, expected {what}" and "missing field `{key}`".
+base::Unexpected<base::Error> invalid_type(const Value& v, std::string_view expected);
+base::Unexpected<base::Error> invalid_value(const Value& v, std::string_view expected);
+base::Unexpected<base::Error> missing_field(std::string_view key);
+
 base::Result<bool> as_bool(const Value& v, std::string_view what);
 base::Result<double> as_double(const Value& v, std::string_view what);  // any number
 base::Result<std::string> as_string(const Value& v, std::string_view what);

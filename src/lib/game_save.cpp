@@ -13,14 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib::game";
+constexpr const char* kGameLog = "purrlocke_lib::game";
 
 void keep_copy(const fs::path& game_path, std::uint32_t version) {
     const fs::path copy = game_path.parent_path() / ("game.v" + std::to_string(std::max<std::uint32_t>(version, 1)) + ".json");
     std::error_code ec;
     if (!fs::exists(game_path, ec) || fs::exists(fs::symlink_status(copy, ec))) return;
     fs::copy_file(game_path, copy, fs::copy_options::none, ec);
-    if (ec) LOG_WARN(kLog, "could not keep a copy of the Quest save: {}", ec.message());
+    if (ec) LOG_WARN(kGameLog, "could not keep a copy of the Quest save: {}", ec.message());
 }
 
 void give_salt(state::GameState& game, const std::function<std::uint64_t()>& random) { game.salt = random() | 1u; }
@@ -52,7 +52,7 @@ bool migrate_game_save(state::GameState& game, const fs::path& game_path,
     }
     keep_copy(game_path, v);
     if (v > kGameVersion)
-        LOG_WARN(kLog, "the Quest save is from a newer Purrlocke (version {}); a copy was kept", v);
+        LOG_WARN(kGameLog, "the Quest save is from a newer Purrlocke (version {}); a copy was kept", v);
     if (v <= 1) {
         lift_old_heroes(game);
         game.gold *= 10;

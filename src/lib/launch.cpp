@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/log_target.h"
 #include "base/log.h"
 #include "commands/manager/import_flows.h"
 #include "events/manager_events.h"
@@ -13,8 +14,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kLog = "purrlocke_lib";
-
 bool exists_here(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "lib/log_target.h"
 #include "base/log.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
@@ -23,7 +24,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib";
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 // Launches handed over by later starts. They can arrive before the shell

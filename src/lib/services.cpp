@@ -1,5 +1,6 @@
 #include "lib/services.h"
 
+#include "lib/log_target.h"
 #include "base/log.h"
 #include "config/app_config.h"
 #include "crash/client.h"
@@ -12,7 +13,6 @@
 
 namespace app {
 namespace {
-constexpr const char* kLog = "purrlocke_lib";
 }
 
 // Crash reporting needs both data folders; their parents are the user's

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "lib/log_target.h"
 #include "base/log.h"
 #include "base/time.h"
 #include "care/care.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib";
 constexpr double kMaxCareHours = 48.0;
 
 // What the updater uses of the running program.

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/log_target.h"
 #include "base/log.h"
 #include "buddy/app_host.h"
 #include "care/care.h"
@@ -27,8 +28,6 @@
 
 namespace app {
 namespace {
-
-constexpr const char* kLog = "purrlocke_lib";
 
 [[noreturn]] void stop_program(const std::string& message) {
     LOG_ERROR(kLog, "{}", message);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <new>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "json/fields.h"
 #include "library/analysis.h"
@@ -30,12 +31,6 @@ namespace {
 
 constexpr const char* kLogTarget = "purrlocke_lib::library";
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The extension after the name's last dot, as fs::path sees it ("" for
 // ".png" or "png"), without the dot.
 std::string extension_of(const fs::path& path) {
@@ -46,7 +41,7 @@ std::string extension_of(const fs::path& path) {
 bool is_image_extension(const fs::path& path) {
     const std::string ext = extension_of(path);
     // The extension must be text; these three are ASCII anyway.
-    return iequals_ascii(ext, "webp") || iequals_ascii(ext, "png") || iequals_ascii(ext, "gif");
+    return base::iequals_ascii(ext, "webp") || base::iequals_ascii(ext, "png") || base::iequals_ascii(ext, "gif");
 }
 
 // Own metadata, links not followed.
@@ -194,7 +189,7 @@ base::Result<PetPackage> prepare_import_source(const fs::path& source) {
         const std::string text = TRY(read_file_limited(source / "pet.json", kMaxManifestRead));
         return load_manifest_package(source, text);
     }
-    if (iequals_ascii(extension_of(source), "json")) {
+    if (base::iequals_ascii(extension_of(source), "json")) {
         const fs::path folder = source.parent_path();
         if (folder.empty()) return base::fail("pet.json has no folder");
         const std::string text = TRY(read_file_limited(source, kMaxManifestRead));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
 #include "library/source_file.h"
 #include "library/text.h"
 
@@ -351,12 +352,6 @@ std::string_view last_part(std::string_view name) {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // Index of the shallowest record passing `match`, the earliest on a tie.
 template <typename Match>
 std::optional<std::size_t> shallowest(const std::vector<ZipRecord>& records, Match match) {
@@ -395,7 +390,7 @@ std::vector<std::size_t> filter_image_files(const std::vector<ZipRecord>& record
         auto dot = last.rfind('.');
         if (dot == std::string_view::npos) continue;
         std::string_view ext = last.substr(dot + 1);
-        if (iequals_ascii(ext, "webp") || iequals_ascii(ext, "png") || iequals_ascii(ext, "gif")) out.push_back(i);
+        if (base::iequals_ascii(ext, "webp") || base::iequals_ascii(ext, "png") || base::iequals_ascii(ext, "gif")) out.push_back(i);
     }
     return out;
 }

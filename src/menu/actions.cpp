@@ -28,7 +28,7 @@
 namespace menu {
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib::menu";
+constexpr const char* kActionsLog = "purrlocke_lib::menu";
 using Kind = Action::Kind;
 
 // Starts `body` on an unnamed one-shot thread. Without a thread the program
@@ -37,7 +37,7 @@ void spawn(const char* what, std::function<void()> body) {
     try {
         std::thread(std::move(body)).detach();
     } catch (const std::system_error& e) {
-        LOG_ERROR(kLog, "could not start a thread for {}: {}", what, e.what());
+        LOG_ERROR(kActionsLog, "could not start a thread for {}: {}", what, e.what());
         std::fprintf(stderr, "could not start a thread for %s: %s\n", what, e.what());
         std::abort();
     }
@@ -213,7 +213,7 @@ void dismiss_all_pets(shell::Shell& shell) {
 
 void summon_from_menu(shell::Shell& shell, const std::string& key) {
     if (auto out = windows::bring_pet_out(shell, key); !out.ok())
-        LOG_ERROR(kLog, "summon failed: {}", out.error().message);
+        LOG_ERROR(kActionsLog, "summon failed: {}", out.error().message);
 }
 
 }  // namespace menu

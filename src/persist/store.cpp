@@ -20,7 +20,7 @@ namespace persist {
 
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib::persist";
+constexpr const char* kStoreLog = "purrlocke_lib::persist";
 
 std::string errno_text(int err) { return std::generic_category().message(err); }
 
@@ -90,13 +90,13 @@ base::Status move_protected_aside(const fs::path& path) {
     if (::rename(path.c_str(), aside.c_str()) != 0) {
         int err = errno;
         if (err != ENOENT) {
-            LOG_ERROR(kLog, "could not set aside {}: {}", path.string(), errno_text(err));
-            LOG_ERROR(kLog, "could not save {}: {}", path.string(), "the unreadable file is still in the way");
+            LOG_ERROR(kStoreLog, "could not set aside {}: {}", path.string(), errno_text(err));
+            LOG_ERROR(kStoreLog, "could not save {}: {}", path.string(), "the unreadable file is still in the way");
             return base::fail(errno_text(err));
         }
     } else {
         sync_folder(path);
-        LOG_WARN(kLog, "set aside {} as {}", path.string(), aside.filename().string());
+        LOG_WARN(kStoreLog, "set aside {} as {}", path.string(), aside.filename().string());
     }
     p.paths.erase(it);
     return {};
@@ -202,7 +202,7 @@ void set_write_step_hook(std::function<bool(WriteStep, const fs::path&)> hook) {
 
 base::Status write_atomic(const fs::path& path, std::string_view bytes) {
     auto failed = [&](const std::string& why) -> base::Status {
-        if (why != "stopped") LOG_ERROR(kLog, "could not save {}: {}", path.string(), why);
+        if (why != "stopped") LOG_ERROR(kStoreLog, "could not save {}: {}", path.string(), why);
         return base::fail(why);
     };
     if (path.has_parent_path()) {
@@ -240,7 +240,7 @@ void Saver::start() {
                 run();
             });
         } catch (const std::system_error& e) {
-            LOG_ERROR(kLog, "spawn saver thread: {}", e.what());
+            LOG_ERROR(kStoreLog, "spawn saver thread: {}", e.what());
             std::fprintf(stderr, "spawn saver thread: %s\n", e.what());
             std::abort();
         }
@@ -316,7 +316,7 @@ void publish(Saver& saver, const fs::path& path, const std::function<base::Resul
     std::lock_guard lock(publish_lock_for(path));
     auto bytes = produce();
     if (!bytes.ok()) {
-        LOG_ERROR(kLog, "could not save {}: {}", path.string(), bytes.error().message);
+        LOG_ERROR(kStoreLog, "could not save {}: {}", path.string(), bytes.error().message);
         return;
     }
     if (!saver.queue_write(path, *bytes)) (void)write_atomic(path, *bytes);
@@ -370,7 +370,7 @@ LoadOutcome load_data_file_with(const fs::path& path, const std::function<base::
             return outcome;
         }
         const std::string& why = bytes.error().text;
-        LOG_ERROR(kLog, "could not read {}: {}", path.string(), why);
+        LOG_ERROR(kStoreLog, "could not read {}: {}", path.string(), why);
         // Whatever it holds, the next save must not destroy it.
         protect(path, now_secs);
         outcome.source = LoadSource::Unreadable;
@@ -381,16 +381,16 @@ LoadOutcome load_data_file_with(const fs::path& path, const std::function<base::
     auto parsed = parse(*bytes);
     if (parsed.ok()) {
         if (auto copied = copy_to_backup(path, backup_path(path)); !copied.ok())
-            LOG_WARN(kLog, "could not back up {}: {}", path.string(), copied.error().message);
+            LOG_WARN(kStoreLog, "could not back up {}: {}", path.string(), copied.error().message);
         outcome.source = LoadSource::File;
         return outcome;
     }
 
-    LOG_WARN(kLog, "unreadable {}: {}", path.string(), parsed.error().message);
+    LOG_WARN(kStoreLog, "unreadable {}: {}", path.string(), parsed.error().message);
     std::string kept;
     const fs::path aside = free_set_aside_path(path, now_secs);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        LOG_ERROR(kLog, "could not set aside {}: {}", path.string(), errno_text(errno));
+        LOG_ERROR(kStoreLog, "could not set aside {}: {}", path.string(), errno_text(errno));
         protect(path, now_secs);  // try again before the first write over it
     } else {
         sync_folder(path);
@@ -400,7 +400,7 @@ LoadOutcome load_data_file_with(const fs::path& path, const std::function<base::
 
     auto backup = read_file(backup_path(path));
     if (backup.ok() && parse(*backup).ok()) {
-        LOG_WARN(kLog, "restored {} from its backup", path.string());
+        LOG_WARN(kStoreLog, "restored {} from its backup", path.string());
         // Put the recovered bytes back in place, so the next launch finds them
         // (and does not start fresh, or count as a first launch).
         if (outcome.set_aside) (void)write_atomic(path, *backup);

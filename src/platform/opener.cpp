@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "platform/session_bus.h"
 
 extern char** environ;
 
@@ -20,8 +21,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kLog = "purrlocke_lib::opener";
-
-bool session_bus_known() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 
 }  // namespace
 

@@ -7,22 +7,9 @@
 #include <X11/Xlib.h>
 #include <gio/gio.h>
 
+#include "platform/session_bus.h"
+
 namespace platform {
-
-namespace {
-
-// GLib would start a bus by itself when none is known; asking only makes
-// sense when the session has one.
-bool session_bus_known() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return false;
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec);
-}
-
-}  // namespace
 
 bool status_notifier_watcher_present() {
     if (!session_bus_known()) return false;

@@ -6,7 +6,7 @@
 
 namespace windows {
 namespace {
-constexpr const char* kLog = "purrlocke_lib::windows::capture";
+constexpr const char* kCaptureLog = "purrlocke_lib::windows::capture";
 }
 
 shell::WindowOptions capture_window_options() {
@@ -42,7 +42,7 @@ shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, s
 
 void build_capture_window(shell::Shell& shell) {
     if (auto made = shell.create_window(capture_window_options()); !made.ok()) {
-        LOG_ERROR(kLog, "could not build the capture window: {}", made.error().message);
+        LOG_ERROR(kCaptureLog, "could not build the capture window: {}", made.error().message);
         return;
     }
     // Capture protection stays off: the bar always shows in screen captures.

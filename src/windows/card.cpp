@@ -17,7 +17,7 @@ namespace windows {
 
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib::windows::card";
+constexpr const char* kCardLog = "purrlocke_lib::windows::card";
 constexpr double kFallbackWorkW = 1440, kFallbackWorkH = 900;
 // Delivery height estimate.
 constexpr std::size_t kLineChars = 30;
@@ -271,7 +271,7 @@ void show_hover_card(shell::Shell& shell, const std::string& label) {
     }
     if (!pet) return;
     if (auto built = ensure_card_window(shell); !built.ok()) {
-        LOG_ERROR(kLog, "could not open the card: {}", built.error().message);
+        LOG_ERROR(kCardLog, "could not open the card: {}", built.error().message);
         return;
     }
     const CardPlacement rect =
@@ -331,7 +331,7 @@ bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, 
     auto spot = find_spot(app, pet_label);
     if (!spot) return false;
     if (auto built = ensure_card_window(shell); !built.ok()) {
-        LOG_ERROR(kLog, "could not open the speech bubble: {}", built.error().message);
+        LOG_ERROR(kCardLog, "could not open the speech bubble: {}", built.error().message);
         return false;
     }
     std::optional<std::string> old_owner;

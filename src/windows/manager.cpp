@@ -11,7 +11,7 @@
 namespace windows {
 namespace {
 
-constexpr const char* kLog = "purrlocke_lib::windows::manager";
+constexpr const char* kManagerLog = "purrlocke_lib::windows::manager";
 
 // Set while a builder thread runs, so quick repeated opens build one window.
 std::atomic<bool> building{false};
@@ -33,7 +33,7 @@ shell::WindowOptions manager_window_options() {
 
 void build_manager_window(shell::Shell& shell) {
     if (auto made = shell.create_window(manager_window_options()); !made.ok())
-        LOG_ERROR(kLog, "could not open the manager: {}", made.error().message);
+        LOG_ERROR(kManagerLog, "could not open the manager: {}", made.error().message);
 }
 
 void open_manager_window(shell::Shell& shell) {
@@ -50,7 +50,7 @@ void open_manager_window(shell::Shell& shell) {
             building = false;
         }).detach();
     } catch (const std::system_error& e) {
-        LOG_ERROR(kLog, "could not start a thread for the manager: {}", e.what());
+        LOG_ERROR(kManagerLog, "could not start a thread for the manager: {}", e.what());
         std::fprintf(stderr, "could not start a thread for the manager: %s\n", e.what());
         std::abort();
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using assets::testing::compress;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string policy_hash(const std::string& bytes) {
     unsigned char digest[crypto_hash_sha256_BYTES];
@@ -42,7 +37,7 @@ TEST(EmbeddedAssets, MatchTheBuiltPagesByteForByte) {
         SCOPED_TRACE(key);
         auto loaded = table.load(key);
         ASSERT_TRUE(loaded);
-        std::string bytes = read_file(entry.path());
+        std::string bytes = testing_support::read_all(entry.path());
         EXPECT_EQ(*loaded, bytes);
         if (entry.path().extension() == ".js") {
             std::string lower = key;

@@ -15,7 +15,7 @@
 #include "commands/manager/import_flows.h"
 #include "events/services.h"
 #include "import/pet_fixtures.h"
-#include "import/temp_dir.h"
+#include "support/temp_dir.h"
 #include "persist/store.h"
 #include "shell/memory_shell.h"
 #include "state/app_state.h"

@@ -117,13 +117,6 @@ TEST(NoteBookRules, DeleteRemovesEveryNoteWithTheId) {
 
 // --- the commands, through the dispatcher ------------------------------------
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 struct NotesCommands : ::testing::Test {
     testing_support::TempDir dir;
     shell::MemoryShell shell;
@@ -147,7 +140,7 @@ struct NotesCommands : ::testing::Test {
     }
     std::string notes_file() {
         persist::wait_for_saver();
-        return read_file(app->paths.notes);
+        return testing_support::read_all(app->paths.notes);
     }
     std::size_t manager_events() { return shell.events_for("manager").size(); }
 };

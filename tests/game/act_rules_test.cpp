@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/levels_helper.h"
+
 #include "game/milestones.h"
 #include "game/random.h"
 #include "game/upkeep.h"
@@ -20,11 +22,7 @@ using state::Item;
 using state::Rarity;
 using state::ShopOffer;
 
-std::uint32_t xp_at(std::uint32_t level) {
-    std::uint32_t xp = 0;
-    for (std::uint32_t l = 1; l < level; ++l) xp += 15 * l + 10;
-    return xp;
-}
+using game::testing::xp_at;
 
 Item item(std::uint32_t id, GearSlot slot = GearSlot::Ring, Rarity rarity = Rarity::Common, bool locked = false) {
     Item i;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/levels_helper.h"
+
 #include "game/milestones.h"
 #include "game/random.h"
 #include "game/view.h"
@@ -27,12 +29,7 @@ GameState fresh(std::uint32_t cleared = 0) {
     return g;
 }
 
-// Experience that puts the account at `level` exactly.
-std::uint32_t xp_at(std::uint32_t level) {
-    std::uint32_t xp = 0;
-    for (std::uint32_t l = 1; l < level; ++l) xp += 15 * l + 10;
-    return xp;
-}
+using game::testing::xp_at;
 
 BattleResult book(GameState& g, std::uint32_t stage, bool won, BattleReport report = {}, double pace = 1) {
     auto r = book_battle(g, stage, won, report, pace, 0);

@@ -9,7 +9,7 @@
 
 #include "import/child_peak.h"
 #include "import/image_builders.h"
-#include "import/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace library {
 namespace {

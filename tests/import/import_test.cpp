@@ -9,7 +9,7 @@
 
 #include "import/image_builders.h"
 #include "import/pet_fixtures.h"
-#include "import/temp_dir.h"
+#include "support/temp_dir.h"
 #include "import/zip_builder.h"
 #include "library/zip.h"
 #include "json/json.h"

@@ -12,7 +12,7 @@
 #include "commands/dispatcher.h"
 #include "events/services.h"
 #include "import/pet_fixtures.h"
-#include "import/temp_dir.h"
+#include "support/temp_dir.h"
 #include "library/pet_library.h"
 #include "shell/memory_shell.h"
 #include "state/app_state.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "import/child_peak.h"
-#include "import/temp_dir.h"
+#include "support/temp_dir.h"
 #include "import/zip_builder.h"
 
 namespace library {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -11,13 +13,6 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(Logging, WritesTheFileAndTakesGlibRecordsFromWarnUp) {
     shell::TempFolders temp;
     app::start_logging(temp.folders().logs);
@@ -27,7 +22,7 @@ TEST(Logging, WritesTheFileAndTakesGlibRecordsFromWarnUp) {
     g_log("Gtk", G_LOG_LEVEL_MESSAGE, "a message that is dropped");
     g_log("Gtk", G_LOG_LEVEL_INFO, "an info that is dropped");
 
-    std::string log = read_file(temp.folders().logs / "purrlocke.log");
+    std::string log = testing_support::read_all(temp.folders().logs / "purrlocke.log");
     EXPECT_NE(log.find("[info] [purrlocke_lib::persist] saved settings.json"), std::string::npos) << log;
     EXPECT_NE(log.find("[warning] [glib::Gtk] a warning from gtk"), std::string::npos) << log;
     EXPECT_NE(log.find("[error] [glib::WebKit] a critical from webkit"), std::string::npos) << log;

@@ -12,17 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace shell::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string content_type_of(const fs::path& path) {
     auto ext = path.extension().string();
@@ -42,7 +37,7 @@ std::optional<SchemeResponse> serve_test_page(std::string_view path) {
     fs::path file = fs::path(SHELL_TEST_PAGES) / name;
     if (!fs::is_regular_file(file)) return std::nullopt;
     SchemeResponse response;
-    response.body = read_file(file);
+    response.body = testing_support::read_all(file);
     // The type goes only into the header map: the shell must still set it.
     response.headers.emplace_back("Content-Type", content_type_of(file));
     if (file.extension() == ".html") response.headers.emplace_back("Content-Security-Policy", kTestPolicy);
@@ -109,7 +104,7 @@ GuiHarness::~GuiHarness() {
     close(saved_stdout_);
     close(saved_stderr_);
     // Failure messages went to the captured output too: show it all.
-    if (::testing::Test::HasFailure()) std::fputs(read_file(console_path_).c_str(), stdout);
+    if (::testing::Test::HasFailure()) std::fputs(testing_support::read_all(console_path_).c_str(), stdout);
     std::error_code ec;
     fs::remove(console_path_, ec);
 }
@@ -160,7 +155,7 @@ std::vector<WindowEvent> GuiHarness::window_events() {
 
 std::string GuiHarness::console() {
     std::fflush(stdout);
-    return read_file(console_path_);
+    return testing_support::read_all(console_path_);
 }
 
 std::set<int> child_processes(const std::string& name) {
@@ -169,7 +164,7 @@ std::set<int> child_processes(const std::string& name) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = read_file(entry.path() / "stat");
+        std::string stat = testing_support::read_all(entry.path() / "stat");
         auto close_paren = stat.rfind(')');
         if (close_paren == std::string::npos) continue;
         std::istringstream rest(stat.substr(close_paren + 2));
@@ -177,7 +172,7 @@ std::set<int> child_processes(const std::string& name) {
         int parent = 0;
         rest >> state >> parent;
         if (parent != self || state == "Z") continue;
-        std::string cmdline = read_file(entry.path() / "cmdline");
+        std::string cmdline = testing_support::read_all(entry.path() / "cmdline");
         if (cmdline.find(name) != std::string::npos) found.insert(std::stoi(pid));
     }
     return found;

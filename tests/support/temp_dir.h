@@ -40,4 +40,10 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file's bytes ("" when it cannot be read).
+inline std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace testing_support

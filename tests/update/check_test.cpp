@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -13,11 +15,6 @@ namespace update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct CheckTest : ::testing::Test {
     std::unique_ptr<shell::MemoryShell> shell = shell::MemoryShell::with_temp_folders();
@@ -71,7 +68,7 @@ TEST_F(CheckTest, NewerReleaseIsDownloadedAndWaits) {
                               R"({"state":"downloading","version":"0.2.0","percent":100})",
                               R"({"state":"ready","version":"0.2.0","notes":"New hats."})",
                           }));
-    EXPECT_EQ(read_file(package_path("0.2.0")), std::string(300, 'x'));
+    EXPECT_EQ(testing_support::read_all(package_path("0.2.0")), std::string(300, 'x'));
     EXPECT_EQ(pending_update_version(*updates), "0.2.0");
     EXPECT_EQ(updates->pending->package_path, package_path("0.2.0"));
     EXPECT_GT(updates->last_check.load(), 0u);
@@ -165,7 +162,7 @@ TEST_F(CheckTest, SameVersionAlreadyInTheFolderIsOverwritten) {
     std::ofstream(package_path("0.2.0")) << "an older, much longer download";
     publish("0.2.0", "fresh");
     start_update_check(*shell);
-    EXPECT_EQ(read_file(package_path("0.2.0")), "fresh");
+    EXPECT_EQ(testing_support::read_all(package_path("0.2.0")), "fresh");
 }
 
 TEST_F(CheckTest, AVersionThatWouldLeaveTheFolderIsRefused) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -17,11 +19,6 @@ namespace update {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct InstallTest : ::testing::Test {
     std::unique_ptr<shell::MemoryShell> shell = shell::MemoryShell::with_temp_folders();
@@ -71,7 +68,7 @@ TEST_F(InstallTest, ReplacesTheProgramAndRestarts) {
     const fs::path file = updates->pending->package_path;
     ASSERT_TRUE(install_waiting_update(*shell).ok());
 
-    EXPECT_EQ(read_file(program), "new program");
+    EXPECT_EQ(testing_support::read_all(program), "new program");
     EXPECT_TRUE(fs::status(program).permissions() == (fs::status(program).permissions() | fs::perms::owner_exec));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(log, (std::vector<std::string>{R"(save after {"state":"installing","version":"0.2.0"})", "restart"}));
@@ -130,7 +127,7 @@ TEST_F(InstallTest, FailuresPutTheUpdateBackAsReady) {
         ASSERT_EQ(events.size(), 2u) << c.name;
         EXPECT_EQ(json::write_compact(events[1].payload), R"({"state":"ready","version":"0.2.0","notes":"Hats."})");
         EXPECT_EQ(std::find(log.begin(), log.end(), "restart"), log.end()) << c.name;
-        EXPECT_EQ(read_file(program), "old program") << c.name;
+        EXPECT_EQ(testing_support::read_all(program), "old program") << c.name;
     }
 }
 
@@ -175,7 +172,7 @@ TEST_F(InstallTest, TrayRoadWarnsTheOpenManager) {
 TEST_F(InstallTest, AtExitInstallsWithoutStatusOrRestart) {
     wait_with("0.2.0", "new program", keys.secret);
     install_at_exit(*shell);
-    EXPECT_EQ(read_file(program), "new program");
+    EXPECT_EQ(testing_support::read_all(program), "new program");
     EXPECT_FALSE(updates->pending);
     EXPECT_TRUE(shell->events().empty());
     EXPECT_EQ(std::find(log.begin(), log.end(), "restart"), log.end());
@@ -184,7 +181,7 @@ TEST_F(InstallTest, AtExitInstallsWithoutStatusOrRestart) {
 TEST_F(InstallTest, AtExitAFailedInstallIsOnlyDroppedAndLogged) {
     wait_with("0.2.0", "new program", testing::make_keys().secret);
     install_at_exit(*shell);
-    EXPECT_EQ(read_file(program), "old program");
+    EXPECT_EQ(testing_support::read_all(program), "old program");
     EXPECT_FALSE(updates->pending);
     EXPECT_TRUE(shell->events().empty());
 }
@@ -194,7 +191,7 @@ TEST_F(InstallTest, AtExitPackageManagerCopiesAreLeftToIt) {
         wait_with("0.2.0", "new program", keys.secret);
         env->bundle.type = type;
         install_at_exit(*shell);
-        EXPECT_EQ(read_file(program), "old program");
+        EXPECT_EQ(testing_support::read_all(program), "old program");
         EXPECT_TRUE(updates->pending) << "the update stays for the package manager";
     }
 }

@@ -57,7 +57,7 @@ void publish_care_book(shell::Shell& shell) {
     std::vector<std::string> keys;
     for (const state::Instance& instance : state::snapshot_instances(state::get_app_state(shell)))
         keys.push_back(instance.pet_key);
-    care::save_care_book(shell, keys);
+    ::care::save_care_book(shell, keys);
 }
 // Wakes the sampling thread to pick up its settings.
 void wake_sysmon(shell::Shell& shell) { sysmon::wake_sysmon(state::get_app_state(shell), false); }

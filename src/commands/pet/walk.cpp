@@ -7,35 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "json/fields.h"
+
 namespace commands::pet {
 
 namespace {
 
-std::string unexpected_text(const json::Value& v) {
-    switch (v.type()) {
-        case json::Value::value_t::null: return "null";
-        case json::Value::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-        case json::Value::value_t::string: {
-            std::string quoted;
-            json::append_string(quoted, v.get_ref<const std::string&>());
-            return "string " + quoted;
-        }
-        case json::Value::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-        case json::Value::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-        case json::Value::value_t::number_float: {
-            std::string number;
-            json::append_number(number, v.get<double>());
-            return fmt::format("floating point `{}`", number);
-        }
-        case json::Value::value_t::array: return "sequence";
-        case json::Value::value_t::object: return "map";
-        default: return "value";
-    }
-}
-
-base::Unexpected<base::Error> invalid_type(const json::Value& v, std::string_view expected) {
-    return base::fail(fmt::format("invalid type: {}, expected {}", unexpected_text(v), expected));
-}
+using json::invalid_type;
 
 base::Result<double> read_f64(const json::Value& v) {
     if (!v.is_number()) return invalid_type(v, "f64");
