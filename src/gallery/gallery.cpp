@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "config/app_config.h"
-#include "config/build_settings.h"
 #include "library/errors.h"
 #include "library/json_cursor.h"
 #include "library/text.h"
@@ -208,7 +207,7 @@ bool is_directory_not_link(const fs::path& p) {
 }  // namespace
 
 const Service& default_service() {
-    static const Service service{config::app_config().gallery_origin, PURRLOCKE_GALLERY_NAME};
+    static const Service service{config::app_config().gallery_origin, config::app_config().gallery_name};
     return service;
 }
 
@@ -323,7 +322,7 @@ base::Result<GalleryPage> read_gallery_page(const Service& service, std::string_
     Cursor cursor(body);
     auto api = read_api_page(cursor);
     if (!api.ok())
-        return base::fail(fmt::format("{} sent something Purrlocke can't read ({}).", service.name,
+        return base::fail(fmt::format("Purrlocke can't read what {} sent ({}).", service.name,
                                       library::jsonc::describe(api.error(), body)));
     GalleryPage page;
     page.page = api->page;
@@ -412,8 +411,8 @@ std::string gallery_error_message(const Service& service, const net::HttpError& 
     LOG_WARN(kLog, "{}: {}", service.name, net::describe(error));
     switch (error.kind) {
         case net::HttpErrorKind::Status:
-            if (error.status == 429) return fmt::format("{} is busy. Try again in a minute.", service.name);
-            return fmt::format("{} had a problem ({}). Try again later.", service.name, error.status);
+            if (error.status == 429) return fmt::format("Too many requests to {} just now. Try again in a minute.", service.name);
+            return fmt::format("Something went wrong at {} ({}). Try again later.", service.name, error.status);
         case net::HttpErrorKind::TooLarge: return "That download is too big to be a pet.";
         default: return fmt::format("Couldn't reach {}. Check your internet connection.", service.name);
     }

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "crash/filter.h"
 #include "base/time.h"
-#include "config/build_settings.h"
+#include "config/app_config.h"
 #include "image/image.h"
 #include "locale/locale.h"
 #include "platform/tray_host.h"
@@ -63,7 +63,7 @@ TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
     if (in.settings.hide_hotkey) in.hide_hotkey_error = app.hotkey_error.copy().has_value();
     in.update_version = update::pending_update_version(shell);
     in.system_line = system_item_text(shell, in.settings.sysmon);
-    in.gallery_name = PURRLOCKE_GALLERY_NAME;
+    in.gallery_name = config::app_config().gallery_name;
     const locale::LocaleInfo& here = locale::system_locale();
     in.decimal = here.decimal;
     in.metric = here.metric;

@@ -71,6 +71,11 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
     optional_string(out, codex_dir);
     out += ",\"version\":";
     json::append_string(out, config::package_info().version);
+    out += ",\"gallery\":{\"name\":";
+    json::append_string(out, config::app_config().gallery_name);
+    out += ",\"origin\":";
+    json::append_string(out, config::app_config().gallery_origin);
+    out += '}';
     out += ",\"tab\":";
     optional_string(out, tab);
     out += ",\"care\":";
