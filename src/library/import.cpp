@@ -254,20 +254,30 @@ ImportReport import_pets(ImportSink& sink, std::vector<fs::path> paths, ImportPo
     for (const fs::path& dropped : paths) {
         for (const fs::path& source : collect_import_sources(dropped)) {
             const std::string text = path_text(source);
+            auto fail = [&](std::string message) {
+                LOG_WARN(kLogTarget, "couldn't import {}: {}", text, message);
+                report.errors.push_back({text, std::move(message)});
+            };
             try {
                 auto package = prepare_import_source(source);
                 if (!package) {
-                    report.errors.push_back({text, std::move(package).error().message});
+                    fail(std::move(package).error().message);
                     continue;
                 }
                 PlaceOutcome outcome = place_package(sink, std::move(*package), text, policy);
-                if (auto* key = std::get_if<std::string>(&outcome)) report.imported.push_back(std::move(*key));
-                else if (auto* conflict = std::get_if<ImportConflict>(&outcome)) report.conflicts.push_back(std::move(*conflict));
-                else report.errors.push_back({text, std::get<base::Error>(outcome).message});
+                if (auto* key = std::get_if<std::string>(&outcome)) {
+                    LOG_INFO(kLogTarget, "imported {} as {}", text, *key);
+                    report.imported.push_back(std::move(*key));
+                } else if (auto* conflict = std::get_if<ImportConflict>(&outcome)) {
+                    LOG_INFO(kLogTarget, "{} holds the pet {}, which the library already has", text, conflict->id);
+                    report.conflicts.push_back(std::move(*conflict));
+                } else {
+                    fail(std::get<base::Error>(outcome).message);
+                }
             } catch (const std::bad_alloc&) {
-                report.errors.push_back({text, "there isn't enough memory to import this pet"});
+                fail("there isn't enough memory to import this pet");
             } catch (const std::exception& e) {
-                report.errors.push_back({text, e.what()});
+                fail(e.what());
             }
         }
     }
