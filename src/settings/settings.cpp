@@ -331,7 +331,7 @@ std::vector<Field> settings_fields(Settings& s) {
 // Which keys a record-level object of the settings text knows; a repeat of
 // one of them rejects the text. Repeats elsewhere (inside the per-pet maps or
 // a value of an unknown key) are let through, the last value counting.
-bool duplicate_allowed(const std::vector<std::string>& path, std::string_view key) {
+bool duplicate_allowed(const json::Path& path, std::string_view key) {
     static const std::vector<std::string_view> kWater = {"enabled", "everyMin", "goalMl", "glassMl",
                                                          "bottleMl", "unit", "from", "to"};
     static const std::vector<std::string_view> kRoutine = {"enabled", "time", "steps"};
@@ -346,11 +346,11 @@ bool duplicate_allowed(const std::vector<std::string>& path, std::string_view ke
         return false;
     };
     // A settings key named by itself or, in the positional form, by its index.
-    auto names = [](const std::string& segment, std::string_view settings_key) {
-        if (segment == settings_key) return true;
+    auto names = [](const json::PathStep& segment, std::string_view settings_key) {
+        if (segment.is(settings_key)) return true;
         const auto& keys = settings_keys();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == settings_key) return segment == std::to_string(i);
+            if (keys[i] == settings_key) return segment.at(i);
         return false;
     };
     if (path.empty()) return !known(settings_keys());

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <limits>
 
+#include "json/shape.h"
+
 namespace state {
 
 namespace {
@@ -541,13 +543,46 @@ base::Result<Hero> read_hero(const json::Value& v) {
     return h;
 }
 
+namespace {
+
+// The records of game.json with their keys in declaration order.
+const json::Shape& game_shape() {
+    using json::Shape;
+    static const Shape item = Shape::record(
+        {{"id"}, {"slot"}, {"rarity"}, {"ilvl"}, {"base"}, {"quality"}, {"effect"}, {"locked"}});
+    static const Shape gear = Shape::record({{"weapon", &item}, {"helmet", &item}, {"armor", &item}, {"pants", &item},
+                                            {"gloves", &item}, {"boots", &item}, {"necklace", &item}, {"ring", &item}});
+    static const Shape hero =
+        Shape::record({{"level"}, {"tier"}, {"train"}, {"hat"}, {"gear", &gear}, {"perks"}, {"fx"}});
+    static const Shape heroes = Shape::map(&hero);
+    static const Shape away = Shape::record({{"gold"}, {"minutes"}, {"treasures"}, {"treasureGold"}});
+    static const Shape book = Shape::map();
+    static const Shape bag = Shape::list(&item);
+    static const Shape offer = Shape::record({{"item", &item}, {"price"}});
+    static const Shape stock = Shape::list(&offer);
+    static const Shape shop = Shape::record({{"stock", &stock}, {"refreshedAt"}, {"rerolls"}});
+    static const Shape task = Shape::record({{"type"}, {"kind"}, {"stage"}});
+    static const Shape bounty =
+        Shape::record({{"id"}, {"task", &task}, {"goal"}, {"progress"}, {"gold"}, {"xp"}, {"item"}});
+    static const Shape bounties = Shape::list(&bounty);
+    static const Shape game = Shape::record(
+        {{"version"}, {"gold"},  {"heroes", &heroes}, {"cleared"},   {"record"},   {"towerBest"}, {"hats"},
+         {"party"},   {"reserve"}, {"won"},          {"lost"},      {"stars"},    {"rebirths"},  {"replays"},
+         {"away", &away}, {"xp"}, {"book", &book},   {"recentKinds"}, {"flawless"}, {"salt"},     {"rolls"},
+         {"bag", &bag}, {"nextItem"}, {"shop", &shop}, {"bounties", &bounties}, {"nextBounty"}});
+    return game;
+}
+
+}  // namespace
+
 base::Result<GameState> read_game_state(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
-    // A pet key or a monster kind given twice keeps the later value; a key
-    // given twice in any record fails the read.
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view) {
-        return path.size() == 1 && (path[0] == "heroes" || path[0] == "book" || path[0] == "2" || path[0] == "16");
+    // A pet key or a monster kind given twice keeps the later value; a known
+    // key given twice in one record fails the read; keys the game does not
+    // know are skipped whatever they hold, repeated or not.
+    options.allow_duplicate = [](const json::Path& path, std::string_view key) {
+        return json::repeat_allowed(game_shape(), path, key);
     };
     auto parsed = json::read(text, options);
     if (!parsed.ok()) return base::fail(parsed.error().message);
