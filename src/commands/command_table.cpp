@@ -1,8 +1,6 @@
 // The command table. Each row: name, arguments (key, kind, decoder for
 // records) in decoding order, where it runs, its owner, whether the handler
-// needs the calling window, and the handler. A row whose handler is null
-// answers that the command is not available yet; the area that builds the
-// command fills in its decoder(s) and handler here.
+// needs the calling window, and the handler.
 #include "commands/command_table.h"
 
 #include <fmt/format.h>
