@@ -46,8 +46,9 @@ HeroView hero_view(const state::Hero& hero, double gold, const state::Needs* nee
     v.level_cost = level_price(hero.level);
     v.max_levels = affordable_levels(hero.level, gold, left);
     v.max_cost = v.max_levels == 0 ? 0.0 : levels_cost(hero.level, v.max_levels);
+    // The next ten levels, or the levels left when fewer: nothing at the cap.
     const std::uint32_t n = std::min<std::uint32_t>(left, 10);
-    const double factor = left == 0 ? kLevelGrowth - 1 : std::pow(kLevelGrowth, static_cast<double>(n)) - 1;
+    const double factor = std::pow(kLevelGrowth, static_cast<double>(n)) - 1;
     v.cost10 = factor * v.level_cost / (kLevelGrowth - 1);
     if (hero.level >= v.cap) v.evolve_cost = evolve_price(hero.tier);
     for (std::size_t i = 0; i < 4; ++i) v.train_costs[i] = train_price(hero.train[i]);
