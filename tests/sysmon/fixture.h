@@ -62,6 +62,7 @@ struct Tree {
                               " 0 0 0 20 0 1 0 100 0 0\n");
         write(d + "status", "Name:\t" + comm + "\nUid:\t" + std::to_string(uid) + "\t" + std::to_string(uid) +
                                 "\t0\t0\nVmRSS:\t " + std::to_string(rss_kb) + " kB\n");
+        write(d + "statm", "9999 " + std::to_string(rss_kb) + " 10 1 0 5 0\n");  // pages of 1 KiB, see roots()
         write(d + "io", "rchar: " + std::to_string(rchar) + "\nwchar: " + std::to_string(wchar) + "\n");
         write(d + "cmdline", cmdline.empty() ? std::string() : cmdline + std::string(1, '\0') + "--flag");
     }
@@ -101,6 +102,7 @@ struct Tree {
         r.addresses = [this] { return addresses; };
         r.own_pid = own_pid;
         r.ticks_per_sec = 100;
+        r.page_size = 1024;
         r.battery_saver = [] { return false; };
         return r;
     }
