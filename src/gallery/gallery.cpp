@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "config/app_config.h"
@@ -361,30 +362,8 @@ base::Result<fs::path> save_download(const fs::path& folder, std::string_view na
     if (ec) return base::unexpected(library::io_error(ec));
     const fs::path target = folder / std::string(name);
     const fs::path part = folder / (std::string(name) + ".part");
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(library::io_error(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(part.c_str());
-            return base::unexpected(library::io_error(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return base::unexpected(library::io_error(err));
-    }
-    if (::rename(part.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return base::unexpected(library::io_error(err));
-    }
+    if (auto written = base::write_replacing(part, target, bytes); !written)
+        return base::unexpected(library::io_error(written.error()));
     return target;
 }
 

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/ascii.h"
+#include "base/files.h"
 #include "base/log.h"
 #include "json/fields.h"
 #include "library/analysis.h"
@@ -68,20 +69,8 @@ bool entry_exists(const fs::path& path) {
 }
 
 base::Status write_new_file(const fs::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(io_error(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return base::unexpected(io_error(code));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return base::unexpected(io_error(errno));
+    if (auto written = base::write_file(path, bytes, base::NewFile::Exclusive); !written)
+        return base::unexpected(io_error(written.error()));
     return {};
 }
 
