@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8.h"
 #include "displays/displays.h"
 #include "events/services.h"
 #include "library/errors.h"
@@ -33,14 +34,6 @@ std::optional<double> bound_extent(std::optional<double> v) {
 }
 
 double bound_position(double v) { return std::isfinite(v) ? std::clamp(v, kMinPosition, kMaxPosition) : 0; }
-
-// Length of the UTF-8 sequence led by `b` (1 for a stray byte).
-std::size_t sequence_length(unsigned char b) {
-    if (b >= 0xF0 && b < 0xF8) return 4;
-    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
 
 json::Value pet_view_value(const library::PetView& view) {
     auto read = json::read(library::write_pet_view(view));
@@ -179,7 +172,8 @@ std::string log_text(std::string_view message) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < message.size() && chars < kMaxLogMessage; ++chars) {
         const auto b = static_cast<unsigned char>(message[i]);
-        const std::size_t n = std::min(sequence_length(b), message.size() - i);
+        // A byte that starts no valid sequence goes as it is, on its own.
+        const std::size_t n = std::max<std::size_t>(1, base::utf8_sequence_length(message, i));
         if (n == 1 && (b < 0x20 || b == 0x7F)) {
             switch (b) {
                 case '\n': out += "\\n"; break;
