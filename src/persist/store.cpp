@@ -1,7 +1,6 @@
 #include "persist/store.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/threads.h"
 #include "base/time.h"
 #include "persist/paths.h"
 #include "state/notices.h"
@@ -221,16 +221,7 @@ void Saver::start() {
             std::lock_guard lock(mutex_);
             if (closed_) return;
         }
-        try {
-            thread_ = std::thread([this] {
-                pthread_setname_np(pthread_self(), "saver");
-                run();
-            });
-        } catch (const std::system_error& e) {
-            LOG_ERROR(kStoreLog, "spawn saver thread: {}", e.what());
-            std::fprintf(stderr, "spawn saver thread: %s\n", e.what());
-            std::abort();
-        }
+        thread_ = base::start_thread("saver", "the saver", [this] { run(); });
     });
 }
 
