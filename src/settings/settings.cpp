@@ -390,17 +390,11 @@ base::Result<Settings> read_settings_text(std::string_view text) {
 
 namespace {
 
-Value strings_value(const std::vector<std::string>& list) {
-    Value a = Value::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
-}
-
 Value routine_value(const RoutineConfig& r) {
     Value o = Value::object();
     o["enabled"] = r.enabled;
     o["time"] = r.time;
-    o["steps"] = strings_value(r.steps);
+    o["steps"] = json::string_list(r.steps);
     return o;
 }
 
@@ -436,11 +430,11 @@ Value settings_to_value(const Settings& s) {
     o["walkSpeed"] = name_string(enum_name(s.walk_speed));
     o["gravity"] = s.gravity;
     o["showDockIcon"] = s.show_dock_icon;
-    o["hiddenCodex"] = strings_value(s.hidden_codex);
+    o["hiddenCodex"] = json::string_list(s.hidden_codex);
     Value scales = Value::object();
     for (const auto& [k, v] : s.pet_scales) scales[k] = v;
     o["petScales"] = std::move(scales);
-    o["runFlipped"] = strings_value(s.run_flipped);
+    o["runFlipped"] = json::string_list(s.run_flipped);
     Value lanes = Value::object();
     for (const auto& [k, v] : s.pet_lanes) lanes[k] = name_string(lane_name(v));
     o["petLanes"] = std::move(lanes);
@@ -450,7 +444,7 @@ Value settings_to_value(const Settings& s) {
         e["id"] = c.id;
         e["name"] = c.name;
         e["collapsed"] = c.collapsed;
-        e["pets"] = strings_value(c.pets);
+        e["pets"] = json::string_list(c.pets);
         collections.push_back(std::move(e));
     }
     o["collections"] = std::move(collections);
@@ -492,8 +486,8 @@ Value settings_to_value(const Settings& s) {
     o["rosterSort"] = name_string(enum_name(s.roster_sort));
     o["rosterFilter"] = name_string(enum_name(s.roster_filter));
     o["energySaver"] = s.energy_saver;
-    o["tabOrder"] = strings_value(s.tab_order);
-    o["hiddenTabs"] = strings_value(s.hidden_tabs);
+    o["tabOrder"] = json::string_list(s.tab_order);
+    o["hiddenTabs"] = json::string_list(s.hidden_tabs);
     o["autoUpdate"] = s.auto_update;
     o["crashReports"] = s.crash_reports;
     return o;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "json/fields.h"
 #include "json/shape.h"
 
 namespace state {
@@ -25,14 +26,6 @@ double stored(double d, bool for_file) {
     if (!for_file || std::isfinite(d)) return d;
     if (std::isnan(d)) return 0.0;
     return d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
-}
-
-json::Value optional_string(const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(nullptr); }
-
-json::Value string_list(const std::vector<std::string>& list) {
-    json::Value a = json::Value::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
 }
 
 json::Value away_json(const Away& away, bool for_file) {
@@ -113,11 +106,11 @@ json::Value hero_value(const Hero& hero) {
     o["tier"] = hero.tier;
     o["train"] = json::Value::array();
     for (auto t : hero.train) o["train"].push_back(t);
-    o["hat"] = optional_string(hero.hat);
+    o["hat"] = json::optional_string(hero.hat);
     o["gear"] = gear_value(hero.gear);
     o["perks"] = json::Value::array();
     for (auto p : hero.perks) o["perks"].push_back(static_cast<std::uint32_t>(p));
-    o["fx"] = optional_string(hero.fx);
+    o["fx"] = json::optional_string(hero.fx);
     return o;
 }
 
@@ -143,9 +136,9 @@ json::Value game_state_value(const GameState& g) {
     for (const auto& [key, hero] : g.heroes) o["heroes"][key] = hero_value(hero);
     o["cleared"] = g.cleared;
     o["record"] = g.record;
-    o["hats"] = string_list(g.hats);
-    o["party"] = string_list(g.party);
-    o["reserve"] = optional_string(g.reserve);
+    o["hats"] = json::string_list(g.hats);
+    o["party"] = json::string_list(g.party);
+    o["reserve"] = json::optional_string(g.reserve);
     o["won"] = g.won;
     o["lost"] = g.lost;
     o["stars"] = g.stars;
@@ -155,7 +148,7 @@ json::Value game_state_value(const GameState& g) {
     o["xp"] = g.xp;
     o["book"] = json::Value::object();
     for (const auto& [kind, kills] : g.book) o["book"][kind] = kills;
-    o["recentKinds"] = string_list(g.recent_kinds);
+    o["recentKinds"] = json::string_list(g.recent_kinds);
     o["flawless"] = g.flawless;
     o["salt"] = g.salt;
     o["rolls"] = g.rolls;
