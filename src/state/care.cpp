@@ -16,10 +16,10 @@ json::Value needs_to_value(const Needs& n) {
 
 void write_needs_compact(std::string& out, const Needs& needs) { out += json::write_compact(needs_to_value(needs)); }
 
-std::string needs_map_compact(const NeedsMap& map) {
+json::Value needs_map_value(const NeedsMap& map) {
     json::Value o = json::Value::object();
     for (const auto& [key, needs] : map) o[key] = needs_to_value(needs);
-    return json::write_compact(o);
+    return o;
 }
 
 namespace {

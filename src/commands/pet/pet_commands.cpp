@@ -35,11 +35,6 @@ std::optional<double> bound_extent(std::optional<double> v) {
 
 double bound_position(double v) { return std::isfinite(v) ? std::clamp(v, kMinPosition, kMaxPosition) : 0; }
 
-json::Value pet_view_value(const library::PetView& view) {
-    auto read = json::read(library::write_pet_view(view));
-    return read.ok() ? std::move(read).value() : json::Value(nullptr);
-}
-
 }  // namespace
 
 FrameRequest bound_frame(double x, double y, std::optional<double> w, std::optional<double> h) {
@@ -86,7 +81,7 @@ Answer pet_init(CommandContext& context) {
     const std::optional<shell::Rect> pen = app.pen.copy();
 
     json::Value reply = json::Value::object();
-    reply["pet"] = pet_view_value(*pet);
+    reply["pet"] = library::pet_view_value(*pet);
     reply["instance"] = state::instance_to_value(instance);
     reply["settings"] = settings::settings_to_value(settings);
     reply["displays"] = state::displays_to_value(layout.displays);
