@@ -402,12 +402,17 @@ std::optional<StatLine> parse_stat(std::string_view stat) {
     return line;
 }
 
-// user + system time in clock ticks.
+// user + system time in clock ticks (fields 14 and 15 of the line).
 std::optional<std::uint64_t> stat_ticks(const StatLine& line) {
     auto utime = parse_u64(line.fields[11]);
     auto stime = parse_u64(line.fields[12]);
     if (!utime || !stime) return std::nullopt;
     return *utime + *stime;
+}
+
+// The resident set in pages (field 24), the figure statm gives as well.
+std::uint64_t stat_resident_pages(const StatLine& line) {
+    return line.fields.size() > 21 ? parse_u64(line.fields[21]).value_or(0) : 0;
 }
 
 // The base name of the program file the process runs, from the link
@@ -475,6 +480,7 @@ void SystemReader::refresh_processes(Instant now) {
         const std::optional<StatLine> stat = parse_stat(read_process_file(proc_fd, pid, "stat", buffer));
         const std::optional<std::uint64_t> ticks = stat ? stat_ticks(*stat) : std::nullopt;
         if (!ticks) continue;
+        const std::uint64_t resident_pages = stat_resident_pages(*stat);
 
         ProcessEntry entry;
         if (seen) {
@@ -503,9 +509,7 @@ void SystemReader::refresh_processes(Instant now) {
             continue;
         }
 
-        const std::string_view statm = read_process_file(proc_fd, pid, "statm", buffer);
-        const auto pages = split_ws(statm.substr(0, statm.find('\n')));
-        entry.memory = (pages.size() > 1 ? parse_u64(pages[1]).value_or(0) : 0) * static_cast<std::uint64_t>(roots_.page_size);
+        entry.memory = resident_pages * static_cast<std::uint64_t>(roots_.page_size);
         const std::string_view io = read_process_file(proc_fd, pid, "io", buffer);
         entry.read_bytes = first_number(field_of(io, "rchar")).value_or(0);
         entry.written_bytes = first_number(field_of(io, "wchar")).value_or(0);

@@ -132,7 +132,7 @@ public:
 
     // Processes; `now` dates the refresh for the per-process CPU share. A
     // process is read in full when first seen; after that only the program's
-    // own account's processes are read again (stat, statm and io).
+    // own account's processes are read again (stat and io).
     void refresh_processes(Instant now);
     const std::map<std::uint32_t, ProcessEntry>& processes() const { return processes_; }
     std::uint32_t own_pid() const;

@@ -144,7 +144,7 @@ TEST(Reader, OtherAccountsProcessesAreCountedButNotReadAgain) {
     EXPECT_EQ(r.processes().at(201).uid, 1001u);
 
     // Their files may vanish or change: they are only counted.
-    for (const char* file : {"stat", "status", "statm", "io"}) std::filesystem::remove(t.dir / "proc/200" / file);
+    for (const char* file : {"stat", "status", "io"}) std::filesystem::remove(t.dir / "proc/200" / file);
     t.process(100, "purrlocke", 1000, 60, 1024, 0, 0);
     r.refresh_processes(at + std::chrono::seconds(1));
     ASSERT_EQ(r.processes().size(), 3u);
