@@ -2,6 +2,7 @@
 // copies of them (web/manager/quest/tuning.ts, `golden`); the page's tests
 // check its formulas against them. Here the same rows go through the back
 // end's functions, so that page and back end cannot drift apart unnoticed.
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -95,7 +96,10 @@ TEST(GoldenValues, TheBackEndGivesThePagesReferenceValues) {
         }
         auto it = back_end.find(key);
         ASSERT_NE(it, back_end.end()) << "a golden value without its back-end row";
-        EXPECT_EQ(it->second(), std::stod(text)) << text;
+        // The page raises to whole powers by repeated squaring, the back end
+        // with the math library: at powers near 60 they part in the 16th digit.
+        const double expected = std::stod(text);
+        EXPECT_NEAR(it->second(), expected, std::abs(expected) * 1e-13) << text;
     }
     EXPECT_EQ(rows.size(), back_end.size() + 1);
 }
