@@ -148,7 +148,7 @@ function drawFrame(fig: Figure, pose: ReturnType<typeof poseParts>, move: Move, 
         if (flameShift && pose.flames.has(y * fig.w + x)) {
           // flames trade their two colours in a moving pattern and lick upwards
           const f = fig.palette.F;
-          const g = fig.palette.G;
+          const g = fig.palette.G ?? f;
           if ((x + y + n) % 3 === 0) c = c === f ? g : f;
           if (part.get(x, y - 1) === null && (x + n) % 2 === 0) {
             out.set(x + dx, y + dy - 1, f);
