@@ -4,29 +4,11 @@
 import { figureOf, INK, SPRITE_KINDS, type Figure } from './monsters';
 import { ShelfPacker } from './pack';
 import { mix, Pix, seeded } from './raster';
+import type { DungeonMeta, Rect, SpriteMeta } from '../../../manager/quest/atlas-types';
 
 export const DUNGEON_SIZE = { width: 256, height: 844 } as const;
 
-export type Rect = [number, number, number, number];
-
-export interface SpriteMeta {
-  w: number;
-  h: number;
-  /** Top left corners of the frames in the atlas. */
-  idle: [number, number][];
-  run: [number, number][];
-  /** The body inside the cell: left, top, right, bottom (right and bottom exclusive), over all frames. */
-  box: [number, number, number, number];
-  /** x of the head inside the cell. */
-  head: number;
-}
-
-export interface DungeonMeta {
-  width: number;
-  height: number;
-  sprites: Record<string, SpriteMeta>;
-  tiles: Record<string, Rect | Rect[]>;
-}
+export type { DungeonMeta, Rect, SpriteMeta };
 
 // ---- monsters ----
 

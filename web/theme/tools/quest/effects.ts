@@ -3,6 +3,7 @@
 // the frame number and a fixed seed.
 import { ShelfPacker } from './pack';
 import { alpha, Pix, seeded } from './raster';
+import type { EffectMeta, EffectsMeta } from '../../../manager/quest/atlas-types';
 
 export const EFFECTS_SIZE = { width: 512, height: 289 } as const;
 
@@ -19,20 +20,7 @@ export const EFFECT_SPECS = {
 
 export const GLOW_NAMES = ['glow', 'glow_bright', 'bolt_1', 'bolt_2', 'bolt_3', 'glimmer', 'flare', 'heart'] as const;
 
-export interface EffectMeta {
-  w: number;
-  h: number;
-  frames: [number, number][];
-  /** Where the effect lies in a 64 × 64 frame: x, y, w, h. */
-  box: [number, number, number, number];
-}
-
-export interface EffectsMeta {
-  width: number;
-  height: number;
-  effects: Record<string, EffectMeta>;
-  glows: Record<string, [number, number, number, number]>;
-}
+export type { EffectMeta, EffectsMeta };
 
 const FIRE = ['#ffffff', '#fbf236', '#f7b23b', '#df7126', '#ac3232', '#6b2a2a'];
 const SMOKE = ['#847e87', '#595652', '#3c3b3a'];
