@@ -65,9 +65,9 @@ export function useAtlas(name: AtlasName): HTMLImageElement | null | 'loading' {
   return state;
 }
 
-/** The sprite of a monster kind, with its rare look falling back to the base kind's. */
+/** The sprite of a monster kind; a rare base kind (the book's) shows its first look, an unknown look the first. */
 export function spriteOf(kind: string): SpriteMeta | null {
-  return DUNGEON.sprites[kind] ?? DUNGEON.sprites[kind.replace(/_\d$/, '_1')] ?? null;
+  return DUNGEON.sprites[kind] ?? DUNGEON.sprites[`${kind}_1`] ?? DUNGEON.sprites[kind.replace(/_\d+$/, '_1')] ?? null;
 }
 
 /** The rectangle of a tile, or of one frame of an animated tile. */

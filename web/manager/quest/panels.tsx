@@ -260,7 +260,7 @@ export function BookPanel() {
           const style = kills > 0 && home ? { background: `linear-gradient(${home.sky[1]} calc(100% - 8px), ${home.ground[0]} calc(100% - 8px))` } : undefined;
           return (
             <li key={kind} class={`quest-page${kills > 0 ? '' : ' is-unmet'}`} style={style}>
-              <MonsterFace kind={kind} hidden={kills === 0} height={40} />
+              <MonsterFace kind={kind} hidden={kills === 0} height={48} />
               <b>{kills > 0 ? monsterName(kind) : '???'}</b>
               {kills > 0 ? (
                 <>

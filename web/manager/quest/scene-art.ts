@@ -80,10 +80,10 @@ export interface Room {
 }
 
 const ROOMS: Readonly<Record<string, Room>> = {
-  crypt: { banner: 'green', fountain: 'blue', props: 'skull', wash: 'rgba(60,40,110,0.28)', floors: [1, 1, 1, 2, 3, 5, 7] },
-  warcamp: { banner: 'red', fountain: null, props: 'crate', wash: 'rgba(140,70,30,0.2)', floors: [1, 1, 1, 3, 4, 6] },
-  frozen: { banner: 'blue', fountain: 'blue', props: null, wash: 'rgba(200,225,255,0.3)', floors: [1, 1, 2, 3, 5] },
-  pit: { banner: 'yellow', fountain: 'red', props: 'skull', wash: 'rgba(170,40,30,0.26)', floors: [1, 1, 2, 5, 6, 8] },
+  crypt: { banner: 'green', fountain: 'blue', props: 'skull', wash: 'rgba(60,40,110,0.28)', floors: [1, 1, 1, 1, 1, 2, 3, 1, 1, 5, 1, 7] },
+  warcamp: { banner: 'red', fountain: null, props: 'crate', wash: 'rgba(140,70,30,0.2)', floors: [1, 1, 1, 1, 3, 1, 4, 1, 6] },
+  frozen: { banner: 'blue', fountain: 'blue', props: null, wash: 'rgba(200,225,255,0.3)', floors: [1, 1, 1, 2, 1, 3, 1, 5] },
+  pit: { banner: 'yellow', fountain: 'red', props: 'skull', wash: 'rgba(170,40,30,0.26)', floors: [1, 1, 1, 2, 1, 5, 1, 6, 1, 8] },
 };
 
 /** The room of a dungeon backdrop; outdoor backdrops have none. */

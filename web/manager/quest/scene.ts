@@ -167,7 +167,7 @@ interface Cutscene {
 }
 
 /** How long the evolution cutscene lasts, in seconds. */
-export const EVOLVE_SECONDS = 2.8;
+export const EVOLVE_SECONDS = 3.2;
 /** Monster pixels per atlas pixel. */
 const FOE_PX = 3;
 /** Effect frames are drawn this much larger than the atlas. */
