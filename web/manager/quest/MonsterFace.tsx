@@ -11,9 +11,9 @@ export function MonsterFace({ kind, hidden, height }: { kind: string; hidden: bo
   if (atlas === null || !sprite) return <PixelIcon icon={monsterFace(kind, hidden)} scale={height >= 32 ? 2 : 1} />;
   const [l, t, r, b] = sprite.box;
   const [fx, fy] = sprite.idle[0];
-  // whole pixels where two or more fit, so small figures stay crisp; big ones just fit
+  // whole pixels wherever the figure fits at 1× or more, so it stays crisp
   const fit = height / (b - t);
-  const k = fit >= 2 ? Math.min(3, Math.floor(fit)) : fit;
+  const k = fit >= 1 ? Math.min(3, Math.floor(fit)) : fit;
   return (
     <span
       class={`quest-monster${hidden ? ' is-hidden' : ''}`}

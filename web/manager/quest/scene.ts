@@ -345,10 +345,6 @@ export class BattleScene {
       });
   }
 
-  /** Whether the evolution cutscene is on screen (for tests and the tab). */
-  get evolving(): boolean {
-    return this.cutscene !== null;
-  }
 
   shower(gold: number): void {
     const n = 24;

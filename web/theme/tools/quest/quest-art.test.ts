@@ -21,20 +21,28 @@ type Box = [number, number, number, number];
 
 /** The drawn pixels of a rectangle of an atlas, as [count, box relative to the rectangle]. */
 function inside(pix: Pix, [x, y, w, h]: Box): { count: number; box: Box | null } {
-  const cell = new Pix(w, h);
-  for (let j = 0; j < h; j++) for (let i = 0; i < w; i++) cell.set(i, j, pix.get(x + i, y + j));
-  return { count: cell.cells.filter((c) => c !== null).length, box: cell.bounds() };
+  let count = 0;
+  let box: Box | null = null;
+  for (let j = 0; j < h; j++)
+    for (let i = 0; i < w; i++) {
+      if (pix.get(x + i, y + j) === null) continue;
+      count++;
+      box = box ? [Math.min(box[0], i), Math.min(box[1], j), Math.max(box[2], i + 1), Math.max(box[3], j + 1)] : [i, j, i + 1, j + 1];
+    }
+  return { count, box };
 }
 
 /** Every rectangle may be claimed once: two cells on the same pixels would draw each other. */
 function expectNoOverlap(rects: Box[]) {
-  const taken = new Set<number>();
+  const taken = new Uint8Array(4096 * 4096);
+  const twice: string[] = [];
   for (const [x, y, w, h] of rects)
     for (let j = y; j < y + h; j++)
       for (let i = x; i < x + w; i++) {
-        expect(taken.has(j * 4096 + i), `pixel ${i},${j} is in two cells`).toBe(false);
-        taken.add(j * 4096 + i);
+        if (taken[j * 4096 + i]) twice.push(`${i},${j}`);
+        taken[j * 4096 + i] = 1;
       }
+  expect(twice.slice(0, 5), 'pixels in two cells').toEqual([]);
 }
 
 describe('dungeon atlas', () => {
