@@ -426,3 +426,19 @@ describe('Quest art on screen', () => {
     await context.close();
   });
 });
+
+describe('the hero tag', () => {
+  it('on the Pets tab shows the hero class’s icon before its name', async () => {
+    const config = questShell(questView());
+    config.answers.get_snapshot = snapshot({ tab: 'pets', settings: { ...defaultSettings(), quest: true }, pets: questPets() });
+    const { context, page } = await openPage(browser, server.url, config, { width: 980, height: 700 });
+    await page.locator('.roster').getByText('Mochi').first().click();
+    const tag = page.locator('.petsheet__hero');
+    await tag.waitFor();
+    expect(await tag.textContent()).toContain('Beast');
+    expect(await tag.locator('.petsheet__class-icon svg rect').count()).toBeGreaterThan(10);
+    await screenshot(page, 'pets-hero-tag', '.petsheet');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+});
