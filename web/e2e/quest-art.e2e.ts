@@ -389,6 +389,18 @@ describe('Quest art on screen', () => {
     await context.close();
   });
 
+  it('the result ribbon names the kept item with its icon, and the banner shows a chest', async () => {
+    const loot = weapon(40, 37, 'rare');
+    const { context, page, problems } = await quest(questView(), { game_battle: { ...battleResult(questView({ rev: 2 })), item: loot } });
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    await page.waitForFunction(() => document.querySelector('.quest-ribbon')?.textContent?.includes("Knight's Spear"), null, { timeout: 40_000 });
+    expect(await page.locator('.quest-ribbon .quest-ribbon__item .quest-atlas-icon').count()).toBe(1);
+    await screenshot(page, 'quest-ribbon-loot', '.quest-adventure');
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
   it('the bag shows each weapon kind with its own icon', async () => {
     const { context, page, problems } = await quest(questView());
     await page.getByRole('tab', { name: /Bag & Shop/ }).click();

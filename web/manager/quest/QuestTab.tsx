@@ -550,7 +550,7 @@ function QuestBoard({ view }: { view: GameView }) {
                     <span>+{formatNumber(ribbon.gold)} gold</span> <span>+{ribbon.xp} XP</span>
                     {ribbon.item && (
                       <span class="quest-ribbon__item" style={{ color: rarityOf(ribbon.item.rarity).colour }}>
-                        <ItemIcon item={ribbon.item} slot={ribbon.item.slot} size={20} /> {itemName(ribbon.item)}
+                        <ItemIcon item={ribbon.item} slot={ribbon.item.slot} size={16} /> {itemName(ribbon.item)}
                       </span>
                     )}
                     {ribbon.tag && <span class="quest-tag">{ribbon.tag}</span>}
