@@ -345,7 +345,6 @@ export class BattleScene {
       });
   }
 
-
   shower(gold: number): void {
     const n = 24;
     for (let i = 0; i < n; i++) this.dropCoin(this.canvas.width * (0.3 + Math.random() * 0.4), this.groundY() - 120, gold / n);
