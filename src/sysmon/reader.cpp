@@ -375,12 +375,17 @@ std::string_view read_process_file(int proc_fd, std::uint32_t pid, const char* n
     std::snprintf(path, sizeof path, "%u/%s", pid, name);
     const int fd = ::openat(proc_fd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
+    // A read that returns less than it was asked for has reached the end:
+    // these files come whole in one read, and a second one would only
+    // confirm the end at the cost of another call into the kernel.
     std::size_t got = 0;
     while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        const std::size_t wanted = buffer.size() - got;
+        const ssize_t n = ::read(fd, buffer.data() + got, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < wanted) break;
     }
     ::close(fd);
     return std::string_view(buffer.data(), got);
