@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <exception>
-#include <fstream>
+#include <string_view>
+#include <system_error>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "crash/filter.h"
 #include "base/time.h"
@@ -85,13 +87,9 @@ base::Result<std::filesystem::path> write_tray_icon(const std::filesystem::path&
     ::chmod(dir.c_str(), 0700);
     const fs::path file = dir / "purrlocke-tray.png";
     const fs::path temp = dir / "purrlocke-tray.png.tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        if (!out) return base::fail("could not write " + temp.string());
-    }
-    fs::rename(temp, file, ec);
-    if (ec) return base::fail("could not write " + file.string() + ": " + ec.message());
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (auto written = base::write_replacing(temp, file, bytes); !written)
+        return base::fail("could not write " + file.string() + ": " + std::generic_category().message(written.error()));
     return file;
 }
 
