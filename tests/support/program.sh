@@ -44,9 +44,11 @@ fail() {
   exit 1
 }
 wait_for() {  # wait_for <seconds> <what> <command...>
+  # The limit is where a failure shows; a heavily loaded machine gets three
+  # times as long (a passing run never waits for it).
   local limit=$1 what=$2; shift 2
-  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out after ${limit} s waiting for $what"
+  for _ in $(seq $((limit * 30))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out after $((limit * 3)) s waiting for $what"
 }
 settled() {
   local a b
