@@ -91,15 +91,27 @@ FURTHER_LATIN = (
 )
 
 
+# Signs the pages write in these faces: dashes, curly quotes, the ellipsis,
+# the bullet, angle quotes, arrows, minus, infinity, the midline ellipsis, the
+# triangles of menus and disclosures, the star, hearts, flag and check mark.
+SIGNS = [
+    0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x2039, 0x203A,
+    0x2190, 0x2191, 0x2192, 0x2193, 0x2197, 0x2212, 0x221E, 0x22EF,
+    0x25B2, 0x25B6, 0x25B8, 0x25BE, 0x25C0, 0x2605, 0x2661, 0x2665, 0x2691, 0x2713,
+]
+
+
 def covered_characters():
     """Printable ASCII, Latin-1 without the soft hyphen, U+0100-U+0135, the
-    further Latin letters, Cyrillic U+0400-U+0471 and U+0490-U+0491."""
+    further Latin letters, Cyrillic U+0400-U+0471 and U+0490-U+0491, and the
+    signs."""
     codes = list(range(0x20, 0x7F))
     codes += [c for c in range(0xA0, 0x100) if c != 0xAD]
     codes += list(range(0x100, 0x136))
     codes += FURTHER_LATIN
     codes += list(range(0x400, 0x472))
     codes += [0x490, 0x491]
+    codes += SIGNS
     return [chr(c) for c in codes]
 
 
