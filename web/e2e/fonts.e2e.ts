@@ -167,6 +167,25 @@ describe('the pixel faces', () => {
       expect(wrong).toEqual([]);
       expect(chars.length).toBeGreaterThanOrEqual(461);
     }
+    // A sheet of both faces, 32 characters a line, for the eye.
+    await page.evaluate((sets) => {
+      const sheet = document.createElement('div');
+      sheet.id = 'glyph-sheet';
+      sheet.style.cssText = 'position:fixed;inset:0;z-index:99;padding:8px;background:var(--c-window_face);white-space:pre';
+      for (const [cls, chars] of sets) {
+        const block = document.createElement('div');
+        block.className = cls;
+        block.style.marginBottom = '8px';
+        for (let i = 0; i < chars.length; i += 32) block.append(chars.slice(i, i + 32).join(''), document.createElement('br'));
+        sheet.append(block);
+      }
+      document.body.append(sheet);
+    }, [
+      ['', Object.keys(faces.pixel.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)))],
+      ['ase-mini', Object.keys(faces.mini.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)))],
+    ] as [string, string[]][]);
+    await settle(page);
+    await screenshot(page, 'fonts-glyph-sheet', '#glyph-sheet');
     await context.close();
   });
 
