@@ -21,7 +21,10 @@ cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
-  rm -rf "$tmp"
+  # Web processes notice their parent is gone a moment later and may still
+  # write their shader cache while the folder goes: try again until it is gone.
+  for _ in $(seq 50); do rm -rf "$tmp" 2>/dev/null && return 0; sleep 0.2; done
+  rm -rf "$tmp" || true
 }
 trap cleanup EXIT
 
