@@ -181,8 +181,8 @@ describe('the pixel faces', () => {
       }
       document.body.append(sheet);
     }, [
-      ['', Object.keys(faces.pixel.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)))],
-      ['ase-mini', Object.keys(faces.mini.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)))],
+      ['', Object.keys(faces.pixel.glyphs).map((h) => parseInt(h, 16)).sort((a, b) => a - b).map((c) => String.fromCodePoint(c))],
+      ['ase-mini', Object.keys(faces.mini.glyphs).map((h) => parseInt(h, 16)).sort((a, b) => a - b).map((c) => String.fromCodePoint(c))],
     ] as [string, string[]][]);
     await settle(page);
     await screenshot(page, 'fonts-glyph-sheet', '#glyph-sheet');
