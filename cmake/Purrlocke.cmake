@@ -42,15 +42,18 @@ function(purrlocke_test name)
   if(skip)
     return()
   endif()
+  # The tests' X server is an X11 session of its own, whatever session the
+  # developer runs them from.
   if("gui" IN_LIST A_LABELS)
     # Each display test in a process of its own: they share one X server.
-    gtest_discover_tests(test_${name} PROPERTIES LABELS "${A_LABELS}" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(test_${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "XDG_SESSION_TYPE=x11"
+                         DISCOVERY_TIMEOUT 60)
   else()
     # One process per test program: starting a thousand sanitized processes
     # took ten times longer than the tests themselves. `--gtest_filter`
     # picks single tests.
     add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600 ENVIRONMENT "XDG_SESSION_TYPE=x11")
   endif()
 endfunction()
 

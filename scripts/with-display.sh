@@ -11,6 +11,10 @@ if [[ -z ${PURRLOCKE_IN_DBUS:-} ]]; then
   exec dbus-run-session -- "$0" ${wm:+--wm "$wm"} "$@"
 fi
 
+# An X11 session of its own, whatever session it was started from.
+export XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+
 for n in $(seq 90 199); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { disp=$n; break; }
 done

@@ -18,6 +18,7 @@ RunState build_run_state(AppState& state) {
         run.in_call = state.in_call.load();
         run.dnd_until = state.dnd_until.load();
     }
+    run.shortcuts_unavailable = state.shortcuts_unavailable.copy();
     return run;
 }
 
@@ -44,6 +45,8 @@ void write_run_state(std::string& out, const RunState& run) {
     optional_text(out, run.hotkey_error);
     out += ",\"captureHotkeyError\":";
     optional_text(out, run.capture_hotkey_error);
+    out += ",\"shortcutsUnavailable\":";
+    optional_text(out, run.shortcuts_unavailable);
     out += ",\"saver\":";
     out += word(run.saver);
     out += ",\"away\":";

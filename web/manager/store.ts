@@ -30,6 +30,7 @@ export const initialRun: RunState = {
   hidden: false,
   hotkeyError: null,
   captureHotkeyError: null,
+  shortcutsUnavailable: null,
   saver: false,
   away: false,
   inCall: false,
