@@ -342,8 +342,10 @@ struct ShortcutPortal::Impl {
         return false;
     }
 
+    // Nothing is reported once the program is ending: a set cut short
+    // then is no failure.
     void report(const BindOutcome& outcome) {
-        if (events.bound) events.bound(outcome);
+        if (events.bound && !stopping) events.bound(outcome);
     }
 };
 

@@ -7,12 +7,13 @@
 # window, so they reach the program the way a Wayland desktop hands them on.
 #  1. the program logs the Wayland session and binds both shortcuts through
 #     the portal with their keys;
-#  2. two pets show; the one that may wander walks;
+#  2. two pets show (on the compositor's screen too); the one that may
+#     wander walks;
 #  3. the pointer on a pet's drawn pixels makes its page take the pointer;
 #     a click on its see-through corner reaches the window below, a click
 #     on its body does not;
 #  4. activating "hide-pets" hides the pets, again brings them back;
-#  5. with the manager closed, a second launch opens it;
+#  5. the manager, closed with Ctrl+W before 3, opens on a second launch;
 #  6. without a portal the log says once why the shortcuts are off, and no
 #     key grab is made (the keys typed on XWayland do nothing).
 #   wayland_session_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
@@ -69,9 +70,10 @@ DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$tmp/wes
 export DISPLAY
 wait_for 30 "XWayland to answer" xdpyinfo
 
-# A window along the bottom of the screen under the pets, which writes
-# down every button press it gets.
-helper python3 - "$tmp/clicks" <<'PY'
+# A small window under the see-through top-left corner of the pet that
+# stays (0000aaaa, at x 300 on the bottom), which writes down every button
+# press it gets.
+cat >"$tmp/click_target.py" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 class Attributes(ctypes.Structure):
@@ -106,7 +108,7 @@ if not d:
 CWBackPixel, CWOverrideRedirect, CWEventMask = 1 << 1, 1 << 9, 1 << 11
 ButtonPressMask, ButtonPress = 1 << 2, 4
 a = Attributes(background_pixel=0xa9d39a, override_redirect=1, event_mask=ButtonPressMask)
-w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 0, 680, 1920, 400, 0, 0, 1, None, 0,
+w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 280, 780, 60, 60, 0, 0, 1, None,
                     CWBackPixel | CWOverrideRedirect | CWEventMask, ctypes.byref(a))
 x.XStoreName(d, w, b"click target")
 x.XMapWindow(d, w)
@@ -119,10 +121,11 @@ while True:
     if e.type == ButtonPress:
         out.write(f"press {e.button.x_root} {e.button.y_root}\n")
 PY
+helper /usr/bin/python3 "$tmp/click_target.py" "$tmp/clicks"
 wait_for 20 "the click target" grep -q ready "$tmp/clicks"
 
 # The portal stand-in.
-helper python3 "$support/fake_portal.py" "$tmp/portal.jsonl"
+helper /usr/bin/python3 "$support/fake_portal.py" "$tmp/portal.jsonl"
 wait_for 20 "the portal stand-in" grep -q '"ready"' "$tmp/portal.jsonl"
 portal=${helpers[-1]}
 
@@ -161,7 +164,7 @@ cat >"$data/instances.json" <<JSON
   {"id": "0000bbbb", "petKey": "l_mochi", "scale": 1.0, "x": 1000.0, "y": 872.0, "stay": false, "lane": "bottom"}
 ]
 JSON
-printf '{"activity": "lively"}\n' >"$data/settings.json"
+printf '{"activity": "lively", "hoverCard": false}\n' >"$data/settings.json"
 
 # 1. The session in the log; both shortcuts bound through the portal.
 export PURRLOCKE_DEBUG=1
@@ -186,6 +189,16 @@ for _ in $(seq 30); do floor=$(settled_y "$stayer") && [[ -n $floor ]] && break;
 [[ -n $floor ]] || fail "the pet 0000aaaa never stood still"
 read -r sx sy sw sh <<<"$(geometry "$stayer")"
 echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
+
+# The manager is open (there is no tray); Ctrl+W, typed through the
+# compositor, closes it, and it leaves the pets' corners free.
+wait_for 30 "the manager window" manager
+read -r mx my mw mh <<<"$(geometry "$(manager)")"
+seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
+sleep 0.5
+seat xdotool key ctrl+w
+wait_for 30 "the manager to close" manager_gone
+kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
 
 # 3. The pointer through the compositor: on the pet's drawn pixels the page
 # takes the pointer (the first point that lands on them wins).
@@ -226,22 +239,23 @@ away
 dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
   org.purrlocke.FakePortal.Activate string:hide-pets >/dev/null
 wait_for 20 "the pets to hide" count_pets 0
+# What the compositor shows where the pet stands, without it and with it:
+# the pet is on the screen, not only in XWayland's window list.
+body=$((sw / 2))x$((sh / 3))+$((sx + sw / 4))+$((sy + sh * 2 / 3))
+seat import -window root -crop "$body" +repage "$tmp/without.png"
 dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
   org.purrlocke.FakePortal.Activate string:hide-pets >/dev/null
 wait_for 20 "the pets to come back" count_pets 2
+drawn() {
+  seat import -window root -crop "$body" +repage "$tmp/with.png"
+  [[ $(compare -metric AE "$tmp/with.png" "$tmp/without.png" null: 2>&1 || true) -gt 500 ]]
+}
+wait_for 20 "the compositor to show the pet" drawn
 walked() { [[ $(gx "$walker") != "$walker_start" ]]; }
 wait_for 90 "the pet 0000bbbb to walk" walked
 seat import -window root "$shots/wayland-session.png" 2>/dev/null || true
 
-# 5. The manager (open, since there is no tray): closed with Ctrl+W, opened
-# again by a second launch.
-wait_for 30 "the manager window" manager
-read -r mx my mw mh <<<"$(geometry "$(manager)")"
-seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
-sleep 0.5
-seat xdotool key ctrl+w
-wait_for 30 "the manager to close" manager_gone
-kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
+# 5. The manager, closed before the pointer checks, opens on a second launch.
 rc=0
 "$prog" || rc=$?
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A desktop portal with global shortcuts, for tests, on the session bus.
 
 Owns org.freedesktop.portal.Desktop and serves

@@ -116,7 +116,7 @@ private:
 class FakePortal {
 public:
     FakePortal(const std::filesystem::path& record, std::vector<std::string> flags = {}) : record_(record) {
-        std::vector<std::string> argv = {"python3", std::string(TEST_SUPPORT_DIR) + "/fake_portal.py", record.string()};
+        std::vector<std::string> argv = {"/usr/bin/python3", std::string(TEST_SUPPORT_DIR) + "/fake_portal.py", record.string()};
         argv.insert(argv.end(), flags.begin(), flags.end());
         child_ = Child(argv);
     }
