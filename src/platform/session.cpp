@@ -5,16 +5,16 @@
 namespace platform {
 namespace {
 
-std::string value_of(const EnvReader& env, const char* name) { return env(name).value_or(""); }
+std::string session_variable(const EnvReader& env, const char* name) { return env(name).value_or(""); }
 
-std::string shown(const std::string& value) { return value.empty() ? "unset" : value; }
+std::string shown_variable(const std::string& value) { return value.empty() ? "unset" : value; }
 
 }  // namespace
 
 DesktopSession read_session(const EnvReader& env) {
-    DesktopSession s{.session_type = value_of(env, "XDG_SESSION_TYPE"),
-                     .wayland_display = value_of(env, "WAYLAND_DISPLAY"),
-                     .x_display = value_of(env, "DISPLAY")};
+    DesktopSession s{.session_type = session_variable(env, "XDG_SESSION_TYPE"),
+                     .wayland_display = session_variable(env, "WAYLAND_DISPLAY"),
+                     .x_display = session_variable(env, "DISPLAY")};
     if (s.session_type == "x11") {
         s.kind = SessionKind::X11;
     } else if (s.session_type == "wayland" || !s.wayland_display.empty()) {
@@ -35,13 +35,14 @@ const DesktopSession& desktop_session() {
 }
 
 std::string describe_session(const DesktopSession& s) {
-    const std::string vars = "(XDG_SESSION_TYPE=" + shown(s.session_type) + ", WAYLAND_DISPLAY=" + shown(s.wayland_display) + ")";
+    const std::string vars = "(XDG_SESSION_TYPE=" + shown_variable(s.session_type) +
+                             ", WAYLAND_DISPLAY=" + shown_variable(s.wayland_display) + ")";
     switch (s.kind) {
-    case SessionKind::X11: return "X11 session " + vars + " on " + shown(s.x_display);
-    case SessionKind::Wayland: return "Wayland session " + vars + ", X11 through XWayland on " + shown(s.x_display);
+    case SessionKind::X11: return "X11 session " + vars + " on " + shown_variable(s.x_display);
+    case SessionKind::Wayland: return "Wayland session " + vars + ", X11 through XWayland on " + shown_variable(s.x_display);
     case SessionKind::Unknown: break;
     }
-    return "unknown session " + vars + ", X display " + shown(s.x_display);
+    return "unknown session " + vars + ", X display " + shown_variable(s.x_display);
 }
 
 }  // namespace platform
