@@ -45,7 +45,7 @@ helper() {  # helper COMMAND...: runs in the background until the test ends
 }
 
 # The seat: an X server of the test's own for Weston's window.
-for n in $(seq 150 249); do
+for n in $(seq 300 399); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { seat=":$n"; break; }
 done
 helper Xvfb "$seat" -screen 0 1920x1080x24 -nolisten tcp
