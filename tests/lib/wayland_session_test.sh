@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program in a Wayland session: Weston with XWayland, the test's own
 # D-Bus with the desktop portal stand-in (tests/support/fake_portal.py) on
-# it. Weston runs nested on an X server of the test's own, which gives it a
-# keyboard and a pointer: its headless back end has no seat, and XWayland 22
-# crashes on synthetic input without one. Pointer and keys go to Weston's
-# window, so they reach the program the way a Wayland desktop hands them on.
+# it. Weston runs nested on the test display of scripts/with-display.sh,
+# which gives it a keyboard and a pointer: its headless back end has no
+# seat, and XWayland 22 crashes on synthetic input without one. Pointer and
+# keys go to Weston's window, so they reach the program the way a Wayland
+# desktop hands them on.
 #  1. the program logs the Wayland session and binds both shortcuts through
 #     the portal with their keys;
 #  2. two pets show (on the compositor's screen too); the one that may
@@ -16,11 +17,22 @@
 #  5. the manager, closed with Ctrl+W before 3, opens on a second launch;
 #  6. without a portal the log says once why the shortcuts are off, and no
 #     key grab is made (the keys typed on XWayland do nothing).
-#   wayland_session_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
+# Without Weston, its X11 back end or its XWayland module, or without
+# Xwayland itself, the test is skipped (exit 77) and says what is missing.
+#   scripts/with-display.sh wayland_session_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
 set -euo pipefail
 prog=$(readlink -f "$1")
 starters=$2
 shots=$3
+
+skip() { echo "SKIP: $*"; exit 77; }
+[[ -n ${DISPLAY:-} ]] || skip "no X display for Weston's window (run it through scripts/with-display.sh)"
+command -v weston >/dev/null || skip "weston is not installed (Debian package weston)"
+command -v Xwayland >/dev/null || skip "Xwayland is not installed (Debian package xwayland)"
+modules=$(dirname "$(find /usr/lib /usr/lib64 -maxdepth 3 -path '*/libweston-*/x11-backend.so' -print -quit 2>/dev/null || true)")
+[[ -f $modules/x11-backend.so ]] || skip "Weston's X11 back end (x11-backend.so) is not installed"
+[[ -f $modules/xwayland.so ]] || skip "Weston's XWayland module (xwayland.so) is not installed"
+
 mkdir -p "$shots"
 support=$(cd "$(dirname "$0")/../support" && pwd)
 . "$support/program.sh"
@@ -44,12 +56,9 @@ helper() {  # helper COMMAND...: runs in the background until the test ends
   helpers+=("$!")
 }
 
-# The seat: an X server of the test's own for Weston's window.
-for n in $(seq 300 399); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { seat=":$n"; break; }
-done
-helper Xvfb "$seat" -screen 0 1920x1080x24 -nolisten tcp
-wait_for 20 "the seat's X server" env DISPLAY="$seat" xdpyinfo
+# The seat: the test display, where Weston's window takes the keyboard and
+# the pointer.
+seat=$DISPLAY
 seat() { DISPLAY=$seat "$@"; }
 
 # The bus: nothing on it starts by itself.
