@@ -51,6 +51,7 @@ on_fail() {
   echo "--- clicks" >&2
   cat "$tmp/clicks" >&2 || true
 }
+step() { echo "[$SECONDS s] step $1"; }
 helper() {  # helper COMMAND...: runs in the background until the test ends
   "$@" &
   helpers+=("$!")
@@ -176,6 +177,7 @@ JSON
 printf '{"activity": "lively", "hoverCard": false}\n' >"$data/settings.json"
 
 # 1. The session in the log; both shortcuts bound through the portal.
+step 1
 export PURRLOCKE_DEBUG=1
 start --autostart
 wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
@@ -188,6 +190,7 @@ bind=$(grep '"event": "BindShortcuts"' "$tmp/portal.jsonl" | head -n1)
 [[ $(portal_calls CreateSession) -eq 1 ]] || fail "the start opened $(portal_calls CreateSession) portal sessions, not one"
 
 # 2. Both pets show; the wandering one walks (checked at the end of 4).
+step 2
 wait_for 60 "two pets" count_pets 2
 stayer=$(pet_window_near 300)
 walker=$(pet_window_near 1000)
@@ -211,6 +214,7 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
 
 # 3. The pointer through the compositor: on the pet's drawn pixels the page
 # takes the pointer (the first point that lands on them wins).
+step 3
 interactive() { grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true; }
 on_pet() {  # on_pet <x> <y>
   local before
@@ -245,6 +249,7 @@ grep -q "^press $((sx + 4)) $((sy + 4))$" "$tmp/clicks" || fail "the click below
 away
 
 # 4. "hide-pets" from the portal hides the pets, and brings them back.
+step 4
 dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
   org.purrlocke.FakePortal.Activate string:hide-pets >/dev/null
 wait_for 20 "the pets to hide" count_pets 0
@@ -265,6 +270,7 @@ wait_for 90 "the pet 0000bbbb to walk" walked
 seat import -window root "$shots/wayland-session.png" 2>/dev/null || true
 
 # 5. The manager, closed before the pointer checks, opens on a second launch.
+step 5
 rc=0
 "$prog" || rc=$?
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
@@ -272,6 +278,7 @@ wait_for 30 "the manager to come back" manager
 stop
 
 # 6. No portal: the shortcuts are off, the log says why once, and no key grab.
+step 6
 kill "$portal"
 unset PURRLOCKE_DEBUG
 : >"$log"
@@ -288,4 +295,4 @@ for _ in $(seq 3); do
   count_pets 2 || fail "Ctrl+Alt+Shift+P hid the pets through a key grab"
 done
 stop
-echo ok
+echo "[$SECONDS s] ok"
