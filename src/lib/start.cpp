@@ -6,12 +6,13 @@
 #include "buddy/app_host.h"
 #include "care/care.h"
 #include "commands/manager/starters.h"
-#include "cursor/watcher.h"
+#include "cursor/desktop_hooks.h"
 #include "events/services.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "persist/settings_file.h"
 #include "persist/store.h"
+#include "platform/session.h"
 #include "platform/x_pointer.h"
 #include "sysmon/sysmon.h"
 #include "tray/tray.h"
@@ -27,21 +28,17 @@ namespace {
 // connection of its own; without one it sees no cursor and no full screen.
 [[noreturn]] void watch_cursor(shell::Shell& shell) {
     state::AppState& app = state::get_app_state(shell);
-    cursor::WatcherHooks hooks;
     auto connected = platform::XPointer::connect();
-    std::unique_ptr<platform::XPointer> x = connected.ok() ? std::move(*connected) : nullptr;
-    if (!x) LOG_WARN(kLog, "the cursor watcher has no display: {}", connected.error().message);
+    std::shared_ptr<platform::XPointer> x;
+    if (connected.ok()) x = std::move(*connected);
+    else LOG_WARN(kLog, "the cursor watcher has no display: {}", connected.error().message);
+    cursor::PointerSource source;
     if (x) {
-        hooks.cursor_position = [&app, p = x.get()]() -> std::optional<shell::Point> {
-            auto at = p->pointer();
-            if (!at) return std::nullopt;
-            const double scale = app.displays.with([](const state::DisplayLayout& d) { return d.scale; });
-            return scale > 0 ? shell::Point{at->x / scale, at->y / scale} : *at;
-        };
-        hooks.full_screen = [p = x.get()] { return p->active_window_full_screen(); };
+        source.read = [x] { return x->pointer(); };
+        source.full_screen = [x] { return x->active_window_full_screen(); };
     }
-    hooks.hide_card = [&shell, &app] { windows::hide_card(shell, app); };
-    cursor::run_cursor_watcher(shell, app, std::move(hooks));
+    cursor::run_cursor_watcher(
+        shell, app, cursor::desktop_hooks(shell, app, std::move(source), cursor::pointer_scope(platform::desktop_session())));
 }
 
 // From here every change the tray menu shows rebuilds it.
@@ -113,6 +110,7 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
 
     auto shared = std::make_shared<const StartServices>(services);
     state::AppState& app = state::get_app_state(shell);
+    LOG_INFO(kLog, "desktop: {}", platform::describe_session(platform::desktop_session()));
     const settings::Settings settings = app.settings.copy();
 
     if (flags->first_launch) shared->save_settings(app.paths.settings, settings);

@@ -19,6 +19,7 @@ RunState build_run_state(AppState& state) {
         run.in_call = state.in_call.load();
         run.dnd_until = state.dnd_until.load();
     }
+    run.shortcuts_unavailable = state.shortcuts_unavailable.copy();
     return run;
 }
 
@@ -28,6 +29,7 @@ json::Value run_state_value(const RunState& run) {
     o["hidden"] = run.hidden;
     o["hotkeyError"] = json::optional_string(run.hotkey_error);
     o["captureHotkeyError"] = json::optional_string(run.capture_hotkey_error);
+    o["shortcutsUnavailable"] = json::optional_string(run.shortcuts_unavailable);
     o["saver"] = run.saver;
     o["away"] = run.away;
     o["inCall"] = run.in_call;

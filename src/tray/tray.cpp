@@ -61,8 +61,10 @@ TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
     in.settings = app.settings.copy();
     in.paused = app.paused.load();
     in.hidden = app.hidden.load();
-    if (in.settings.capture_hotkey) in.capture_hotkey_error = app.capture_hotkey_error.copy().has_value();
-    if (in.settings.hide_hotkey) in.hide_hotkey_error = app.hotkey_error.copy().has_value();
+    // Keys that can't work in this session are not shown as if they would.
+    const bool no_shortcuts = app.shortcuts_unavailable.copy().has_value();
+    if (in.settings.capture_hotkey) in.capture_hotkey_error = no_shortcuts || app.capture_hotkey_error.copy().has_value();
+    if (in.settings.hide_hotkey) in.hide_hotkey_error = no_shortcuts || app.hotkey_error.copy().has_value();
     in.update_version = update::pending_update_version(shell);
     in.system_line = system_item_text(shell, in.settings.sysmon);
     in.gallery_name = config::app_config().gallery_name;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,21 @@ TEST_F(TrayTest, ARefreshRebuildsTheMenuFromTheState) {
     }
     EXPECT_TRUE(paused);
     EXPECT_FALSE(capture_accel);
+}
+
+TEST_F(TrayTest, KeysTheSessionCantDeliverAreNotShown) {
+    ASSERT_TRUE(create_tray(shell, present));
+    auto accelerators = [&] {
+        std::map<std::string, std::string> keys;
+        for (const auto& item : shell.tray()->menu)
+            if (item.id == "app:hide" || item.id == "app:capture") keys[item.id] = item.accelerator;
+        return keys;
+    };
+    EXPECT_FALSE(accelerators().at("app:hide").empty());
+    EXPECT_FALSE(accelerators().at("app:capture").empty());
+    app->shortcuts_unavailable.set("These shortcuts don't work in this Wayland session.");
+    refresh_tray_menu(shell);
+    EXPECT_EQ(accelerators(), (std::map<std::string, std::string>{{"app:capture", ""}, {"app:hide", ""}}));
 }
 
 TEST_F(TrayTest, TheSystemLineIsChangedInPlaceOnlyWhileShown) {

@@ -71,6 +71,7 @@ export function runState(extra: Partial<RunState> = {}): RunState {
     hidden: false,
     hotkeyError: null,
     captureHotkeyError: null,
+    shortcutsUnavailable: null,
     saver: false,
     away: false,
     inCall: false,

@@ -31,6 +31,7 @@ export const initialRun: RunState = {
   hidden: false,
   hotkeyError: null,
   captureHotkeyError: null,
+  shortcutsUnavailable: null,
   saver: false,
   away: false,
   inCall: false,

@@ -82,6 +82,8 @@ export interface RunState {
   hidden: boolean;
   hotkeyError: string | null;
   captureHotkeyError: string | null;
+  /** Why no global shortcut can work in this session; null when they can. */
+  shortcutsUnavailable: string | null;
   saver: boolean;
   away: boolean;
   inCall: boolean;
