@@ -95,6 +95,14 @@ CheckOutcome run_check(shell::Shell& shell, UpdateEnvironment* env) {
     return {CheckOutcome::Kind::Downloaded, {}, PendingUpdate{std::move(details), *file}, std::nullopt};
 }
 
+// Flatpak and Snap copies and builds without a key never ask the server.
+bool checks_for_updates(shell::Shell& shell) {
+    auto* env = shell.try_state<UpdateEnvironment>();
+    if (env == nullptr) return true;
+    const UpdateRoad road = update_road(*env);
+    return road != UpdateRoad::Elsewhere && road != UpdateRoad::NoKey;
+}
+
 }  // namespace
 
 base::Status remove_update_dir(const fs::path& local_data, const fs::path& dir) {
@@ -153,10 +161,7 @@ void start_updates(shell::Shell& shell) {
 void start_update_check(shell::Shell& shell) {
     auto* updates = shell.try_state<Updates>();
     if (updates == nullptr) return;
-    if (auto* env = shell.try_state<UpdateEnvironment>()) {
-        const UpdateRoad road = update_road(*env);
-        if (road == UpdateRoad::Elsewhere || road == UpdateRoad::NoKey) return;
-    }
+    if (!checks_for_updates(shell)) return;
     {
         std::lock_guard lock(updates->pending_mutex);
         if (updates->pending) return;
@@ -172,6 +177,10 @@ void start_update_check(shell::Shell& shell) {
 
 void check_and_download_update(shell::Shell& shell) {
     Updates& updates = shell.state<Updates>();
+    if (!checks_for_updates(shell)) {
+        updates.checking.store(false);
+        return;
+    }
     auto* env = shell.try_state<UpdateEnvironment>();
     set_update_status(shell, status::Checking{});
     CheckOutcome outcome = run_check(shell, env);

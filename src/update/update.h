@@ -70,8 +70,9 @@ base::Result<std::filesystem::path> package_file(const std::filesystem::path& di
 void start_update_check(shell::Shell& shell);
 
 // One check: status "checking", the feed, the download with its progress,
-// the package saved; ends with "upToDate", "ready" or "failed" and a
-// rebuilt tray menu.
+// the package saved; ends with "upToDate", "ready", "available" (a package
+// manager's copy, nothing downloaded) or "failed" and a rebuilt tray menu.
+// A copy that does not check (update_road) leaves its status as it is.
 void check_and_download_update(shell::Shell& shell);
 
 // One tick of the periodic checker: checks when "autoUpdate" is on and the
