@@ -151,8 +151,22 @@ void start_updates(shell::Shell& shell) {
     auto* env = shell.try_state<UpdateEnvironment>();
     if (env == nullptr) return;
     const UpdateRoad road = update_road(*env);
-    if (road == UpdateRoad::NoKey && !env->config.pubkey.empty())
-        LOG_WARN(kLog, "update: the build's update key is not an Ed25519 public key; this copy does not update");
+    switch (road) {
+    case UpdateRoad::NoKey:
+        if (env->config.pubkey.empty()) {
+            LOG_INFO(kLog, "update: this build has no update key; it does not check for updates");
+        } else {
+            LOG_WARN(kLog, "update: the build's update key is not an Ed25519 public key; this copy does not update");
+        }
+        break;
+    case UpdateRoad::Elsewhere:
+        LOG_INFO(kLog, "update: this {} copy gets its updates from where it was installed", bundle_name(env->bundle.type));
+        break;
+    case UpdateRoad::PackageManager:
+        LOG_INFO(kLog, "update: this {} copy only checks; its package manager installs", bundle_name(env->bundle.type));
+        break;
+    case UpdateRoad::SelfUpdate: break;
+    }
     set_update_status(shell, starting_update_status(*env));
     if (road == UpdateRoad::SelfUpdate || road == UpdateRoad::PackageManager)
         std::thread([&shell] { run_update_checker(shell); }).detach();
