@@ -206,22 +206,31 @@ void install_fault_handlers() {
     });
 }
 
+// The loaded modules, the program itself named by its file. The names are
+// file paths as the loader has them; the reporter scrubs them like every
+// other text of a report.
 std::string module_list() {
-    std::string out;
+    struct Walk {
+        std::string out;
+        std::string program;
+    } walk;
+    std::error_code ec;
+    walk.program = fs::read_symlink("/proc/self/exe", ec).string();
+    if (ec || walk.program.empty()) walk.program = "<program>";
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* text = static_cast<std::string*>(data);
+            auto* w = static_cast<Walk*>(data);
             char base[24];
             std::snprintf(base, sizeof base, "0x%llx", static_cast<unsigned long long>(info->dlpi_addr));
-            *text += "module ";
-            *text += base;
-            *text += ' ';
-            *text += (info->dlpi_name && *info->dlpi_name) ? info->dlpi_name : "<program>";
-            *text += '\n';
+            w->out += "module ";
+            w->out += base;
+            w->out += ' ';
+            w->out += (info->dlpi_name && *info->dlpi_name) ? info->dlpi_name : w->program;
+            w->out += '\n';
             return 0;
         },
-        &out);
-    return out;
+        &walk);
+    return walk.out;
 }
 
 // --- crash files to events ---------------------------------------------------------
@@ -291,6 +300,18 @@ std::string envelope(const Event& event) {
     return out;
 }
 
+// The crash files waiting in `dir`, oldest first.
+std::vector<fs::path> crash_files_in(const fs::path& dir) {
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".crash" || p.extension() == ".event") files.push_back(p);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // --- the reporter process ------------------------------------------------------------
 
 // Waits until the program's end of the pipe closes or nothing was heard
@@ -351,6 +372,7 @@ ClientOptions crash_client_options(const CrashPaths& paths) {
     };
     options.minidump = {paths.crashes_dir, kReporterName, kReporterStaleTimeout};
     options.dsn = crash_dsn();
+    options.saved_consent = [settings = paths.settings_path] { return read_saved_consent(settings); };
     apply_client_defaults(options, ClientEnvironment::from_process());
     return options;
 }
@@ -375,17 +397,27 @@ public:
         if (sink_.dir_fd >= 0) ::close(sink_.dir_fd);
     }
 
-    void start_monitor() {
+    // The crash folder and the module list the fault handler writes with.
+    void prepare_sink() {
         std::error_code ec;
         fs::create_directories(options_.minidump.crashes_dir, ec);
         ::chmod(options_.minidump.crashes_dir.c_str(), 0700);
         sink_.dir_fd = ::open(options_.minidump.crashes_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         sink_.modules = module_list();
+    }
+
+    // Starts the reporter process: it uploads what waits in the crash folder
+    // and, once the program has ended, what the program's end left there.
+    void start_reporter() {
+        std::lock_guard lock(mutex_);
+        if (closed_ || reporter_started_ || !options_.dsn) return;
+        reporter_started_ = true;
+        std::error_code ec;
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         fs::path program;
         {
-            std::lock_guard lock(upload_mutex);
+            std::lock_guard program_lock(upload_mutex);
             program = reporter_program_path;
         }
         if (program == "/proc/self/exe") program = fs::read_symlink("/proc/self/exe", ec);
@@ -421,6 +453,7 @@ public:
             return;
         }
         reporter_ = pid;
+        reporter_pid_ = pid;
         pipe_ = fds[1];
     }
 
@@ -444,14 +477,20 @@ public:
         std::lock_guard lock(mutex_);
         return closed_;
     }
+    int reporter_pid() const {
+        std::lock_guard lock(mutex_);
+        return reporter_pid_;
+    }
 
 private:
     ClientOptions options_;
     FaultSink sink_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards the reporter's fields and `closed_`
     bool closed_ = false;
+    bool reporter_started_ = false;
     int pipe_ = -1;
     pid_t reporter_ = 0;
+    pid_t reporter_pid_ = 0;
 };
 
 struct Hub {
@@ -480,12 +519,9 @@ ClientPtr bound_report_client(Hub& hub) {
     return hub.client;
 }
 
-void close_report_client(const ClientPtr& client) {
-    if (client) client->close();
-}
-
 const ClientOptions& client_options(const Client& client) { return client.options(); }
 bool client_closed(const Client& client) { return client.closed(); }
+int client_reporter_pid(const Client& client) { return client.reporter_pid(); }
 
 ClientPtr start_report_client(const ClientOptions& options) {
     auto client = std::make_shared<Client>(options);
@@ -494,19 +530,26 @@ ClientPtr start_report_client(const ClientOptions& options) {
         client->close();
         return client;
     }
-    if (!options.dsn) return client;  // nowhere to send: no monitor
-    client->start_monitor();
+    if (!options.dsn) return client;  // nowhere to send: no crash files
+    client->prepare_sink();
     return client;
+}
+
+void start_reporter_process(const ClientPtr& client) {
+    if (client) client->start_reporter();
 }
 
 std::size_t upload_crash_files(const ClientOptions& options, const fs::path& dir) {
     std::error_code ec;
-    std::vector<fs::path> files;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.extension() == ".crash" || p.extension() == ".event") files.push_back(p);
+    std::vector<fs::path> files = crash_files_in(dir);
+    // Nothing leaves without a saved yes: a no drops every waiting report, a
+    // settings file that cannot be read leaves them for a later pass.
+    const SavedConsent consent = options.saved_consent ? options.saved_consent() : SavedConsent::Unknown;
+    if (consent == SavedConsent::Unknown) return 0;
+    if (consent == SavedConsent::No) {
+        for (const fs::path& file : files) fs::remove(file, ec);
+        return 0;
     }
-    std::sort(files.begin(), files.end());
     // Only the newest are kept; a flood of old files is dropped.
     while (files.size() > kMaxCrashFiles) {
         fs::remove(files.front(), ec);
@@ -556,12 +599,22 @@ std::size_t upload_crash_files(const ClientOptions& options, const fs::path& dir
         }
         if (!options.dsn || !upload) continue;  // kept for a later try
         const Dsn& dsn = *options.dsn;
-        const std::vector<std::pair<std::string, std::string>> headers = {
+        UploadRequest request;
+        request.url = dsn.envelope_url();
+        request.headers = {
             {"Content-Type", "application/x-sentry-envelope"},
             {"X-Sentry-Auth", "Sentry sentry_version=7, sentry_client=purrlocke/" + options.release.substr(options.release.find('@') + 1) +
                                   ", sentry_key=" + dsn.public_key},
         };
-        if (upload(dsn.envelope_url(), headers, envelope(*event)).ok()) {
+        request.body = envelope(*event);
+        // An endpoint on this machine is reached straight; others through
+        // the proxy the options name for their scheme.
+        if (dsn.is_loopback()) {
+            request.proxy = std::string();
+        } else {
+            request.proxy = dsn.scheme == "https" ? options.https_proxy : options.http_proxy;
+        }
+        if (upload(request).ok()) {
             fs::remove(file, ec);
             ++sent;
         }
@@ -580,6 +633,9 @@ struct Guard {
 
 std::mutex guard_mutex;
 Guard guard;
+// Set-up has said yes or no (follow_crash_consent); until then no reporter
+// process starts. Guarded by guard_mutex.
+bool consent_settled = false;
 
 std::mutex hooks_mutex;
 CrashHooks hooks;
@@ -596,9 +652,20 @@ void set_crash_hooks(CrashHooks next) {
     hooks = std::move(next);
 }
 
+void forget_crash_consent() {
+    std::lock_guard lock(guard_mutex);
+    consent_settled = false;
+}
+
 GuardState crash_guard_state() {
     std::lock_guard lock(guard_mutex);
     return guard.state;
+}
+
+void close_report_client(const ClientPtr& client) {
+    if (!client) return;
+    if (const CrashHooks h = current_hooks(); h.closing) h.closing();
+    client->close();
 }
 
 void install_crash_client(const CrashPaths& paths) {
@@ -610,6 +677,9 @@ void install_crash_client(const CrashPaths& paths) {
         bind_report_client(main_report_hub(), client);
         guard.client = client;
         guard.state = GuardState::Running;
+        const bool settled = consent_settled;
+        lock.unlock();
+        if (settled) start_reporter_process(client);
         return;
     }
     lock.unlock();
@@ -641,17 +711,39 @@ void init_crash_reporting() {
     if (!started) guard.state = GuardState::NotStarted;
 }
 
-void stop_crash_reporting() {
+void stop_crash_reporting(const std::function<void()>& before_close) {
     CRASH_CONSENT.store(false);
     Guard taken;
     {
         std::lock_guard lock(guard_mutex);
         taken = std::exchange(guard, Guard{});
     }
-    if (taken.state == GuardState::Running) {
-        bind_report_client(main_report_hub(), nullptr);
-        close_report_client(taken.client);
+    if (taken.state == GuardState::Running) bind_report_client(main_report_hub(), nullptr);
+    if (before_close) before_close();
+    if (taken.state == GuardState::Running) close_report_client(taken.client);
+}
+
+void follow_crash_consent(bool consent) {
+    {
+        std::lock_guard lock(guard_mutex);
+        consent_settled = true;
     }
+    if (!consent) {
+        stop_crash_reporting();
+        // Reports written before set-up had decided go with the no.
+        if (const CrashPaths* paths = crash_paths()) {
+            std::error_code ec;
+            for (const fs::path& file : crash_files_in(paths->crashes_dir)) fs::remove(file, ec);
+        }
+        return;
+    }
+    if (crash_dsn()) init_crash_reporting();
+    ClientPtr running;
+    {
+        std::lock_guard lock(guard_mutex);
+        if (guard.state == GuardState::Running) running = guard.client;
+    }
+    start_reporter_process(running);
 }
 
 bool decide_crash_reporting(const std::optional<fs::path>& roaming, const std::optional<fs::path>& local,

@@ -45,6 +45,9 @@ struct ClientOptions {
     bool accept_invalid_certs = false;
     double sample_rate = 1.0;
     bool debug = false;
+    // What settings.json says, read by the reporter before every upload
+    // pass; unset counts as Unknown (nothing is sent).
+    std::function<SavedConsent()> saved_consent;
 };
 
 // What the environment says about proxies and certificates.
@@ -59,9 +62,17 @@ inline constexpr const char* kReporterName = "Purrlocke Crash Reporter";
 
 ClientOptions crash_client_options(const CrashPaths& paths);
 
+// One envelope to send. `proxy`: the proxy the options name for the
+// endpoint's scheme, "" to go straight (an endpoint on this machine), none to
+// leave it to the HTTP library's own reading of the environment.
+struct UploadRequest {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<std::string> proxy;
+};
 // Sends one envelope; injected so tests use a loopback server.
-using Upload = std::function<base::Status(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
-                                          const std::string& body)>;
+using Upload = std::function<base::Status(const UploadRequest& request)>;
 void set_upload(Upload upload);
 // The program started as the reporter process: this program by default.
 void set_reporter_program(std::filesystem::path program);
@@ -69,10 +80,15 @@ void set_reporter_program(std::filesystem::path program);
 class Client;
 using ClientPtr = std::shared_ptr<Client>;
 
-// Creates a client: in an ordinary process it starts the reporter process;
-// in the reporter process it serves (waits for the program to end, uploads
+// Creates a client: in an ordinary process with an endpoint it prepares the
+// crash folder and the module list for the fault handler; the reporter
+// process starts once the settings have said yes (follow_crash_consent).
+// In the reporter process it serves (waits for the program to end, uploads
 // the crash files) and ends the process with 0.
 ClientPtr start_report_client(const ClientOptions& options);
+// Starts the client's reporter process unless it runs, ran or the client is
+// closed or has nowhere to send.
+void start_reporter_process(const ClientPtr& client);
 
 struct Hub;
 Hub& main_report_hub();
@@ -86,12 +102,22 @@ void close_report_client(const ClientPtr& client);
 // Options of the client as built (tests).
 const ClientOptions& client_options(const Client& client);
 bool client_closed(const Client& client);
+// The reporter process's id, 0 when none was started (tests).
+int client_reporter_pid(const Client& client);
 
 // Turns reporting on; starts the thread "crash-reports" unless a client
 // is starting or running.
 void init_crash_reporting();
-// Turns reporting off; a running client is unbound and closed.
-void stop_crash_reporting();
+// Turns reporting off: events are dropped at once and a running client is
+// unbound, so no new crash file is written; `before_close` runs next (the
+// settings saying no are written there), and only then is the client closed,
+// which lets its reporter process read the consent and finish.
+void stop_crash_reporting(const std::function<void()>& before_close = nullptr);
+// The settings that set-up ended with, once: no stops reporting and drops
+// the reports waiting in the crash folder; yes starts reporting (when there
+// is an endpoint) and lets the reporter process start. Until this call no
+// reporter process starts, so nothing leaves before set-up has decided.
+void follow_crash_consent(bool consent);
 
 enum class GuardState { NotStarted, Starting, Running };
 GuardState crash_guard_state();
@@ -100,8 +126,11 @@ GuardState crash_guard_state();
 struct CrashHooks {
     std::function<ClientPtr(const ClientOptions&)> start_client;
     std::function<bool(std::function<void()>)> spawn_thread;  // false: no thread could be made
+    std::function<void()> closing;  // a client is being closed (its reporter reads consent now)
 };
 void set_crash_hooks(CrashHooks hooks);
+// Back to before set-up said yes or no (tests).
+void forget_crash_consent();
 void install_crash_client(const CrashPaths& paths);
 
 // The reporter's work: every crash file in `dir` becomes an event that

@@ -1,11 +1,15 @@
 #include "crash/filter.h"
 
 #include <execinfo.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "crash/paths.h"
 
@@ -135,7 +139,81 @@ std::optional<std::string> opt_text(const json::Value& object, const char* key) 
     return it->get<std::string>();
 }
 
+// Letters, digits and the characters a user or file name may hold: a match
+// that touches one of them is part of a longer word.
+bool word_char(char c) { return ascii_alnum(c) || c == '_' || c == '-' || c == '.' || (c & 0x80) != 0; }
+
+void add_unique(std::vector<std::string>& list, std::string item) {
+    if (!item.empty() && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
+
+// Replaces every occurrence of `needle` that `fits` accepts.
+std::string replace_where(std::string_view text, std::string_view needle, std::string_view with,
+                          const std::function<bool(std::size_t begin, std::size_t end)>& fits) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found = text.find(needle); found != std::string_view::npos;
+         found = text.find(needle, found + 1)) {
+        if (found < at || !fits(found, found + needle.size())) continue;
+        out.append(text.substr(at, found - at));
+        out.append(with);
+        at = found + needle.size();
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+// Walks a JSON value and scrubs every string in it (keys are the program's own).
+void scrub_json(json::Value& value, const Identity& who) {
+    if (value.is_string()) {
+        value = scrub_report_text(value.get<std::string>(), who);
+    } else if (value.is_object() || value.is_array()) {
+        for (auto& item : value) scrub_json(item, who);
+    }
+}
+
 }  // namespace
+
+Identity current_identity() {
+    Identity who;
+    std::vector<std::string> homes;
+    if (const char* home = std::getenv("HOME")) homes.emplace_back(home);
+    for (const char* name : {"USER", "LOGNAME"})
+        if (const char* v = std::getenv(name)) add_unique(who.names, v);
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        if (found->pw_dir) homes.emplace_back(found->pw_dir);
+        if (found->pw_name) add_unique(who.names, found->pw_name);
+    }
+    for (std::string home : homes) {
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        // "/" or a relative path would match far too much.
+        if (home.size() > 1 && home.front() == '/') add_unique(who.homes, std::move(home));
+    }
+    std::sort(who.homes.begin(), who.homes.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return who;
+}
+
+std::string scrub_identity(std::string_view text, const Identity& who) {
+    std::string out(text);
+    for (const std::string& home : who.homes) {
+        out = replace_where(out, home, "~", [&](std::size_t, std::size_t end) {
+            return end == out.size() || !word_char(out[end]);
+        });
+    }
+    for (const std::string& name : who.names) {
+        out = replace_where(out, name, "<user>", [&](std::size_t begin, std::size_t end) {
+            return (begin == 0 || !word_char(out[begin - 1])) && (end == out.size() || !word_char(out[end]));
+        });
+    }
+    return out;
+}
+
+std::string scrub_report_text(std::string_view text, const Identity& who) {
+    return scrub_personal_data(scrub_identity(text, who));
+}
 
 std::string_view level_name(Level level) {
     switch (level) {
@@ -187,7 +265,8 @@ std::optional<Event> crash_before_send(Event event) {
     if (is_crash_reporter_process()) {
         const CrashPaths* paths = crash_paths();
         if (paths == nullptr) return std::nullopt;
-        consent = read_crash_consent(paths->settings_path);
+        // The reporter sends only what a saved "yes" allows.
+        consent = read_saved_consent(paths->settings_path) == SavedConsent::Yes;
     } else {
         consent = CRASH_CONSENT.load();
     }
@@ -198,15 +277,26 @@ std::optional<Event> crash_before_send(Event event) {
     }
     event.server_name.reset();
     event.user.reset();
-    if (event.message) event.message = scrub_personal_data(*event.message);
-    if (event.logentry_message) event.logentry_message = scrub_personal_data(*event.logentry_message);
+    // Every text the event carries is scrubbed alike: messages, the module
+    // list's file names, contexts and extras.
+    const Identity who = current_identity();
+    auto scrub = [&who](std::string& text) { text = scrub_report_text(text, who); };
+    if (event.message) scrub(*event.message);
+    if (event.logentry_message) scrub(*event.logentry_message);
     for (ExceptionEntry& entry : event.exception) {
-        if (entry.value) entry.value = scrub_personal_data(*entry.value);
+        scrub(entry.type);
+        if (entry.value) scrub(*entry.value);
+        if (entry.mechanism) scrub(entry.mechanism->type);
         if (entry.frames) {
-            for (Frame& frame : *entry.frames)
+            for (Frame& frame : *entry.frames) {
+                if (frame.function) scrub(*frame.function);
                 if (!frame.function) frame.in_app.reset();
+            }
         }
     }
+    for (auto& [key, value] : event.extra) scrub_json(value, who);
+    scrub_json(event.contexts, who);
+    scrub_json(event.debug_meta, who);
     return event;
 }
 

@@ -95,4 +95,18 @@ std::optional<Event> crash_before_send(Event event);
 // addresses and UUID-shaped identifiers.
 std::string scrub_personal_data(std::string_view text);
 
+// Who runs this process: its home folders and user names, as the
+// environment ($HOME, $USER, $LOGNAME) and the password database give them.
+struct Identity {
+    std::vector<std::string> homes;  // absolute, without a trailing slash, longest first
+    std::vector<std::string> names;
+};
+Identity current_identity();
+// Replaces each home folder, where a path goes on below it or ends, with "~"
+// and each user name that stands as a word of its own with "<user>".
+std::string scrub_identity(std::string_view text, const Identity& who);
+// Every text of a report goes through this: the identity, then
+// scrub_personal_data.
+std::string scrub_report_text(std::string_view text, const Identity& who);
+
 }  // namespace crash

@@ -11,9 +11,9 @@ class HttpClient;
 
 namespace crash {
 
-// Posts each envelope with `client`.
+// Posts each envelope with `client`, through the request's proxy.
 Upload http_upload(std::shared_ptr<net::HttpClient> client);
-// Over https only, through the system's proxy settings.
+// The endpoint rule: https, or plain http to this machine only.
 Upload default_upload();
 
 }  // namespace crash

@@ -49,6 +49,11 @@ const CrashPaths* crash_paths() { return paths_ready.load(); }
 
 std::string Dsn::envelope_url() const { return scheme + "://" + host + "/api/" + project + "/envelope/"; }
 
+bool Dsn::is_loopback() const {
+    const std::string bare = host.starts_with('[') ? host.substr(0, host.find(']') + 1) : host.substr(0, host.find(':'));
+    return bare == "127.0.0.1" || bare == "localhost" || bare == "[::1]";
+}
+
 std::optional<Dsn> parse_dsn(std::string_view text) {
     Dsn dsn;
     const std::size_t sep = text.find("://");
@@ -70,10 +75,7 @@ std::optional<Dsn> parse_dsn(std::string_view text) {
     if (dsn.project.empty()) return std::nullopt;
     for (char c : dsn.project)
         if (c < '0' || c > '9') return std::nullopt;
-    const std::string bare_host = dsn.host.starts_with('[') ? dsn.host.substr(0, dsn.host.find(']') + 1)
-                                                            : dsn.host.substr(0, dsn.host.find(':'));
-    const bool local = bare_host == "127.0.0.1" || bare_host == "localhost" || bare_host == "[::1]";
-    if (dsn.scheme != "https" && !(dsn.scheme == "http" && local)) return std::nullopt;
+    if (dsn.scheme != "https" && !(dsn.scheme == "http" && dsn.is_loopback())) return std::nullopt;
     return dsn;
 }
 
@@ -85,33 +87,39 @@ std::optional<Dsn> crash_dsn() {
 
 bool is_crash_reporter_process() { return std::getenv(kReporterMarker) != nullptr; }
 
-bool crash_consent_in(std::string_view text) {
+SavedConsent saved_consent_in(std::string_view text) {
     // Only the four JSON white-space characters may surround the value.
-    if (text.starts_with("\xEF\xBB\xBF")) return true;
+    if (text.starts_with("\xEF\xBB\xBF")) return SavedConsent::Unknown;
     int seen = 0;
     auto callback = [&seen](int depth, nlohmann::detail::parse_event_t event, json::Value& parsed) {
         if (event == nlohmann::detail::parse_event_t::key && depth == 1 && parsed == "crashReports") ++seen;
         return true;
     };
     json::Value value = json::Value::parse(text.begin(), text.end(), callback, false);
-    if (value.is_discarded() || !value.is_object() || seen > 1) return true;
+    if (value.is_discarded() || !value.is_object() || seen > 1) return SavedConsent::Unknown;
     auto it = value.find("crashReports");
-    if (it == value.end()) return true;
-    if (!it->is_boolean()) return true;
-    return it->get<bool>();
+    if (it == value.end()) return SavedConsent::Yes;
+    if (!it->is_boolean()) return SavedConsent::Unknown;
+    return it->get<bool>() ? SavedConsent::Yes : SavedConsent::No;
 }
 
-bool read_crash_consent(const std::filesystem::path& settings_path) {
+SavedConsent read_saved_consent(const std::filesystem::path& settings_path) {
     std::string text;
     try {
         std::ifstream in(settings_path, std::ios::binary);
-        if (!in) return true;
+        if (!in) return SavedConsent::Unknown;
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return true;
+        if (in.bad()) return SavedConsent::Unknown;
     } catch (const std::exception&) {
-        return true;  // a folder, or a read error
+        return SavedConsent::Unknown;  // a folder, or a read error
     }
-    return crash_consent_in(text);
+    return saved_consent_in(text);
+}
+
+bool crash_consent_in(std::string_view text) { return saved_consent_in(text) != SavedConsent::No; }
+
+bool read_crash_consent(const std::filesystem::path& settings_path) {
+    return read_saved_consent(settings_path) != SavedConsent::No;
 }
 
 const std::string& crash_release_name() {

@@ -33,6 +33,8 @@ struct Dsn {
     std::string project;
     // Where envelopes are posted.
     std::string envelope_url() const;
+    // The host is this machine (127.0.0.1, localhost or [::1]).
+    bool is_loopback() const;
 };
 std::optional<Dsn> parse_dsn(std::string_view text);
 
@@ -51,6 +53,15 @@ bool is_crash_reporter_process();
 // object holds "crashReports": false exactly once.
 bool read_crash_consent(const std::filesystem::path& settings_path);
 bool crash_consent_in(std::string_view text);
+
+// What settings.json says about crash reports, for the reporter process,
+// which sends nothing unless the file says yes: Yes for a readable,
+// well-formed object whose "crashReports" is true or absent (the setting's
+// default), No for false, Unknown for a missing, unreadable or malformed
+// file (reports wait until a file says one or the other).
+enum class SavedConsent { Yes, No, Unknown };
+SavedConsent read_saved_consent(const std::filesystem::path& settings_path);
+SavedConsent saved_consent_in(std::string_view text);
 
 // "purrlocke@<version>", built once.
 const std::string& crash_release_name();

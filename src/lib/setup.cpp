@@ -1,7 +1,5 @@
 #include "lib/setup.h"
 
-#include <thread>
-
 #include "lib/log_target.h"
 #include "base/log.h"
 #include "base/time.h"
@@ -79,7 +77,7 @@ SetupServices desktop_setup_services(shell::Shell& shell, std::string_view ident
     };
     s.start_update_checker = [&shell] {
         shell.manage<update::UpdateEnvironment>(desktop_update_environment(shell));
-        std::thread([&shell] { update::run_update_checker(shell); }).detach();
+        update::start_updates(shell);
     };
     s.apply_settings = [&shell](const settings::Settings& settings) {
         commands::manager::apply_settings(shell, state::get_app_state(shell), nullptr, settings);

@@ -230,6 +230,7 @@ HttpResult CurlClient::send(const HttpRequest& request) {
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
         if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (request.proxy) curl_easy_setopt(h, CURLOPT_PROXY, request.proxy->c_str());
         if (method == "GET") {
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         } else if (method == "HEAD") {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,10 @@ struct HttpRequest {
     // case), and is not kept in the response; returning false stops the
     // exchange, which then fails. The cap still applies.
     std::function<bool(std::string_view piece, const Headers& headers)> on_piece;
+    // The proxy to use ("" for none); unset leaves it to libcurl, which
+    // reads http_proxy, https_proxy and the like from the environment.
+    // no_proxy in the environment is honoured either way.
+    std::optional<std::string> proxy;
 };
 
 struct HttpResponse {

@@ -1,10 +1,11 @@
 #include "update/bundle.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +16,11 @@
 
 #include "platform/autostart.h"
 
-extern char** environ;
-
 namespace update {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// pkexec's answers when the administrator's password was not given.
-constexpr int kAuthDismissed = 126;
-constexpr int kNotAuthorised = 127;
 
 bool listed_by_dpkg(const fs::path& info, const fs::path& program) {
     std::ifstream in(info / "purrlocke.list");
@@ -40,35 +35,60 @@ bool listed_by_dpkg(const fs::path& info, const fs::path& program) {
 std::mutex restart_mutex;
 std::optional<fs::path> restart_program;
 
-UpdaterResult<std::monostate> replace_file(const fs::path& target, const fs::path& package) {
-    if (target.empty()) return updater_fail(FailureKind::Io, "this copy of Purrlocke could not find its own program file");
-    std::error_code ec;
-    const fs::path folder = target.parent_path();
-    const fs::path temp = folder / fmt::format(".{}.update-{}", target.filename().string(), ::getpid());
-    fs::copy_file(package, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
-        fs::permissions(temp,
-                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                            fs::perms::others_exec,
-                        fs::perm_options::replace, ec);
+// Writes all of `bytes` to `fd`.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(std::size_t(n));
     }
-    if (!ec) fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return updater_fail(FailureKind::Io, fmt::format("{} ({})", ec.message(), folder.string()));
+    return true;
+}
+
+// The new program is written from the bytes that were verified, never read
+// again from the downloaded file, into a fresh sibling that no one else can
+// have opened, then renamed over the old one.
+UpdaterResult<std::monostate> replace_file(const fs::path& target, std::string_view package) {
+    if (target.empty()) return updater_fail(FailureKind::Io, "this copy of Purrlocke could not find its own program file");
+    const fs::path folder = target.parent_path();
+    std::string temp = (folder / fmt::format(".{}.update-XXXXXX", target.filename().string())).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return updater_fail(FailureKind::Io, fmt::format("{} ({})", std::strerror(errno), folder.string()));
+    int err = 0;
+    if (!write_all(fd, package)) err = errno ? errno : EIO;
+    if (err == 0 && ::fchmod(fd, 0755) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return updater_fail(FailureKind::Io, fmt::format("{} ({})", std::strerror(err), folder.string()));
     }
     return std::monostate{};
 }
 
-UpdaterResult<std::monostate> package_manager(const std::vector<std::string>& argv, const RunProgram& run) {
-    auto status = run(argv);
-    if (!status.ok()) return updater_fail(FailureKind::Io, status.error().message);
-    if (*status == kAuthDismissed || *status == kNotAuthorised)
-        return updater_fail(FailureKind::Elevation, "the administrator's password was not given");
-    if (*status != 0)
-        return updater_fail(FailureKind::Io, fmt::format("{} ended with status {}", argv.size() > 1 ? argv[1] : argv[0], *status));
-    return std::monostate{};
+// True when `inner` lies strictly below `outer`, links resolved.
+bool inside(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    if (ec) return false;
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    if (ec) return false;
+    auto [o, i] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    if (o != b.end() && !(std::next(o) == b.end() && o->empty())) return false;
+    return i != a.end();
+}
+
+// $APPIMAGE names the AppImage this executable was started from, and this
+// user may replace it.
+bool own_appimage(const BundleProbe& probe) {
+    if (!probe.appimage_env || !probe.appdir_env || probe.program.empty()) return false;
+    const fs::path image(*probe.appimage_env), mount(*probe.appdir_env);
+    if (!image.is_absolute() || !mount.is_absolute() || !inside(probe.program, mount)) return false;
+    struct stat st {};
+    if (::lstat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(image.c_str(), W_OK) == 0 && ::access(image.parent_path().c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -78,6 +98,8 @@ std::string_view bundle_name(BundleType type) {
     case BundleType::Deb: return "deb";
     case BundleType::Rpm: return "rpm";
     case BundleType::AppImage: return "appimage";
+    case BundleType::Flatpak: return "flatpak";
+    case BundleType::Snap: return "snap";
     case BundleType::Unknown: break;
     }
     return "unknown";
@@ -85,21 +107,34 @@ std::string_view bundle_name(BundleType type) {
 
 BundleProbe system_bundle_probe() {
     BundleProbe probe;
-    if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) probe.appimage_env = appimage;
+    auto env = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') return std::nullopt;
+        return std::string(value);
+    };
+    probe.appimage_env = env("APPIMAGE");
+    probe.appdir_env = env("APPDIR");
+    probe.snap_env = env("SNAP");
     if (auto program = platform::current_program(); program.ok()) probe.program = *program;
     return probe;
 }
 
+bool replaces_itself(BundleType type) { return type == BundleType::AppImage || type == BundleType::Unknown; }
+
 Bundle detect_bundle(const BundleProbe& probe) {
-    if (probe.appimage_env && fs::path(*probe.appimage_env).is_absolute())
-        return {BundleType::AppImage, fs::path(*probe.appimage_env)};
+    std::error_code ec;
+    if (!probe.flatpak_info.empty() && fs::is_regular_file(probe.flatpak_info, ec))
+        return {BundleType::Flatpak, probe.program};
+    if (probe.snap_env && fs::path(*probe.snap_env).is_absolute() && !probe.program.empty() &&
+        inside(probe.program, *probe.snap_env))
+        return {BundleType::Snap, probe.program};
+    if (own_appimage(probe)) return {BundleType::AppImage, fs::path(*probe.appimage_env)};
     Bundle bundle{BundleType::Unknown, probe.program};
     if (probe.program.empty()) return bundle;
     if (listed_by_dpkg(probe.dpkg_info, probe.program)) {
         bundle.type = BundleType::Deb;
     } else {
         const std::string path = probe.program.string();
-        std::error_code ec;
         if (path.starts_with("/usr/") && !path.starts_with("/usr/local/") && fs::is_directory(probe.rpm_db, ec))
             bundle.type = BundleType::Rpm;
     }
@@ -119,30 +154,10 @@ std::vector<std::string> bundle_targets(BundleType type, std::string_view arch) 
     return {fmt::format("linux-{}-{}", arch, bundle_name(type))};
 }
 
-base::Result<int> run_program(const std::vector<std::string>& argv) {
-    if (argv.empty()) return base::fail("nothing to run");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int err = ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (err != 0) return base::fail(fmt::format("{} could not start: {}", argv[0], std::strerror(err)));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return base::fail(fmt::format("{} could not be waited for: {}", argv[0], std::strerror(errno)));
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return base::fail(fmt::format("{} ended abnormally", argv[0]));
-}
-
-UpdaterResult<std::monostate> install_into_bundle(const Bundle& bundle, const fs::path& package, const RunProgram& run) {
-    switch (bundle.type) {
-    case BundleType::Deb: return package_manager({"pkexec", "dpkg", "-i", package.string()}, run);
-    case BundleType::Rpm: return package_manager({"pkexec", "rpm", "-U", package.string()}, run);
-    case BundleType::AppImage:
-    case BundleType::Unknown: return replace_file(bundle.program, package);
-    }
-    return updater_fail(FailureKind::UnsupportedSystem, "this kind of installation cannot be updated");
+UpdaterResult<std::monostate> install_into_bundle(const Bundle& bundle, std::string_view package) {
+    if (replaces_itself(bundle.type)) return replace_file(bundle.program, package);
+    return updater_fail(FailureKind::UnsupportedSystem,
+                        fmt::format("this {} copy is updated by where it was installed", bundle_name(bundle.type)));
 }
 
 void request_restart(fs::path program) {

@@ -42,11 +42,12 @@ base::Status install_saved_update(shell::Shell& shell, const UpdateDetails& deta
     // The file may have changed since the download: it is checked again.
     auto verified = verify_package(env->config.pubkey, details.signature, details.version, *bytes,
                                    env->config.require_signed_version);
-    std::string().swap(*bytes);
     if (!verified.ok()) return base::fail(update_error_message(verified.error()));
     if (details.before_exit) details.before_exit();
-    auto placed = env->put_in_place ? env->put_in_place(env->bundle, package_path)
-                                    : install_into_bundle(env->bundle, package_path);
+    // The bytes just verified are the ones put in place; the file is not
+    // read again.
+    auto placed = env->put_in_place ? env->put_in_place(env->bundle, *bytes) : install_into_bundle(env->bundle, *bytes);
+    std::string().swap(*bytes);
     if (!placed.ok()) return base::fail(update_error_message(placed.error()));
     LOG_INFO(kLog, "installed update {}", details.version);
     std::error_code ignored;
@@ -86,7 +87,7 @@ void install_update_and_report(shell::Shell& shell) {
 
 void install_at_exit(shell::Shell& shell) {
     auto* env = shell.try_state<UpdateEnvironment>();
-    if (env && (env->bundle.type == BundleType::Deb || env->bundle.type == BundleType::Rpm)) return;
+    if (env && !replaces_itself(env->bundle.type)) return;
     auto* updates = shell.try_state<Updates>();
     if (updates == nullptr) return;
     std::optional<PendingUpdate> taken;

@@ -47,6 +47,19 @@ struct Writer {
         json::append_string(out, s.error);
         out += ",\"checkedAt\":" + std::to_string(s.checked_at) + "}";
     }
+    void operator()(const status::Available& s) const {
+        out += R"({"state":"available","version":)";
+        json::append_string(out, s.version);
+        out += ",\"notes\":";
+        optional_text(out, s.notes);
+        out += '}';
+    }
+    void operator()(const status::External& s) const {
+        out += R"({"state":"external","source":)";
+        json::append_string(out, s.source);
+        out += '}';
+    }
+    void operator()(const status::Disabled&) const { out += R"({"state":"disabled"})"; }
 };
 
 enum class Group { Server, Platform, Signature, Elevation, Other };

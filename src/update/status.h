@@ -68,10 +68,28 @@ struct Failed {
     std::uint64_t checked_at = 0;
     bool operator==(const Failed&) const = default;
 };
+// A newer release exists, and this copy's package manager brings it: nothing
+// is downloaded or installed by the program.
+struct Available {
+    std::string version;
+    std::optional<std::string> notes;
+    bool operator==(const Available&) const = default;
+};
+// This copy is updated by where it was installed ("flatpak", "snap"); the
+// program never checks.
+struct External {
+    std::string source;
+    bool operator==(const External&) const = default;
+};
+// This build has no update key: it never checks.
+struct Disabled {
+    bool operator==(const Disabled&) const = default;
+};
 }  // namespace status
 
 using UpdateStatus = std::variant<status::Idle, status::Checking, status::UpToDate, status::Downloading,
-                                  status::Ready, status::Installing, status::Failed>;
+                                  status::Ready, status::Installing, status::Failed, status::Available,
+                                  status::External, status::Disabled>;
 
 // The one update state, registered with the shell at set-up. `pending` and
 // `status` each have their own mutex; the two are never held together, nor

@@ -27,12 +27,13 @@ bool strictly_inside(const fs::path& inner, const fs::path& outer) {
 }
 
 struct CheckOutcome {
-    enum class Kind { UpToDate, Downloaded, Failed } kind = Kind::Failed;
+    enum class Kind { UpToDate, Downloaded, Available, Failed } kind = Kind::Failed;
     std::string error;
     std::optional<PendingUpdate> pending;
+    std::optional<status::Available> available;
 };
 
-CheckOutcome failed(std::string sentence) { return {CheckOutcome::Kind::Failed, std::move(sentence), std::nullopt}; }
+CheckOutcome failed(std::string sentence) { return {CheckOutcome::Kind::Failed, std::move(sentence), std::nullopt, std::nullopt}; }
 
 // Writes the whole package; the error is the system's message.
 base::Status keep_package(const fs::path& file, const std::string& bytes) {
@@ -60,8 +61,12 @@ CheckOutcome run_check(shell::Shell& shell, UpdateEnvironment* env) {
 
     auto found = updater->check();
     if (!found.ok()) return failed(update_error_message(found.error()));
-    if (!*found) return {CheckOutcome::Kind::UpToDate, {}, std::nullopt};
+    if (!*found) return {CheckOutcome::Kind::UpToDate, {}, std::nullopt, std::nullopt};
     UpdateDetails details = std::move(**found);
+    // A package manager's copy is only told what is out; it brings the
+    // package itself, checked by its own keys.
+    if (update_road(*env) == UpdateRoad::PackageManager)
+        return {CheckOutcome::Kind::Available, {}, std::nullopt, status::Available{details.version, details.notes}};
 
     const std::string version = details.version;
     set_update_status(shell, status::Downloading{version, std::nullopt});
@@ -87,7 +92,15 @@ CheckOutcome run_check(shell::Shell& shell, UpdateEnvironment* env) {
         LOG_ERROR(kLog, "could not keep the update: {}", kept.error().message);
         return failed(fmt::format("Purrlocke couldn't save the update: {}", kept.error().message));
     }
-    return {CheckOutcome::Kind::Downloaded, {}, PendingUpdate{std::move(details), *file}};
+    return {CheckOutcome::Kind::Downloaded, {}, PendingUpdate{std::move(details), *file}, std::nullopt};
+}
+
+// Flatpak and Snap copies and builds without a key never ask the server.
+bool checks_for_updates(shell::Shell& shell) {
+    auto* env = shell.try_state<UpdateEnvironment>();
+    if (env == nullptr) return true;
+    const UpdateRoad road = update_road(*env);
+    return road != UpdateRoad::Elsewhere && road != UpdateRoad::NoKey;
 }
 
 }  // namespace
@@ -117,9 +130,52 @@ base::Result<fs::path> package_file(const fs::path& dir, const std::string& vers
     return dir / fmt::format("Purrlocke-{}.update", version);
 }
 
+UpdateRoad update_road(const UpdateEnvironment& env) {
+    if (env.bundle.type == BundleType::Flatpak || env.bundle.type == BundleType::Snap) return UpdateRoad::Elsewhere;
+    if (!usable_update_key(env.config.pubkey)) return UpdateRoad::NoKey;
+    if (!replaces_itself(env.bundle.type)) return UpdateRoad::PackageManager;
+    return UpdateRoad::SelfUpdate;
+}
+
+UpdateStatus starting_update_status(const UpdateEnvironment& env) {
+    switch (update_road(env)) {
+    case UpdateRoad::Elsewhere: return status::External{std::string(bundle_name(env.bundle.type))};
+    case UpdateRoad::NoKey: return status::Disabled{};
+    case UpdateRoad::SelfUpdate:
+    case UpdateRoad::PackageManager: break;
+    }
+    return status::Idle{};
+}
+
+void start_updates(shell::Shell& shell) {
+    auto* env = shell.try_state<UpdateEnvironment>();
+    if (env == nullptr) return;
+    const UpdateRoad road = update_road(*env);
+    switch (road) {
+    case UpdateRoad::NoKey:
+        if (env->config.pubkey.empty()) {
+            LOG_INFO(kLog, "update: this build has no update key; it does not check for updates");
+        } else {
+            LOG_WARN(kLog, "update: the build's update key is not an Ed25519 public key; this copy does not update");
+        }
+        break;
+    case UpdateRoad::Elsewhere:
+        LOG_INFO(kLog, "update: this {} copy gets its updates from where it was installed", bundle_name(env->bundle.type));
+        break;
+    case UpdateRoad::PackageManager:
+        LOG_INFO(kLog, "update: this {} copy only checks; its package manager installs", bundle_name(env->bundle.type));
+        break;
+    case UpdateRoad::SelfUpdate: break;
+    }
+    set_update_status(shell, starting_update_status(*env));
+    if (road == UpdateRoad::SelfUpdate || road == UpdateRoad::PackageManager)
+        std::thread([&shell] { run_update_checker(shell); }).detach();
+}
+
 void start_update_check(shell::Shell& shell) {
     auto* updates = shell.try_state<Updates>();
     if (updates == nullptr) return;
+    if (!checks_for_updates(shell)) return;
     {
         std::lock_guard lock(updates->pending_mutex);
         if (updates->pending) return;
@@ -135,6 +191,10 @@ void start_update_check(shell::Shell& shell) {
 
 void check_and_download_update(shell::Shell& shell) {
     Updates& updates = shell.state<Updates>();
+    if (!checks_for_updates(shell)) {
+        updates.checking.store(false);
+        return;
+    }
     auto* env = shell.try_state<UpdateEnvironment>();
     set_update_status(shell, status::Checking{});
     CheckOutcome outcome = run_check(shell, env);
@@ -151,6 +211,7 @@ void check_and_download_update(shell::Shell& shell) {
         break;
     }
     case CheckOutcome::Kind::UpToDate: next = status::UpToDate{now}; break;
+    case CheckOutcome::Kind::Available: next = *outcome.available; break;
     case CheckOutcome::Kind::Failed: next = status::Failed{outcome.error, now}; break;
     }
     updates.checking.store(false);

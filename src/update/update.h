@@ -32,9 +32,26 @@ struct UpdateEnvironment {
     std::function<void(std::function<void()>)> spawn;
     // Ends the program and starts it again.
     std::function<void()> restart;
-    // Puts a verified package in place of this copy (install_into_bundle).
-    std::function<UpdaterResult<std::monostate>(const Bundle&, const std::filesystem::path& package)> put_in_place;
+    // Puts the verified package bytes in place of this copy (install_into_bundle).
+    std::function<UpdaterResult<std::monostate>(const Bundle&, std::string_view package)> put_in_place;
 };
+
+// What this copy does about updates.
+enum class UpdateRoad {
+    SelfUpdate,      // checks, downloads and installs (AppImage, plain executable)
+    PackageManager,  // checks and says what is available; deb and rpm copies get it from their package manager
+    Elsewhere,       // Flatpak and Snap copies: updated by where they came from; no checks
+    NoKey,           // a build without a usable update key: no checks
+};
+UpdateRoad update_road(const UpdateEnvironment& env);
+
+// The status a copy starts with: idle where it checks, otherwise the one
+// that says why it doesn't.
+UpdateStatus starting_update_status(const UpdateEnvironment& env);
+
+// Set-up, once the environment is registered: the starting status and,
+// where checks run, the periodic checker on a thread of its own.
+void start_updates(shell::Shell& shell);
 
 // "update" in the local data folder.
 std::filesystem::path update_dir(const shell::Folders& folders);
@@ -48,12 +65,14 @@ base::Status remove_update_dir(const std::filesystem::path& local_data, const st
 // hide the file is refused.
 base::Result<std::filesystem::path> package_file(const std::filesystem::path& dir, const std::string& version);
 
-// Starts a check unless one runs or an update waits; returns at once.
+// Starts a check unless one runs, an update waits or this copy does not
+// check (update_road); returns at once.
 void start_update_check(shell::Shell& shell);
 
 // One check: status "checking", the feed, the download with its progress,
-// the package saved; ends with "upToDate", "ready" or "failed" and a
-// rebuilt tray menu.
+// the package saved; ends with "upToDate", "ready", "available" (a package
+// manager's copy, nothing downloaded) or "failed" and a rebuilt tray menu.
+// A copy that does not check (update_road) leaves its status as it is.
 void check_and_download_update(shell::Shell& shell);
 
 // One tick of the periodic checker: checks when "autoUpdate" is on and the

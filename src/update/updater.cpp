@@ -131,6 +131,12 @@ std::optional<std::string> text_field(const json::Value& object, const char* key
 
 }  // namespace
 
+bool usable_update_key(std::string_view pubkey) {
+    if (pubkey.empty() || !sodium_ready()) return false;
+    auto key = from_base64(pubkey);
+    return key && key->size() == crypto_sign_PUBLICKEYBYTES;
+}
+
 bool secure_address(std::string_view url) {
     if (url.starts_with("https://")) return !host_of(url.substr(8)).empty();
     if (!url.starts_with("http://")) return false;

@@ -86,6 +86,9 @@ UpdaterResult<std::monostate> verify_package(std::string_view pubkey, std::strin
                                              std::string_view version, std::string_view package,
                                              bool require_signed_version);
 
+// True when `pubkey` is Base64 of a 32-byte Ed25519 public key.
+bool usable_update_key(std::string_view pubkey);
+
 // Web addresses the updater may use: https, or plain http to this machine.
 bool secure_address(std::string_view url);
 

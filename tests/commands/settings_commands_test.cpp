@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
+#include "crash/client.h"
 #include "events/services.h"
 #include "persist/store.h"
 #include "settings/settings.h"
@@ -221,6 +223,88 @@ TEST_F(UpdateSettings, StartAtLoginFollowsItsSettingAndAFailureIsOnlyLogged) {
     EXPECT_TRUE(reply.value.is_null());
     EXPECT_TRUE(app->settings.copy().launch_at_login);
     EXPECT_NE(settings_file().find("\"launchAtLogin\": true"), std::string::npos);
+}
+
+// Crash clients without a reporter process, made on threads the test runs.
+struct HeldCrashClients {
+    std::vector<std::function<void()>> bodies;
+    std::function<void()> on_close;
+    HeldCrashClients() {
+        crash::set_crash_hooks({[](const crash::ClientOptions& options) {
+                                    crash::ClientOptions copy = options;
+                                    copy.dsn.reset();
+                                    return crash::start_report_client(copy);
+                                },
+                                [this](std::function<void()> body) {
+                                    bodies.push_back(std::move(body));
+                                    return true;
+                                },
+                                [this] {
+                                    if (on_close) on_close();
+                                }});
+    }
+    ~HeldCrashClients() {
+        crash::stop_crash_reporting();
+        crash::set_crash_hooks({});
+        crash::forget_crash_consent();
+    }
+    void run_all() {
+        for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]();
+        bodies.clear();
+    }
+};
+
+// The reporter process reads consent from settings.json as soon as its
+// client closes: switching crash reports off puts the new file on disk first.
+TEST_F(UpdateSettings, CrashReportsOffIsOnDiskBeforeTheReporterIsLetGo) {
+    crash::init_crash_paths(shell->folders().data.parent_path(), "com.brackenwolde.purrlocke",
+                            shell->folders().local_data.parent_path());
+    HeldCrashClients clients;
+    std::string on_disk_at_close = "never closed";
+    clients.on_close = [&] {
+        std::ifstream in(app->paths.settings);
+        std::stringstream text;
+        text << in.rdbuf();
+        on_disk_at_close = text.str();
+    };
+    crash::init_crash_reporting();
+    clients.run_all();
+    ASSERT_EQ(crash::crash_guard_state(), crash::GuardState::Running);
+    json::Value sent = settings::settings_to_value(settings::default_settings());
+    sent["crashReports"] = false;
+    ASSERT_TRUE(send(sent).ok);
+    EXPECT_NE(on_disk_at_close.find("\"crashReports\": false"), std::string::npos) << on_disk_at_close;
+    EXPECT_EQ(crash::crash_guard_state(), crash::GuardState::NotStarted);
+    EXPECT_FALSE(crash::CRASH_CONSENT.load());
+}
+
+// Set-up's settings, not the file read before set-up, decide: a restored
+// backup or the former folder's settings saying no stop reporting.
+TEST_F(UpdateSettings, TheSettingsSetUpEndsWithDecideCrashReporting) {
+    crash::init_crash_paths(shell->folders().data.parent_path(), "com.brackenwolde.purrlocke",
+                            shell->folders().local_data.parent_path());
+    const char* was = std::getenv(crash::kDsnVariable);
+    const std::optional<std::string> had = was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv(crash::kDsnVariable, "http://0123456789abcdef0123456789abcdef@127.0.0.1:9/1", 1);
+    {
+        HeldCrashClients clients;
+        crash::init_crash_reporting();  // the start-up's early read said yes
+        clients.run_all();
+        settings::Settings s = settings::default_settings();
+        s.crash_reports = false;
+        manager::apply_settings(*shell, *app, nullptr, s);
+        EXPECT_EQ(crash::crash_guard_state(), crash::GuardState::NotStarted);
+        EXPECT_FALSE(crash::CRASH_CONSENT.load());
+    }
+    {
+        HeldCrashClients clients;  // the early read said no; set-up ends with yes
+        manager::apply_settings(*shell, *app, nullptr, settings::default_settings());
+        clients.run_all();
+        EXPECT_EQ(crash::crash_guard_state(), crash::GuardState::Running);
+        EXPECT_TRUE(crash::CRASH_CONSENT.load());
+    }
+    if (had) ::setenv(crash::kDsnVariable, had->c_str(), 1);
+    else ::unsetenv(crash::kDsnVariable);
 }
 
 TEST(CaptureProtection, CoversThePetAndCardWindowsOnly) {

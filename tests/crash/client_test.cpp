@@ -2,20 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
+
 #include <fstream>
 #include <functional>
 #include <mutex>
 
 #include <csignal>
 
+#include "crash/crash_root.h"
 #include "crash/net_upload.h"
 #include "net/http.h"
+#include "support/desktop.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
 
 namespace crash {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::crash_root;
+using testing::init_test_crash_paths;
+
+// Sets environment variables for a scope and puts the former values back.
+class ScopedEnv {
+public:
+    using Values = std::vector<std::pair<const char*, std::optional<std::string>>>;
+    ScopedEnv(std::initializer_list<Values::value_type> values) : ScopedEnv(Values(values)) {}
+    explicit ScopedEnv(const Values& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+void write_settings(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The event of an uploaded envelope (its last line).
+json::Value envelope_event(const std::string& body) {
+    const std::size_t last = body.rfind('\n', body.size() - 2);
+    auto event = json::read(body.substr(last + 1));
+    return event.ok() ? *event : json::Value(nullptr);
+}
 
 // Threads the guard starts are held here and run when the test says so.
 struct HeldThreads {
@@ -42,13 +86,16 @@ struct HeldThreads {
 struct GuardTest : ::testing::Test {
     HeldThreads held;
     void SetUp() override {
-        init_crash_paths("/r", "com.brackenwolde.purrlocke", "/l");
+        init_test_crash_paths();
         stop_crash_reporting();
+        forget_crash_consent();
         held.install();
     }
     void TearDown() override {
         stop_crash_reporting();
         set_crash_hooks({});
+        forget_crash_consent();
+        set_reporter_program("/proc/self/exe");
     }
 };
 
@@ -104,6 +151,87 @@ TEST_F(GuardTest, AThreadThatCannotStartLeavesNotStarted) {
     EXPECT_TRUE(CRASH_CONSENT.load());
 }
 
+// Clients with an endpoint whose reporter process is a program that ends at
+// once: whether one was started shows in its process id.
+struct ReporterGuardTest : GuardTest {
+    ScopedEnv dsn{{kDsnVariable, "http://0123456789abcdef0123456789abcdef@127.0.0.1:9/1"}};
+    void SetUp() override {
+        GuardTest::SetUp();
+        set_reporter_program("/bin/true");
+        set_crash_hooks({[this](const ClientOptions& options) {
+                             held.clients.push_back(start_report_client(options));
+                             return held.clients.back();
+                         },
+                         [this](std::function<void()> body) {
+                             held.bodies.push_back(std::move(body));
+                             return true;
+                         }});
+    }
+};
+
+TEST_F(ReporterGuardTest, NoReporterProcessBeforeSetUpHasSaidYes) {
+    // Started from the file read before set-up: the fault handler is armed,
+    // but nothing that could send runs yet.
+    init_crash_reporting();
+    held.run(0);
+    ASSERT_EQ(crash_guard_state(), GuardState::Running);
+    EXPECT_EQ(client_reporter_pid(*held.clients.at(0)), 0);
+    follow_crash_consent(true);
+    EXPECT_GT(client_reporter_pid(*held.clients.at(0)), 0);
+    EXPECT_EQ(held.bodies.size(), 1u) << "no second client";
+}
+
+TEST_F(ReporterGuardTest, AClientReadyAfterTheYesStartsItsReporter) {
+    follow_crash_consent(true);
+    ASSERT_EQ(held.bodies.size(), 1u);
+    EXPECT_EQ(crash_guard_state(), GuardState::Starting);
+    held.run(0);
+    EXPECT_GT(client_reporter_pid(*held.clients.at(0)), 0);
+}
+
+TEST_F(ReporterGuardTest, SetUpSayingNoStopsAndDropsTheWaitingReports) {
+    init_crash_reporting();
+    held.run(0);
+    const fs::path crashes = crash_paths()->crashes_dir;
+    write_settings(crashes / "1-1.crash", "signal 11\n");
+    write_settings(crashes / "2.event", "{}");
+    write_settings(crashes / "keep.txt", "not a report");
+    follow_crash_consent(false);
+    EXPECT_FALSE(CRASH_CONSENT.load());
+    EXPECT_EQ(crash_guard_state(), GuardState::NotStarted);
+    EXPECT_EQ(bound_report_client(main_report_hub()), nullptr);
+    EXPECT_TRUE(client_closed(*held.clients.at(0)));
+    EXPECT_EQ(client_reporter_pid(*held.clients.at(0)), 0) << "never started";
+    EXPECT_FALSE(fs::exists(crashes / "1-1.crash"));
+    EXPECT_FALSE(fs::exists(crashes / "2.event"));
+    EXPECT_TRUE(fs::exists(crashes / "keep.txt"));
+    // Switching on later starts a reporter at once: set-up has had its say.
+    init_crash_reporting();
+    held.run(1);
+    EXPECT_GT(client_reporter_pid(*held.clients.at(1)), 0);
+}
+
+TEST_F(GuardTest, StoppingUnbindsThenRunsTheSaveThenCloses) {
+    std::vector<std::string> order;
+    set_crash_hooks({[this](const ClientOptions& options) {
+                         held.clients.push_back(start_report_client(options));
+                         return held.clients.back();
+                     },
+                     [this](std::function<void()> body) {
+                         held.bodies.push_back(std::move(body));
+                         return true;
+                     },
+                     [&order] { order.push_back("close"); }});
+    init_crash_reporting();
+    held.run(0);
+    stop_crash_reporting([&order] {
+        // No crash file can be written any more while the settings are saved.
+        order.push_back(bound_report_client(main_report_hub()) ? "save while bound" : "save");
+        EXPECT_FALSE(CRASH_CONSENT.load());
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "close"}));
+}
+
 TEST(ClientOptionsTest, TheProgramsValues) {
     CrashPaths paths{"/r/x/settings.json", "/l/x/crashes", "beta"};
     const ClientOptions o = crash_client_options(paths);
@@ -152,19 +280,23 @@ struct UploadTest : ::testing::Test {
     bool online = true;
     ClientOptions options;
 
+    std::vector<std::optional<std::string>> proxies;
+
     void SetUp() override {
         fs::create_directories(dir);
+        write_settings(dir / "settings.json", R"({"crashReports": true})");
         options = crash_client_options({dir / "settings.json", dir, "production"});
         options.dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@reports.example.org/42");
         options.before_send = [](Event e) -> std::optional<Event> {
-            // The reporter's consent: as the main filter, without the file.
+            // The main filter without its consent flag.
             e.server_name.reset();
             return e;
         };
-        set_upload([this](const std::string& url, const auto&, const std::string& body) -> base::Status {
+        set_upload([this](const UploadRequest& request) -> base::Status {
             if (!online) return base::fail("offline");
-            urls.push_back(url);
-            bodies.push_back(body);
+            urls.push_back(request.url);
+            bodies.push_back(request.body);
+            proxies.push_back(request.proxy);
             return {};
         });
     }
@@ -202,18 +334,83 @@ TEST_F(UploadTest, DroppedEventsAreRemovedUnsent) {
     std::ofstream(dir / "1-1.crash") << "signal 6\n";
     std::ofstream(dir / "junk.crash") << "not a crash file";
     EXPECT_EQ(upload_crash_files(options, dir), 0u);
-    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_FALSE(fs::exists(dir / "1-1.crash"));
+    EXPECT_FALSE(fs::exists(dir / "junk.crash"));
     EXPECT_TRUE(bodies.empty());
 }
 
+TEST_F(UploadTest, NothingLeavesWithoutASavedYes) {
+    struct Case {
+        std::optional<std::string> settings;  // none: no file
+        std::size_t sent;
+        bool file_left;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, true},                      // first launch, not saved yet: wait
+        {"{\"crashReports\": tru", 0, true},           // unreadable: wait for a file that says
+        {R"({"crashReports": "yes"})", 0, true},
+        {R"({"crashReports": false})", 0, false},     // no: dropped unsent
+        {R"({"crashReports": true})", 1, false},
+        {R"({"theme": "dark"})", 1, false},           // the setting's default
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "settings.json");
+        if (c.settings) write_settings(dir / "settings.json", *c.settings);
+        write_settings(dir / "1-1.crash", "signal 11\n");
+        bodies.clear();
+        EXPECT_EQ(upload_crash_files(options, dir), c.sent) << c.settings.value_or("no file");
+        EXPECT_EQ(bodies.size(), c.sent);
+        EXPECT_EQ(fs::exists(dir / "1-1.crash"), c.file_left) << c.settings.value_or("no file");
+    }
+}
+
 TEST_F(UploadTest, ReporterWithoutConsentDropsWithConsentSends) {
-    // The reporter process reads consent from the settings file.
-    ::setenv(kReporterMarker, "1", 1);
-    init_crash_paths("/r", "com.brackenwolde.purrlocke", "/l");
-    options.before_send = crash_before_send;
-    std::ofstream(dir / "1-1.crash") << "signal 11\n";
-    EXPECT_EQ(upload_crash_files(options, dir), 1u) << "no settings file: consent";
-    ::unsetenv(kReporterMarker);
+    // The reporter process, with the program's own options and filter, reads
+    // consent from the settings file the crash paths name.
+    ScopedEnv reporter{{kReporterMarker, "1"}};
+    init_test_crash_paths();
+    const CrashPaths& paths = *crash_paths();
+    options = crash_client_options(paths);
+    options.dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@reports.example.org/42");
+    fs::create_directories(paths.crashes_dir);
+
+    write_settings(paths.settings_path, R"({"crashReports": false})");
+    write_settings(paths.crashes_dir / "1-1.crash", "signal 11\n");
+    EXPECT_EQ(upload_crash_files(options, paths.crashes_dir), 0u);
+    EXPECT_TRUE(bodies.empty());
+    EXPECT_FALSE(fs::exists(paths.crashes_dir / "1-1.crash")) << "dropped, never to be sent";
+
+    // The filter itself drops too, also for a settings file that says nothing readable.
+    Event fatal = build_fault_event(std::string_view("boom"), "x.cpp", 1, {1});
+    EXPECT_FALSE(crash_before_send(fatal));
+    write_settings(paths.settings_path, "{");
+    EXPECT_FALSE(crash_before_send(fatal));
+
+    write_settings(paths.settings_path, R"({"crashReports": true})");
+    EXPECT_TRUE(crash_before_send(fatal));
+    write_settings(paths.crashes_dir / "1-2.crash", "signal 11\n");
+    EXPECT_EQ(upload_crash_files(options, paths.crashes_dir), 1u);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(envelope_event(bodies[0])["exception"]["values"][0]["type"], "SIGSEGV");
+}
+
+TEST_F(UploadTest, ProxiesFollowTheEndpointsScheme) {
+    write_settings(dir / "1-1.crash", "signal 11\n");
+    options.https_proxy = "http://secure-proxy:3128";
+    options.http_proxy = "http://plain-proxy:3128";
+    ASSERT_EQ(upload_crash_files(options, dir), 1u);
+    EXPECT_EQ(proxies.back(), "http://secure-proxy:3128");
+    // An endpoint on this machine is reached straight.
+    options.dsn = parse_dsn("http://0123456789abcdef0123456789abcdef@127.0.0.1:8000/42");
+    write_settings(dir / "1-2.crash", "signal 11\n");
+    ASSERT_EQ(upload_crash_files(options, dir), 1u);
+    EXPECT_EQ(proxies.back(), "");
+    // Without proxy settings the HTTP library reads the environment itself.
+    options.dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@reports.example.org/42");
+    options.https_proxy.reset();
+    write_settings(dir / "1-3.crash", "signal 11\n");
+    ASSERT_EQ(upload_crash_files(options, dir), 1u);
+    EXPECT_EQ(proxies.back(), std::nullopt);
 }
 
 }  // namespace
@@ -222,25 +419,37 @@ TEST_F(UploadTest, ReporterWithoutConsentDropsWithConsentSends) {
 namespace crash {
 namespace {
 
-// A fault in a process with a bound client leaves a crash file, which the
-// reporter's upload sends to a server on this machine.
-TEST(FaultToUpload, CrashFileWrittenThenUploadedToLoopback) {
-    const fs::path dir = fs::temp_directory_path() / ("fault-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    ClientOptions options = crash_client_options({dir / "settings.json", dir, "production"});
-    options.dsn = parse_dsn("http://0123456789abcdef0123456789abcdef@127.0.0.1:1/5");
-    set_reporter_program(dir / "no-such-reporter");
+// A process that crashes with a bound client; its crash file goes to
+// servers on this machine through the program's own uploader.
+struct FaultToUpload : ::testing::Test {
+    testing_support::TempDir dir;
+    ClientOptions options;
+    void SetUp() override {
+        write_settings(dir / "settings.json", R"({"crashReports": true})");
+        options = crash_client_options({dir / "settings.json", dir / "crashes", "production"});
+        options.dsn = parse_dsn("http://0123456789abcdef0123456789abcdef@127.0.0.1:1/5");
+        set_upload(default_upload());
+    }
+    void TearDown() override { set_upload(nullptr); }
 
-    EXPECT_EXIT(
-        {
-            bind_report_client(main_report_hub(), start_report_client(options));
-            ::raise(SIGSEGV);
-        },
-        ::testing::KilledBySignal(SIGSEGV), "");
-    set_reporter_program("/proc/self/exe");
+    // Forks a child that binds a client, runs `before` and dies of SIGSEGV;
+    // gives the crash files it left.
+    std::vector<fs::path> crash_in_child(const std::function<void()>& before = [] {}) {
+        EXPECT_EXIT(
+            {
+                before();
+                bind_report_client(main_report_hub(), start_report_client(options));
+                ::raise(SIGSEGV);
+            },
+            ::testing::KilledBySignal(SIGSEGV), "");
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir / "crashes")) files.push_back(entry.path());
+        return files;
+    }
+};
 
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+TEST_F(FaultToUpload, CrashFileWrittenThenUploadedToLoopback) {
+    std::vector<fs::path> files = crash_in_child();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".crash");
 
@@ -249,21 +458,116 @@ TEST(FaultToUpload, CrashFileWrittenThenUploadedToLoopback) {
     });
     options.dsn = parse_dsn("http://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(server.port()) + "/5");
     options.before_send = [](Event e) -> std::optional<Event> { return e; };
-    net::ClientOptions net_options;
-    net_options.http_hosts = {"127.0.0.1"};
-    set_upload(http_upload(std::make_shared<net::CurlClient>(net_options)));
-    EXPECT_EQ(upload_crash_files(options, dir), 1u);
-    set_upload(nullptr);
+    // Plain http, allowed to this machine only; a proxy in the environment
+    // is not asked for it.
+    ScopedEnv proxy{{"http_proxy", "http://127.0.0.1:9"}, {"HTTP_PROXY", std::nullopt}};
+    options.http_proxy = "http://127.0.0.1:9";
+    EXPECT_EQ(upload_crash_files(options, dir / "crashes"), 1u);
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/api/5/envelope/");
     EXPECT_NE(requests[0].headers["x-sentry-auth"].find("sentry_key=0123456789abcdef0123456789abcdef"), std::string::npos);
-    EXPECT_NE(requests[0].body.find(R"("type":"SIGSEGV")"), std::string::npos);
-    EXPECT_NE(requests[0].body.find(R"("release":"purrlocke@0.1.0")"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(dir));
-    fs::remove_all(dir);
+    const json::Value event = envelope_event(requests[0].body);
+    EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGSEGV");
+    EXPECT_FALSE(event["exception"]["values"][0]["stacktrace"]["frames"].empty());
+    EXPECT_EQ(event["release"], "purrlocke@0.1.0");
+    EXPECT_TRUE(fs::is_empty(dir / "crashes"));
+}
+
+TEST_F(FaultToUpload, ModulesUnderTheHomeFolderNameNeitherItNorTheUser) {
+    // A home folder that is not under /home, holding a module the crashing
+    // process has loaded, as GTK modules in ~/.local are.
+    const std::string user = "wrenfeather";
+    const fs::path home = dir / user;
+    const fs::path module = home / ".local" / "lib" / user / "libpurrprobe.so";
+    fs::create_directories(module.parent_path());
+    fs::copy_file(PROBE_MODULE, module);
+    ScopedEnv who{{"HOME", home.string()}, {"USER", user}, {"LOGNAME", user}};
+
+    std::vector<fs::path> files = crash_in_child([&] {
+        if (::dlopen(module.c_str(), RTLD_NOW) == nullptr) std::abort();
+    });
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_NE(testing_support::read_all(files[0]).find(module.string()), std::string::npos)
+        << "the crash file lists the module";
+
+    testing_support::HttpServer server([](const testing_support::HttpServerRequest&) {
+        return testing_support::HttpServerReply{};
+    });
+    options.dsn = parse_dsn("http://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(server.port()) + "/5");
+    CRASH_CONSENT = true;  // the program's own filter, as the main process runs it
+    EXPECT_EQ(upload_crash_files(options, dir / "crashes"), 1u);
+    CRASH_CONSENT = false;
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    EXPECT_EQ(body.find(home.string()), std::string::npos) << body;
+    EXPECT_EQ(body.find(user), std::string::npos) << body;
+    EXPECT_NE(body.find("~/.local/lib/<user>/libpurrprobe.so"), std::string::npos) << body;
+}
+
+// Uploads through a proxy on this machine, named the way libcurl and the
+// client's options read the environment. The proxy refuses every tunnel,
+// so nothing is delivered: the test looks at what reached the proxy.
+TEST(UploadProxy, TheEnvironmentsProxyCarriesTheReport) {
+    testing_support::HttpServer proxy([](const testing_support::HttpServerRequest&) {
+        testing_support::HttpServerReply reply;
+        reply.status = 403;
+        return reply;
+    });
+    const std::string proxy_url = proxy.url("");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::optional<std::string>>> env;
+        bool through_proxy;
+    };
+    const Case cases[] = {
+        {"https_proxy", {{"https_proxy", proxy_url}}, true},
+        {"HTTPS_PROXY", {{"HTTPS_PROXY", proxy_url}}, true},
+        {"http_proxy only", {{"http_proxy", proxy_url}}, true},
+        {"no_proxy names the host", {{"https_proxy", proxy_url}, {"no_proxy", "127.0.0.2"}}, false},
+        {"no proxy", {}, false},
+    };
+    set_upload(default_upload());
+    testing_support::TempDir dir;
+    write_settings(dir / "settings.json", R"({"crashReports": true})");
+    for (const Case& c : cases) {
+        ScopedEnv clear{{"http_proxy", std::nullopt}, {"HTTP_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
+                        {"HTTPS_PROXY", std::nullopt}, {"no_proxy", std::nullopt}, {"NO_PROXY", std::nullopt},
+                        {"all_proxy", std::nullopt}, {"ALL_PROXY", std::nullopt}};
+        ScopedEnv set(c.env);
+        const std::size_t before = proxy.request_count();
+        ClientOptions options = crash_client_options({dir / "settings.json", dir / "crashes", "production"});
+        // Another loopback address: a real endpoint name, refused at once
+        // when it is reached straight.
+        options.dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@127.0.0.2:9/5");
+        options.before_send = [](Event e) -> std::optional<Event> { return e; };
+        write_settings(dir / "crashes" / "1-1.crash", "signal 11\n");
+        EXPECT_EQ(upload_crash_files(options, dir / "crashes"), 0u) << c.name;
+        const auto requests = proxy.requests();
+        if (c.through_proxy) {
+            ASSERT_EQ(requests.size(), before + 1) << c.name;
+            EXPECT_EQ(requests.back().method, "CONNECT") << c.name;
+            EXPECT_EQ(requests.back().target, "127.0.0.2:9") << c.name;
+        } else {
+            EXPECT_EQ(requests.size(), before) << c.name;
+        }
+        EXPECT_TRUE(fs::exists(dir / "crashes" / "1-1.crash")) << "kept for a later try";
+    }
+    set_upload(nullptr);
+}
+
+TEST(UploadRule, PlainHttpOnlyToThisMachine) {
+    const Upload upload = default_upload();
+    UploadRequest request;
+    request.url = "http://reports.example.org/api/5/envelope/";
+    request.body = "x";
+    request.proxy = "";
+    auto sent = upload(request);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_NE(sent.error().message.find("only https"), std::string::npos) << sent.error().message;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace crash {
@@ -106,6 +108,69 @@ TEST_F(BeforeSend, KeptEventsAreScrubbedAndLoseMachineAndUser) {
     const std::string text = json::write_compact(event_json(*kept));
     EXPECT_EQ(text.find("server_name"), std::string::npos);
     EXPECT_EQ(text.find("\"user\""), std::string::npos);
+    EXPECT_EQ(text.find("kim"), std::string::npos);
+}
+
+TEST(ScrubIdentity, HomeFolderAndUserNameWhereverTheyStand) {
+    const Identity who{{"/srv/people/kim"}, {"kim", "root"}};
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"/srv/people/kim/.local/lib/gtk-3.0/modules/libx.so", "~/.local/lib/gtk-3.0/modules/libx.so"},
+        {"/srv/people/kim", "~"},
+        {"'/srv/people/kim'", "'~'"},
+        {"/srv/people/kimberly/x", "/srv/people/kimberly/x"},   // another home
+        {"/media/kim/Disk/purrlocke", "/media/<user>/Disk/purrlocke"},
+        {"user kim, uid 1000", "user <user>, uid 1000"},
+        {"kimberly and akim stay", "kimberly and akim stay"},
+        {"kim.conf kim-x kim_y", "kim.conf kim-x kim_y"},     // parts of longer names
+        {"/root/core", "/<user>/core"},
+        {"/usr/lib/x86_64-linux-gnu/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scrub_identity(c.in, who), c.out) << c.in;
+    // Then the general pass: a /home path of another name, an address.
+    EXPECT_EQ(scrub_report_text("/srv/people/kim/a for lee@example.org in /home/lee", who),
+              "~/a for <email> in /home/<user>");
+}
+
+TEST(ScrubIdentity, TheProcessesOwnHomeAndNames) {
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", "/var/tmp/somebody/", 1);
+    const Identity who = current_identity();
+    EXPECT_NE(std::find(who.homes.begin(), who.homes.end(), "/var/tmp/somebody"), who.homes.end());
+    EXPECT_FALSE(who.names.empty());
+    ::setenv("HOME", "/", 1);
+    const Identity root_home = current_identity();
+    EXPECT_EQ(std::find(root_home.homes.begin(), root_home.homes.end(), "/"), root_home.homes.end()) << "matches everything";
+    if (old_home) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
+}
+
+TEST_F(BeforeSend, EveryTextOfTheEventIsScrubbed) {
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", "/opt/homes/tester", 1);
+    Event e = fatal_event();
+    e.debug_meta = {{"images", json::Value::array({{{"code_file", "/opt/homes/tester/.local/lib/libgtkmod.so"},
+                                                     {"image_addr", "0x7f00"}},
+                                                    {{"code_file", "/home/kim/bin/purrlocke"}}})}};
+    e.contexts = {{"app", {{"cwd", "/opt/homes/tester/Pictures"}}}};
+    e.extra["location"] = "/home/kim/src/purrlocke/x.cpp:42";
+    (*e.exception[0].frames)[0].function = "open /opt/homes/tester/a";
+    auto kept = crash_before_send(e);
+    if (old_home) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->debug_meta["images"][0]["code_file"], "~/.local/lib/libgtkmod.so");
+    EXPECT_EQ(kept->debug_meta["images"][0]["image_addr"], "0x7f00");
+    EXPECT_EQ(kept->debug_meta["images"][1]["code_file"], "/home/<user>/bin/purrlocke");
+    EXPECT_EQ(kept->contexts["app"]["cwd"], "~/Pictures");
+    EXPECT_EQ(kept->extra.at("location"), "/home/<user>/src/purrlocke/x.cpp:42");
+    EXPECT_EQ((*kept->exception[0].frames)[0].function, "open ~/a");
+    const std::string text = json::write_compact(event_json(*kept));
+    EXPECT_EQ(text.find("/opt/homes/tester"), std::string::npos);
     EXPECT_EQ(text.find("kim"), std::string::npos);
 }
 

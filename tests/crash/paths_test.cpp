@@ -6,6 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "crash/crash_root.h"
+
 namespace crash {
 namespace {
 
@@ -19,12 +21,12 @@ TEST(CrashPaths, EnvironmentFromTheIdentifier) {
 }
 
 TEST(CrashPaths, FilledOnceUnderTheIdentifier) {
-    init_crash_paths("/r", "com.brackenwolde.purrlocke", "/l");
+    testing::init_test_crash_paths();
     init_crash_paths("/other", "x.y", "/other");
     const CrashPaths* paths = crash_paths();
     ASSERT_NE(paths, nullptr);
-    EXPECT_EQ(paths->settings_path, fs::path("/r/com.brackenwolde.purrlocke/settings.json"));
-    EXPECT_EQ(paths->crashes_dir, fs::path("/l/com.brackenwolde.purrlocke/crashes"));
+    EXPECT_EQ(paths->settings_path, testing::crash_root() / "roaming/com.brackenwolde.purrlocke/settings.json");
+    EXPECT_EQ(paths->crashes_dir, testing::crash_root() / "local/com.brackenwolde.purrlocke/crashes");
     EXPECT_EQ(paths->environment, "production");
 }
 
@@ -54,6 +56,30 @@ TEST(CrashConsent, WithheldOnlyByAWellFormedFalse) {
         {"\f{\"crashReports\":false}", true},
     };
     for (const Case& c : cases) EXPECT_EQ(crash_consent_in(c.text), c.consent) << c.text;
+}
+
+TEST(SavedConsent, YesOnlyFromAReadableFileThatSaysSo) {
+    struct Case {
+        const char* text;
+        SavedConsent said;
+    };
+    const Case cases[] = {
+        {R"({"crashReports": true})", SavedConsent::Yes},
+        {R"({"theme": "dark"})", SavedConsent::Yes},
+        {R"({"crashReports": false})", SavedConsent::No},
+        {R"({"crashReports": "true"})", SavedConsent::Unknown},
+        {R"({"crashReports": true, "crashReports": true})", SavedConsent::Unknown},
+        {R"({"crashReports": true} x)", SavedConsent::Unknown},
+        {"", SavedConsent::Unknown},
+        {"[true]", SavedConsent::Unknown},
+        {"\xEF\xBB\xBF{\"crashReports\":true}", SavedConsent::Unknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(saved_consent_in(c.text), c.said) << c.text;
+    const fs::path dir = fs::temp_directory_path() / ("saved-consent-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    EXPECT_EQ(read_saved_consent(dir / "settings.json"), SavedConsent::Unknown);
+    EXPECT_EQ(read_saved_consent(dir), SavedConsent::Unknown);
+    fs::remove_all(dir);
 }
 
 TEST(CrashConsent, MissingOrUnreadableFileIsConsent) {

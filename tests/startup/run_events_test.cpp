@@ -165,8 +165,8 @@ TEST_F(RunEventsTest, TheFinalExitInstallsAWaitingUpdate) {
     fs::create_directories(program.parent_path());
     auto env = std::make_shared<update::UpdateEnvironment>();
     std::vector<std::string> installed;
-    env->put_in_place = [&](const update::Bundle&, const fs::path& p) -> update::UpdaterResult<std::monostate> {
-        installed.push_back(p.string());
+    env->put_in_place = [&](const update::Bundle&, std::string_view bytes) -> update::UpdaterResult<std::monostate> {
+        installed.push_back(std::string(bytes));
         return std::monostate{};
     };
     unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
@@ -192,7 +192,7 @@ TEST_F(RunEventsTest, TheFinalExitInstallsAWaitingUpdate) {
         if (type == update::BundleType::Deb) {
             EXPECT_TRUE(installed.empty());
         } else {
-            EXPECT_EQ(installed, std::vector<std::string>{package.string()});
+            EXPECT_EQ(installed, std::vector<std::string>{"v9"});
             EXPECT_FALSE(updates->pending);
         }
     }

@@ -195,6 +195,65 @@ TEST_F(CheckTest, CheckCommandAnswersNullAlsoWhenNothingStarts) {
     EXPECT_TRUE(statuses().empty());
 }
 
+TEST_F(CheckTest, APackageManagersCopyIsToldWhatIsOutAndDownloadsNothing) {
+    for (BundleType type : {BundleType::Deb, BundleType::Rpm}) {
+        shell->clear_records();
+        env->bundle.type = type;
+        env->config.targets.clear();  // the copy's own: linux-<arch>-deb or -rpm
+        const std::string target = bundle_targets(type, machine_arch()).front();
+        net->serve_body(feed_url, testing::feed("0.2.0", target, package_url,
+                                                sign_package(keys.secret, "0.2.0", "pkg"), R"("New hats.")"));
+        net->serve_body(package_url, "pkg");
+        EXPECT_EQ(json::write_compact(update_status_value(starting_update_status(*env))), R"({"state":"idle"})");
+        start_update_check(*shell);
+        EXPECT_EQ(statuses(), (std::vector<std::string>{
+                                  R"({"state":"checking"})",
+                                  R"({"state":"available","version":"0.2.0","notes":"New hats."})",
+                              }));
+        EXPECT_EQ(net->asked().count(package_url), 0u) << "nothing downloaded";
+        EXPECT_FALSE(fs::exists(shell->folders().local_data / "update"));
+        EXPECT_FALSE(updates->pending);
+        EXPECT_GT(updates->last_check.load(), 0u);
+        EXPECT_FALSE(updates->checking.load());
+        // Nothing waits, so nothing can be installed.
+        commands::CommandContext context{*shell, "update_install", "manager", {}};
+        auto answer = commands::update_cmd::update_install(context);
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().message, "No update is waiting.");
+    }
+}
+
+TEST_F(CheckTest, CopiesThatDoNotUpdateThemselvesNeverCheck) {
+    struct Case {
+        BundleType type;
+        std::string pubkey;
+        std::string status;
+    };
+    const Case cases[] = {
+        {BundleType::Flatpak, keys.public_key, R"({"state":"external","source":"flatpak"})"},
+        {BundleType::Snap, keys.public_key, R"({"state":"external","source":"snap"})"},
+        {BundleType::Unknown, "", R"({"state":"disabled"})"},
+        {BundleType::AppImage, "", R"({"state":"disabled"})"},
+        {BundleType::Deb, "", R"({"state":"disabled"})"},
+        {BundleType::Unknown, "bm90IGEga2V5", R"({"state":"disabled"})"},  // Base64, but no key
+    };
+    publish("0.2.0", "pkg");
+    for (const Case& c : cases) {
+        shell->clear_records();
+        env->bundle.type = c.type;
+        env->config.pubkey = c.pubkey;
+        start_updates(*shell);
+        EXPECT_EQ(json::write_compact(update_status_value(current_update_status(*updates))), c.status);
+        // Neither a periodic nor an asked-for check runs: the status stays,
+        // never the signature sentence.
+        commands::CommandContext context{*shell, "update_check", "manager", {}};
+        ASSERT_TRUE(commands::update_cmd::update_check(context).ok());
+        EXPECT_EQ(statuses(), std::vector<std::string>{c.status});
+        EXPECT_TRUE(net->asked().empty());
+        EXPECT_FALSE(updates->checking.load());
+    }
+}
+
 TEST(PeriodicCheck, DueAfterSixHoursWithAutoUpdateOn) {
     struct Case {
         std::uint64_t now, last;

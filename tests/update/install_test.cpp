@@ -196,71 +196,116 @@ TEST_F(InstallTest, AtExitPackageManagerCopiesAreLeftToIt) {
     }
 }
 
-TEST(InstallIntoBundle, PackageManagersRunWithTheAdministratorsConsent) {
-    struct Case {
-        BundleType type;
-        base::Result<int> status;
-        std::optional<FailureKind> failure;
-        std::vector<std::string> argv;
+TEST_F(InstallTest, TheVerifiedBytesAreTheInstalledBytes) {
+    // Another process of the user swaps the downloaded file after it was
+    // read and checked, right before the program is replaced.
+    wait_with("0.2.0", "new program", keys.secret);
+    const fs::path file = updates->pending->package_path;
+    updates->pending->details.before_exit = [file] {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "swapped program";
     };
-    const Case cases[] = {
-        {BundleType::Deb, 0, std::nullopt, {"pkexec", "dpkg", "-i", "/tmp/P.update"}},
-        {BundleType::Rpm, 0, std::nullopt, {"pkexec", "rpm", "-U", "/tmp/P.update"}},
-        {BundleType::Deb, 126, FailureKind::Elevation, {"pkexec", "dpkg", "-i", "/tmp/P.update"}},
-        {BundleType::Deb, 127, FailureKind::Elevation, {"pkexec", "dpkg", "-i", "/tmp/P.update"}},
-        {BundleType::Deb, 1, FailureKind::Io, {"pkexec", "dpkg", "-i", "/tmp/P.update"}},
-        {BundleType::Rpm, base::fail("pkexec could not start: No such file or directory"), FailureKind::Io,
-         {"pkexec", "rpm", "-U", "/tmp/P.update"}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> ran;
-        auto result = install_into_bundle({c.type, "/usr/bin/purrlocke"}, "/tmp/P.update",
-                                          [&](const std::vector<std::string>& argv) {
-                                              ran = argv;
-                                              return c.status;
-                                          });
-        EXPECT_EQ(ran, c.argv);
-        if (c.failure) {
-            ASSERT_FALSE(result.ok());
-            EXPECT_EQ(result.error().kind, *c.failure);
-        } else {
-            EXPECT_TRUE(result.ok());
-        }
-    }
-    auto elevation = install_into_bundle({BundleType::Deb, "/usr/bin/purrlocke"}, "/tmp/P.update",
-                                         [](const std::vector<std::string>&) { return base::Result<int>(126); });
-    EXPECT_EQ(update_error_message(elevation.error()), "Installing the update needs an administrator's password.");
+    ASSERT_TRUE(install_waiting_update(*shell).ok());
+    EXPECT_EQ(testing_support::read_all(program), "new program");
 }
 
-TEST(DetectBundle, AppImageDebRpmOrPlain) {
-    const fs::path root = fs::temp_directory_path() / ("bundle-" + std::to_string(::getpid()));
+TEST_F(InstallTest, PackageManagedCopiesAreNeverReplacedByTheProgram) {
+    // Even a correctly signed package that somehow waits is refused, and
+    // nothing is run with an administrator's rights.
+    for (BundleType type : {BundleType::Deb, BundleType::Rpm, BundleType::Flatpak, BundleType::Snap}) {
+        shell->clear_records();
+        log.clear();
+        env->bundle.type = type;
+        wait_with("0.2.0", "new program", keys.secret);
+        auto result = install_waiting_update(*shell);
+        ASSERT_FALSE(result.ok()) << bundle_name(type);
+        EXPECT_EQ(result.error().message.rfind("The update didn't work: ", 0), 0u) << result.error().message;
+        EXPECT_EQ(testing_support::read_all(program), "old program") << bundle_name(type);
+        EXPECT_EQ(std::find(log.begin(), log.end(), "restart"), log.end());
+        EXPECT_FALSE(install_into_bundle({type, program}, "new program").ok());
+    }
+}
+
+TEST_F(InstallTest, AnAppImageOfAnotherProgramIsUntouchedAfterAnInstall) {
+    // This plain copy was started from a terminal that is itself an
+    // AppImage: both variables are inherited, neither is ours.
+    const fs::path other = shell->folders().local_data / "Apps" / "Terminal.AppImage";
+    fs::create_directories(other.parent_path());
+    std::ofstream(other) << "someone else's program";
+    BundleProbe probe;
+    probe.appimage_env = other.string();
+    probe.appdir_env = "/tmp/.mount_TermXYZ";
+    probe.program = program;
+    probe.flatpak_info = shell->folders().local_data / "no-flatpak-info";
+    env->bundle = detect_bundle(probe);
+    EXPECT_EQ(env->bundle.type, BundleType::Unknown);
+    wait_with("0.2.0", "new program", keys.secret);
+    ASSERT_TRUE(install_waiting_update(*shell).ok());
+    EXPECT_EQ(testing_support::read_all(other), "someone else's program");
+    EXPECT_EQ(testing_support::read_all(program), "new program");
+}
+
+TEST(DetectBundle, WhatTheRunningCopyIs) {
+    testing_support::TempDir root;
     fs::create_directories(root / "dpkg");
     fs::create_directories(root / "rpm");
     std::ofstream(root / "dpkg" / "purrlocke.list") << "/usr\n/usr/bin\n/usr/bin/purrlocke\n";
+    const fs::path image = root.write("Apps/Purrlocke.AppImage", "image");
+    fs::create_symlink(image, root / "Apps" / "Link.AppImage");
+    fs::create_directories(root / "Apps" / "Folder.AppImage");
+    const fs::path locked = root.write("Locked/Purrlocke.AppImage", "image");
+    const fs::path flatpak_info = root.write("flatpak-info", "[Application]\nname=com.brackenwolde.purrlocke\n");
+    const std::string mount = "/tmp/.mount_Purrl1";
+    const std::string inside = mount + "/usr/bin/purrlocke";
     struct Case {
-        std::optional<std::string> appimage;
+        const char* name;
+        std::optional<std::string> appimage, appdir, snap;
         fs::path program;
-        bool rpm_db;
+        bool rpm_db = false;
+        bool flatpak = false;
         BundleType type;
         fs::path replaced;
     };
     const Case cases[] = {
-        {"/home/u/Apps/Purrlocke.AppImage", "/tmp/.mount_x/usr/bin/purrlocke", true, BundleType::AppImage,
-         "/home/u/Apps/Purrlocke.AppImage"},
-        {std::nullopt, "/usr/bin/purrlocke", true, BundleType::Deb, "/usr/bin/purrlocke"},
-        {std::nullopt, "/usr/lib/purrlocke/purrlocke", true, BundleType::Rpm, "/usr/lib/purrlocke/purrlocke"},
-        {std::nullopt, "/usr/lib/purrlocke/purrlocke", false, BundleType::Unknown, "/usr/lib/purrlocke/purrlocke"},
-        {std::nullopt, "/usr/local/bin/purrlocke", true, BundleType::Unknown, "/usr/local/bin/purrlocke"},
-        {std::nullopt, "/home/u/bin/purrlocke", true, BundleType::Unknown, "/home/u/bin/purrlocke"},
-        {"relative.AppImage", "/home/u/bin/purrlocke", false, BundleType::Unknown, "/home/u/bin/purrlocke"},
+        {"own AppImage", image.string(), mount, {}, inside, false, false, BundleType::AppImage, image},
+        {"AppImage without APPDIR", image.string(), {}, {}, inside, false, false, BundleType::Unknown, inside},
+        {"started from another AppImage", image.string(), mount, {}, "/home/u/bin/purrlocke", false, false,
+         BundleType::Unknown, "/home/u/bin/purrlocke"},
+        {"APPDIR only a prefix", image.string(), mount, {}, mount + "-other/usr/bin/purrlocke", false, false,
+         BundleType::Unknown, mount + "-other/usr/bin/purrlocke"},
+        {"AppImage is a link", (root / "Apps" / "Link.AppImage").string(), mount, {}, inside, false, false,
+         BundleType::Unknown, inside},
+        {"AppImage is a folder", (root / "Apps" / "Folder.AppImage").string(), mount, {}, inside, false, false,
+         BundleType::Unknown, inside},
+        {"AppImage missing", (root / "Apps" / "Gone.AppImage").string(), mount, {}, inside, false, false,
+         BundleType::Unknown, inside},
+        {"relative AppImage", "Purrlocke.AppImage", mount, {}, inside, false, false, BundleType::Unknown, inside},
+        {"deb", {}, {}, {}, "/usr/bin/purrlocke", true, false, BundleType::Deb, "/usr/bin/purrlocke"},
+        {"rpm", {}, {}, {}, "/usr/lib/purrlocke/purrlocke", true, false, BundleType::Rpm, "/usr/lib/purrlocke/purrlocke"},
+        {"plain in /usr", {}, {}, {}, "/usr/lib/purrlocke/purrlocke", false, false, BundleType::Unknown,
+         "/usr/lib/purrlocke/purrlocke"},
+        {"plain in /usr/local", {}, {}, {}, "/usr/local/bin/purrlocke", true, false, BundleType::Unknown,
+         "/usr/local/bin/purrlocke"},
+        {"flatpak", {}, {}, {}, "/app/bin/purrlocke", false, true, BundleType::Flatpak, "/app/bin/purrlocke"},
+        {"snap", {}, {}, "/snap/purrlocke/12", "/snap/purrlocke/12/usr/bin/purrlocke", false, false, BundleType::Snap,
+         "/snap/purrlocke/12/usr/bin/purrlocke"},
+        {"started from a snap", {}, {}, "/snap/terminal/3", "/home/u/bin/purrlocke", false, false, BundleType::Unknown,
+         "/home/u/bin/purrlocke"},
     };
     for (const Case& c : cases) {
-        BundleProbe probe{c.appimage, c.program, root / "dpkg", c.rpm_db ? root / "rpm" : root / "no-rpm"};
+        BundleProbe probe{c.appimage, c.appdir, c.snap, c.program, root / "dpkg", c.rpm_db ? root / "rpm" : root / "no-rpm",
+                          c.flatpak ? flatpak_info : root / "no-flatpak-info"};
         Bundle bundle = detect_bundle(probe);
-        EXPECT_EQ(bundle.type, c.type) << c.program;
-        EXPECT_EQ(bundle.program, c.replaced) << c.program;
+        EXPECT_EQ(bundle.type, c.type) << c.name;
+        EXPECT_EQ(bundle.program, c.replaced) << c.name;
     }
-    fs::remove_all(root);
+    // An AppImage this user cannot replace is not ours to update (root may
+    // write anywhere, so this case only holds for other users).
+    fs::permissions(locked.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        BundleProbe probe{locked.string(), mount, {}, inside, root / "dpkg", root / "no-rpm", root / "no-flatpak-info"};
+        EXPECT_EQ(detect_bundle(probe).type, BundleType::Unknown);
+    }
+    fs::permissions(locked.parent_path(), fs::perms::owner_all);
     EXPECT_EQ(bundle_targets(BundleType::AppImage, "x86_64"), std::vector<std::string>{"linux-x86_64-appimage"});
     EXPECT_EQ(bundle_targets(BundleType::Unknown, "aarch64"), std::vector<std::string>{"linux-aarch64"});
 }

@@ -7,7 +7,10 @@
 #include "net/http.h"
 #include "shell/memory_shell.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "update/bundle.h"
 #include "update/fixture.h"
+#include "update/install.h"
 #include "update/transport.h"
 #include "update/update.h"
 
@@ -114,6 +117,89 @@ TEST_F(LoopbackTest, OlderReleaseIsUpToDate) {
     start_update_check(*shell);
     EXPECT_EQ(statuses().back().rfind(R"({"state":"upToDate","checkedAt":)", 0), 0u);
     EXPECT_EQ(server->request_count(), 1u);
+}
+
+// The whole road of a copy that replaces itself: the release comes from the
+// server, and what is installed is exactly what was checked, even when the
+// downloaded file is swapped between the check and the install.
+TEST_F(LoopbackTest, TheCheckedBytesReplaceTheProgramEvenIfTheFileIsSwapped) {
+    const fs::path program = shell->folders().local_data / "bin" / "purrlocke";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "old program";
+    env->bundle = {BundleType::Unknown, program};
+    std::vector<std::string> log;
+    env->save_instances = [&log] { log.push_back("save"); };
+    env->restart = [&log] { log.push_back("restart"); };
+    start_update_check(*shell);
+    ASSERT_EQ(statuses().back(), R"({"state":"ready","version":"0.3.0","notes":"Notes"})");
+    const fs::path file = updates->pending->package_path;
+    updates->pending->details.before_exit = [file] {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "swapped program";
+    };
+    ASSERT_TRUE(install_waiting_update(*shell).ok());
+    EXPECT_EQ(testing_support::read_all(program), package);
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "restart"}));
+}
+
+// A plain copy started from another program's AppImage inherits $APPIMAGE
+// and $APPDIR: the update replaces this copy, never that file.
+TEST_F(LoopbackTest, AnotherProgramsAppImageIsLeftAlone) {
+    testing_support::TempDir root;
+    const fs::path other = root.write("Apps/Terminal.AppImage", "someone else's program");
+    const fs::path program = root.write("bin/purrlocke", "old program");
+    BundleProbe probe;
+    probe.appimage_env = other.string();
+    probe.appdir_env = "/tmp/.mount_Termin";
+    probe.program = program;
+    probe.flatpak_info = root / "no-flatpak-info";
+    env->bundle = detect_bundle(probe);
+    env->restart = [] {};
+    start_update_check(*shell);
+    ASSERT_EQ(statuses().back(), R"({"state":"ready","version":"0.3.0","notes":"Notes"})");
+    ASSERT_TRUE(install_waiting_update(*shell).ok());
+    EXPECT_EQ(testing_support::read_all(other), "someone else's program");
+    EXPECT_EQ(testing_support::read_all(program), package);
+}
+
+// A deb or rpm copy asks the server what is out and says so; the package
+// itself is never fetched.
+TEST_F(LoopbackTest, APackageManagersCopyIsToldAndFetchesNothing) {
+    env->bundle = {BundleType::Deb, "/usr/bin/purrlocke"};
+    start_update_check(*shell);
+    EXPECT_EQ(statuses(), (std::vector<std::string>{
+                              R"({"state":"checking"})",
+                              R"({"state":"available","version":"0.3.0","notes":"Notes"})",
+                          }));
+    auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/latest.json");
+    EXPECT_FALSE(updates->pending);
+}
+
+// A build without an update key, a Flatpak and a Snap copy ask the server
+// nothing, at start or when asked; the status says why, never a signature
+// error.
+TEST_F(LoopbackTest, CopiesThatDoNotUpdateThemselvesAskTheServerNothing) {
+    struct Case {
+        BundleType type;
+        std::string pubkey;
+        std::string status;
+    };
+    const Case cases[] = {
+        {BundleType::Unknown, "", R"({"state":"disabled"})"},
+        {BundleType::Flatpak, keys.public_key, R"({"state":"external","source":"flatpak"})"},
+        {BundleType::Snap, keys.public_key, R"({"state":"external","source":"snap"})"},
+    };
+    for (const Case& c : cases) {
+        shell->clear_records();
+        env->bundle.type = c.type;
+        env->config.pubkey = c.pubkey;
+        start_updates(*shell);
+        start_update_check(*shell);
+        check_and_download_update(*shell);
+        EXPECT_EQ(statuses(), std::vector<std::string>{c.status});
+        EXPECT_EQ(server->request_count(), 0u);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ TEST(UpdateStatusJson, EveryStateWritesItsKeysInOrder) {
         {status::Installing{"2.0.0"}, R"({"state":"installing","version":"2.0.0"})"},
         {status::Failed{"No way.", 18446744073709551615ull},
          R"({"state":"failed","error":"No way.","checkedAt":18446744073709551615})"},
+        {status::Available{"2.0.0", std::nullopt}, R"({"state":"available","version":"2.0.0","notes":null})"},
+        {status::Available{"2.0.0", "Hats."}, R"({"state":"available","version":"2.0.0","notes":"Hats."})"},
+        {status::External{"flatpak"}, R"({"state":"external","source":"flatpak"})"},
+        {status::Disabled{}, R"({"state":"disabled"})"},
     };
     for (const Case& c : cases) EXPECT_EQ(update_status_json(c.status), c.json);
 }

@@ -222,6 +222,10 @@ describe('the About page', () => {
     ['installing', { state: 'installing', version: '0.2.0' }, 'Installing Purrlocke 0.2.0…'],
     ['failed', { state: 'failed', error: 'The update server could not be reached.', checkedAt: 1 }, 'The update server could not be reached. Try again'],
     ['unknown', { state: 'sideways' }, 'Check for Updates'],
+    ['package-manager', { state: 'available', version: '0.2.0', notes: null }, "Purrlocke 0.2.0 is available. Update it with your system's package manager. Check again"],
+    ['flatpak', { state: 'external', source: 'flatpak' }, 'Purrlocke gets its updates from Flatpak, where you installed it.'],
+    ['snap', { state: 'external', source: 'snap' }, 'Purrlocke gets its updates from Snap, where you installed it.'],
+    ['no-key', { state: 'disabled' }, "This build of Purrlocke doesn't update itself."],
   ];
   it.each(states)('shows the update state %s', async (name, update, line) => {
     for (const theme of ['light', 'dark'] as const) {
@@ -237,6 +241,18 @@ describe('the About page', () => {
       else expect(await notes.count()).toBe(0);
       await context.close();
     }
+  });
+
+  it('a build without an update key shows one plain sentence and no update item', async () => {
+    const snap = snapshot({ tab: 'about', update: { state: 'disabled' } });
+    const { context, page } = await openSettings(snap);
+    await settle(page);
+    expect(await page.locator('.about__update').textContent()).toBe("This build of Purrlocke doesn't update itself.");
+    expect(await page.locator('.about__update button').count()).toBe(0);
+    // The status bar: no update item between the spacer and the other chips.
+    expect(await page.locator('.statusbar').textContent()).not.toMatch(/update/i);
+    expect(await page.locator('body').textContent()).not.toMatch(/signature/i);
+    await context.close();
   });
 
   it('checks for updates, and toasts a failed install', async () => {

@@ -98,6 +98,9 @@ export type UpdateStatus =
   | { state: 'ready'; version: string; notes: string }
   | { state: 'installing'; version: string }
   | { state: 'failed'; error: string; checkedAt: number }
+  | { state: 'available'; version: string; notes: string | null }
+  | { state: 'external'; source: string }
+  | { state: 'disabled' }
   | { state: string; [key: string]: unknown };
 
 export interface ImportConflict {

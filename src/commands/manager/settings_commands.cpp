@@ -9,6 +9,8 @@
 #include "events/services.h"
 #include "hotkey/hotkey.h"
 #include "library/text.h"
+#include "persist/settings_file.h"
+#include "persist/store.h"
 #include "platform/capture_exclusion.h"
 #include "power/power_saver.h"
 #include "protocol/pet_message.h"
@@ -43,9 +45,14 @@ void push_hats_to_pets(shell::Shell& shell, bool /*quest*/) {
         windows::push_hat_to_pet_windows(app, instance.pet_key);
 }
 // Consent given (reporting starts when there is an endpoint) or withdrawn.
-void set_crash_reporting(shell::Shell&, bool on) {
+// The reporter process reads consent from settings.json once its client is
+// closed, so the new settings are on disk before that.
+void set_crash_reporting(state::AppState& state, bool on) {
     if (!on) {
-        crash::stop_crash_reporting();
+        crash::stop_crash_reporting([&state] {
+            persist::save_current_settings(state);
+            persist::wait_for_saver();
+        });
     } else if (crash::crash_dsn()) {
         crash::init_crash_reporting();
     }
@@ -106,6 +113,9 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
                     const settings::Settings& next) {
     if (!previous || previous->theme != next.theme) set_app_theme(shell, next.theme);
     if (!previous) {
+        // Crash reports follow the settings set-up ended with (a restored
+        // backup, the former folder's), not the file read before it.
+        crash::follow_crash_consent(next.crash_reports);
         state.sysmon_enabled.store(next.sysmon.enabled);
         wake_sysmon(shell);
         send_settings_to_pets(state, next);
@@ -122,7 +132,7 @@ void apply_settings(shell::Shell& shell, state::AppState& state, const settings:
     if (old.capture_hotkey != next.capture_hotkey)
         hotkey::register_hotkey(shell, hotkey::HotkeySlot::Capture, next.capture_hotkey);
     if (old.energy_saver != next.energy_saver) power::check_power_saver(shell, state);
-    if (old.crash_reports != next.crash_reports) set_crash_reporting(shell, next.crash_reports);
+    if (old.crash_reports != next.crash_reports) set_crash_reporting(state, next.crash_reports);
     if (old.care != next.care) publish_care_book(shell);
     if (old.hide_from_capture != next.hide_from_capture) set_capture_protection(shell, next.hide_from_capture);
     if (old.hide_in_full_screen && !next.hide_in_full_screen) {

@@ -17,6 +17,9 @@ function Link({ target, children }: { target: string; children: string }) {
   );
 }
 
+// Where copies that don't update themselves get their updates.
+const updateSources: Record<string, string> = { flatpak: 'Flatpak', snap: 'Snap' };
+
 export function UpdateStatusLine() {
   const update = useApp((s) => s.update) as { state: string; [key: string]: unknown };
   const text = (key: string) => String(update[key] ?? '');
@@ -64,6 +67,30 @@ export function UpdateStatusLine() {
           </button>
         </p>
       );
+    case 'available':
+      return (
+        <>
+          <p class="about__update">
+            {`Purrlocke ${text('version')} is available. Update it with your system's package manager.`}{' '}
+            <button type="button" class="ase-link" onClick={check}>
+              Check again
+            </button>
+          </p>
+          {text('notes') !== '' && <p class="ase-note about__notes">{text('notes')}</p>}
+        </>
+      );
+    case 'external': {
+      const source = updateSources[text('source')];
+      return (
+        <p class="about__update">
+          {source
+            ? `Purrlocke gets its updates from ${source}, where you installed it.`
+            : 'Purrlocke gets its updates from where you installed it.'}
+        </p>
+      );
+    }
+    case 'disabled':
+      return <p class="about__update">This build of Purrlocke doesn't update itself.</p>;
   }
   return (
     <p class="about__update">

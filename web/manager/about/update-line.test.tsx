@@ -46,6 +46,15 @@ describe('About page update line', () => {
     [{ state: 'failed', error: 'No server.', checkedAt: 987654 }, 'No server. Try again', [{ cls: 'ase-link', text: 'Try again' }]],
     [{ state: 'idle' }, 'Check for Updates', [{ cls: 'ase-btn', text: 'Check for Updates' }]],
     [{ state: 'someday' }, 'Check for Updates', [{ cls: 'ase-btn', text: 'Check for Updates' }]],
+    [
+      { state: 'available', version: '1.2.0', notes: null },
+      "Purrlocke 1.2.0 is available. Update it with your system's package manager. Check again",
+      [{ cls: 'ase-link', text: 'Check again' }],
+    ],
+    [{ state: 'external', source: 'flatpak' }, 'Purrlocke gets its updates from Flatpak, where you installed it.', []],
+    [{ state: 'external', source: 'snap' }, 'Purrlocke gets its updates from Snap, where you installed it.', []],
+    [{ state: 'external', source: 'elsewhere' }, 'Purrlocke gets its updates from where you installed it.', []],
+    [{ state: 'disabled' }, "This build of Purrlocke doesn't update itself.", []],
   ])('%j', (update, text, expected) => {
     show('line', update);
     const shown = paragraphs();
@@ -63,10 +72,22 @@ describe('About page update line', () => {
     expect(root.querySelector('.about__notes')).toBeNull();
   });
 
+  it('notes of an available release show below it', () => {
+    show('line', { state: 'available', version: '2.0.0', notes: 'New hats.' });
+    expect(root.querySelector('p.about__notes')!.textContent).toBe('New hats.');
+  });
+
+  it('a build without updates says so once and never shows a signature error', () => {
+    show('line', { state: 'disabled' });
+    expect(root.textContent).not.toMatch(/signature/i);
+    expect(root.querySelectorAll('button')).toHaveLength(0);
+  });
+
   it.each([
     [{ state: 'idle' }, 'Check for Updates'],
     [{ state: 'upToDate', checkedAt: 1 }, 'Check again'],
     [{ state: 'failed', error: 'x', checkedAt: 1 }, 'Try again'],
+    [{ state: 'available', version: '1.2.0', notes: null }, 'Check again'],
   ])('%j asks for a check', (update, label) => {
     const bridge = show('line', update);
     act(() => Array.from(root.querySelectorAll('button')).find((b) => b.textContent === label)!.click());
@@ -103,7 +124,15 @@ describe('status bar update item', () => {
     expect(label.textContent).toBe('Installing update…');
   });
 
-  it.each([{ state: 'idle' }, { state: 'checking' }, { state: 'downloading', version: '1', percent: 5 }, { state: 'failed', error: 'x', checkedAt: 1 }])(
+  it.each([
+    { state: 'idle' },
+    { state: 'checking' },
+    { state: 'downloading', version: '1', percent: 5 },
+    { state: 'failed', error: 'x', checkedAt: 1 },
+    { state: 'available', version: '1.2.0', notes: null },
+    { state: 'external', source: 'snap' },
+    { state: 'disabled' },
+  ])(
     'shows nothing for %j',
     (update) => {
       show('chip', update);
