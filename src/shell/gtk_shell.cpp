@@ -1103,6 +1103,12 @@ void GtkShell::prepare_environment() {
     // the time. A smaller step collects sooner and keeps the heap near what
     // the pages hold.
     setenv("JSC_heapGrowthMaxIncrease", "0.5", 0);
+    // Software GL draws the pages' layers on as many helper threads as there
+    // are cores, and hands every frame to all of them: for windows the size
+    // of a pet that is more waking up than drawing (four threads woke some
+    // thirty times a second each for a pet changing frame five times). The
+    // compositor's own thread draws them at less cost.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
