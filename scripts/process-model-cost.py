@@ -66,6 +66,39 @@ read, stat_of, family, kind, pss_mb = (_pet_cost.read, _pet_cost.stat_of, _pet_c
                                        _pet_cost.pss_mb)
 
 
+# A stand-in notification area: owns the StatusNotifierWatcher name on the
+# session bus, so the program puts its icon there and does not open the
+# manager at start for want of a tray. Run by the system's Python, which
+# has GObject's bindings.
+WATCHER = r"""
+from gi.repository import Gio, GLib
+node = Gio.DBusNodeInfo.new_for_xml('''<node><interface name="org.kde.StatusNotifierWatcher">
+<method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/></interface></node>''')
+values = {"RegisteredStatusNotifierItems": GLib.Variant("as", []),
+          "IsStatusNotifierHostRegistered": GLib.Variant("b", True), "ProtocolVersion": GLib.Variant("i", 0)}
+def call(conn, sender, path, iface, method, params, invocation):
+    invocation.return_value(None)
+def prop(conn, sender, path, iface, name):
+    return values[name]
+def acquired(conn, name):
+    conn.register_object("/StatusNotifierWatcher", node.interfaces[0], call, prop, None)
+    print("ready", flush=True)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher", 0, None, acquired, None)
+GLib.MainLoop().run()
+"""
+
+
+def start_tray_host():
+    proc = subprocess.Popen(["/usr/bin/python3", "-c", WATCHER], stdout=subprocess.PIPE, text=True)
+    if proc.stdout.readline().strip() != "ready":
+        sys.exit("could not start the stand-in notification area")
+    return proc
+
+
 def xdotool_search(pattern):
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                          capture_output=True, text=True).stdout
@@ -209,6 +242,15 @@ def wait_for(predicate, limit, proc=None):
     return predicate()
 
 
+def anon_mb(pid):
+    """Anonymous memory (heap, script heap, decoded images): unlike the shared
+    libraries' part of PSS, not moved by other programs on the machine."""
+    for line in read(f"/proc/{pid}/smaps_rollup").splitlines():
+        if line.startswith("Pss_Anon:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def family_pss(root_pid):
     return sum(pss_mb(pid) for pid in family(root_pid))
 
@@ -227,6 +269,7 @@ def open_and_close_manager(program, env, proc, args):
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], capture_output=True, timeout=30)
     if not wait_for(lambda: not xdotool_search("^Purrlocke$"), 30, proc):
         return "the manager did not close on Ctrl+W"
+    subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
     return time.monotonic()
 
 
@@ -235,6 +278,8 @@ def run_once(args, program, model, n, phase, manager="never"):
     try:
         prepare_home(root, starters_of(program), n, phase, args.distinct, scale=args.scale)
         env = program_env(root, model)
+        # The pointer far from every pet: near one, a pet stops to look at it.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
         out = open(os.path.join(root, "out"), "w")
         proc = subprocess.Popen([program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
@@ -257,6 +302,7 @@ def run_once(args, program, model, n, phase, manager="never"):
             # swings with the engine's garbage collection, so one reading
             # at the end says more about timing than about cost.
             samples = {}
+            anon = {}
             totals_seen = []
             after_close = None
             start = time.monotonic()
@@ -266,6 +312,7 @@ def run_once(args, program, model, n, phase, manager="never"):
                 for pid in family(proc.pid):
                     mb = pss_mb(pid)
                     samples.setdefault(pid, []).append(mb)
+                    anon.setdefault(pid, []).append(anon_mb(pid))
                     total += mb
                 totals_seen.append(total)
                 if closed_at is not None and after_close is None and time.monotonic() >= closed_at + 30:
@@ -282,6 +329,7 @@ def run_once(args, program, model, n, phase, manager="never"):
                     seen = samples.get(pid) or [pss_mb(pid)]
                     rows.append({"pid": pid, "kind": kind(pid), "cpu": s["cpu"] - before.get(pid, 0.0),
                                  "pss": sum(seen) / len(seen), "pss_end": seen[-1],
+                                 "anon": mean(anon.get(pid) or [anon_mb(pid)]),
                                  "wakeups": (switches(pid) - woke.get(pid, 0)) / elapsed})
             for pid, role in helpers.items():
                 s = stat_of(pid)
@@ -308,6 +356,7 @@ def totals(result):
     net = [r for r in rows if r["kind"] == "network"]
     return {
         "pss": sum(r["pss"] for r in rows),
+        "anon": sum(r.get("anon", 0.0) for r in rows),
         "cpu": sum(r["cpu"] for r in rows),
         "web_n": len(web),
         "web_pss": sum(r["pss"] for r in web),
@@ -361,9 +410,9 @@ def compare_builds(args, builds, counts, phases, managers, model):
     per_minute = 60.0 / args.seconds
     print(f"\nMeans over {args.repeat} interleaved run(s) per case; PSS in MB (mean over a {args.seconds:g} s window), "
           f"CPU in seconds per minute, wake-ups per second (program + web process)")
-    print("| build | pets | phase | manager | program | web | network | total PSS | after close +30 s "
+    print("| build | pets | phase | manager | program | web | network | total PSS | of it anonymous | after close +30 s "
           "| CPU prog + web | X server | compositor | WM | wake-ups/s |")
-    print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for n in counts:
         for phase in phases:
             for manager in managers:
@@ -379,7 +428,7 @@ def compare_builds(args, builds, counts, phases, managers, model):
                     crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
                     print(f"| {name} | {n} | {phase} | {manager} | {mean(x['prog_pss'] for x in t):.1f} "
                           f"| {mean(x['web_pss'] for x in t):.1f} | {mean(x['net_pss'] for x in t):.1f} "
-                          f"| {mean(x['pss'] for x in t):.1f} | {close_cell} "
+                          f"| {mean(x['pss'] for x in t):.1f} | {mean(x['anon'] for x in t):.1f} | {close_cell} "
                           f"| {mean(x['prog_cpu'] for x in t) * per_minute:.2f} + {mean(x['web_cpu'] for x in t) * per_minute:.2f} "
                           f"= {mean(x['prog_cpu'] + x['web_cpu'] for x in t) * per_minute:.2f} "
                           f"| {mean(x['x_cpu'] for x in t) * per_minute:.2f} | {mean(x['comp_cpu'] for x in t) * per_minute:.2f} "
@@ -475,7 +524,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=1, help="interleaved runs of every case per build")
     parser.add_argument("--manager", default="never",
                         help="never, closed, or both: whether the manager is opened and closed before measuring")
-    parser.add_argument("--manager-seconds", type=float, default=10, help="how long the manager stays open")
+    parser.add_argument("--manager-seconds", type=float, default=30, help="how long the manager stays open")
+    parser.add_argument("--no-tray", action="store_true",
+                        help="no notification area: the program then opens the manager at every start")
     parser.add_argument("--start", type=int, metavar="N", help="measure starts with N further pets in the library")
     parser.add_argument("--start-runs", type=int, default=5)
     parser.add_argument("--json", help="also write every measurement to this file")
@@ -487,6 +538,16 @@ def main():
     phases = args.phases.split(",")
     managers = args.manager.split(",")
 
+    tray = None if args.no_tray else start_tray_host()
+    try:
+        run_cases(args, counts, models, phases, managers)
+    finally:
+        if tray:
+            tray.terminate()
+            tray.wait()
+
+
+def run_cases(args, counts, models, phases, managers):
     if args.build:
         builds = [tuple(b.split("=", 1)) for b in args.build]
         model = models[-1]

@@ -691,7 +691,7 @@ struct GtkShell::Impl {
         connect(content, "script-message-with-reply-received::purrlocke", &Impl::on_script_message, view);
 
         WebKitWebView* web = nullptr;
-        bool shared = model == ProcessModel::Shared && !shared_failed;
+        bool shared = model == ProcessModel::Shared && !shared_failed && !o.own_web_process;
         if (shared && anchor) {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
                                                content, "settings", settings, nullptr));
