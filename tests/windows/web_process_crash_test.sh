@@ -66,7 +66,7 @@ old=$(web_processes)
 wait_for 30 "the manager" xdotool search --onlyvisible --name '^Purrlocke$'
 wait_for 30 "a web process for the manager" web_process_count 2
 manager_process=$(web_processes | grep -vx "$old")
-sleep 1
+wait_for 30 "the pets to stand still" settled pet_geometry
 before=$(pet_geometry)
 
 # 3. The pets' web process dies; every pet page starts again.
@@ -79,6 +79,9 @@ new=$(web_processes | grep -vx "$manager_process" || true)
 kill -0 "$manager_process" 2>/dev/null || fail "the manager's web process went with the pets'"
 kill -0 "$pid" 2>/dev/null || fail "the program died with its web process"
 [[ $(restarted_pages) -eq 6 ]] || fail "$(restarted_pages) pet pages started again, not 6"
+# A restarted page draws its pet where it stood; wait until the windows
+# are at rest before comparing.
+wait_for 30 "the pets to stand still again" settled pet_geometry
 after=$(pet_geometry)
 [[ $after == "$before" ]] || fail "the pets moved: before
 $before
