@@ -139,13 +139,25 @@ def display_helpers():
             continue
         argv = read(f"/proc/{entry}/cmdline").split("\0")
         name = os.path.basename(argv[0]) if argv else ""
-        if name in ("Xvfb", "Xorg", "Xwayland") and display in argv[1:]:
-            found[int(entry)] = "X server"
+        if name in ("Xvfb", "Xorg", "Xwayland"):
+            # scripts/with-display.sh lets Xvfb pick its own number
+            # (-displayfd), so its arguments need not name it: it is then
+            # the shell's own child, beside this script.
+            if display in argv[1:] or stat_field(entry, "PPid") == os.getppid():
+                found[int(entry)] = "X server"
         elif name in ("xcompmgr", "picom", "compton", "openbox"):
             env = read(f"/proc/{entry}/environ").split("\0")
             if f"DISPLAY={display}" in env:
                 found[int(entry)] = "compositor" if name != "openbox" else "window manager"
     return found
+
+
+def stat_field(pid, field):
+    """A number from /proc/PID/status, or None."""
+    for line in read(f"/proc/{pid}/status").splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    return None
 
 
 def switches(pid):
@@ -283,7 +295,7 @@ def run_once(args, program, model, n, phase, manager="never"):
         out = open(os.path.join(root, "out"), "w")
         proc = subprocess.Popen([program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            wait_for(lambda: visible_pets() >= n, 60 + 3 * n, proc)
+            wait_for(lambda: visible_pets() >= n, 120 + 5 * n, proc)
             shown = visible_pets()
             if shown < n:
                 return {"error": f"only {shown} of {n} pets showed"}
