@@ -15,16 +15,37 @@ process crashed is marked.
 `--soak K` adds K more runs of the largest count walking in the shared
 model and reports how many ended without a crash.
 
+Two builds side by side: `--build old=PATH --build new=PATH` runs every
+case with each program in turn (`--repeat R` times, interleaved, so a change
+in the machine's load falls on both), and lists the CPU seconds of the X
+server, the compositing manager and the window manager beside the
+program's, with the wake-ups a second (context switches of all threads) of
+the program and its web process. `--manager closed` opens the manager by a
+second launch once the pets show, waits for it, closes it with Ctrl+W and
+then measures; the PSS 30 s after the close is listed too, to hold against
+a run where it was never opened (`--manager never,closed`).
+
+`--start N` measures the start instead: a library of N pets (copies of the
+starters) with one pet out, the first start (every sheet analysed) and
+`--start-runs` warm starts per build, each from exec to the first pet
+window shown, with the CPU seconds the program and its web processes spent
+until then and the library scan's time from the program's log.
+
 Run it on a display with a compositing manager, with nothing else heavy
 running (CPU figures follow the machine's load):
 
     scripts/with-display.sh python3 scripts/process-model-cost.py \\
         [--counts 1,5,10,25] [--seconds 60] [--soak 10]
+    scripts/with-display.sh --wm openbox python3 scripts/process-model-cost.py --models shared \\
+        --build old=/tmp/old/bin/purrlocke --build new=build/src/lib/purrlocke \\
+        --counts 1,3 --manager never,closed --repeat 2
+    scripts/with-display.sh python3 scripts/process-model-cost.py --build old=... --build new=... --start 500
 """
 import argparse
 import json
 import importlib.util
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -34,6 +55,7 @@ import time
 
 MODELS = ("per-view", "shared")
 PHASES = ("idle", "walking")
+ID = "com.brackenwolde.purrlocke"
 
 
 # The /proc readers are shared with the pet cost script.
@@ -44,10 +66,47 @@ read, stat_of, family, kind, pss_mb = (_pet_cost.read, _pet_cost.stat_of, _pet_c
                                        _pet_cost.pss_mb)
 
 
-def visible_pets():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Purrlocke Pet$"],
+# A stand-in notification area: owns the StatusNotifierWatcher name on the
+# session bus, so the program puts its icon there and does not open the
+# manager at start for want of a tray. Run by the system's Python, which
+# has GObject's bindings.
+WATCHER = r"""
+from gi.repository import Gio, GLib
+node = Gio.DBusNodeInfo.new_for_xml('''<node><interface name="org.kde.StatusNotifierWatcher">
+<method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/></interface></node>''')
+values = {"RegisteredStatusNotifierItems": GLib.Variant("as", []),
+          "IsStatusNotifierHostRegistered": GLib.Variant("b", True), "ProtocolVersion": GLib.Variant("i", 0)}
+def call(conn, sender, path, iface, method, params, invocation):
+    invocation.return_value(None)
+def prop(conn, sender, path, iface, name):
+    return values[name]
+def acquired(conn, name):
+    conn.register_object("/StatusNotifierWatcher", node.interfaces[0], call, prop, None)
+    print("ready", flush=True)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher", 0, None, acquired, None)
+GLib.MainLoop().run()
+"""
+
+
+def start_tray_host():
+    proc = subprocess.Popen(["/usr/bin/python3", "-c", WATCHER], stdout=subprocess.PIPE, text=True)
+    if proc.stdout.readline().strip() != "ready":
+        sys.exit("could not start the stand-in notification area")
+    return proc
+
+
+def xdotool_search(pattern):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", pattern],
                          capture_output=True, text=True).stdout
-    return len(out.split())
+    return out.split()
+
+
+def visible_pets():
+    return len(xdotool_search("^Purrlocke Pet$"))
 
 
 def screen_size():
@@ -59,11 +118,68 @@ def screen_size():
     return 1920, 1080
 
 
-def prepare_home(root, starters, n, phase, distinct=False):
+def starters_of(program):
+    """The starter pets beside a build: build/resources or <prefix>/share."""
+    d = os.path.dirname(os.path.abspath(program))
+    for up in range(5):
+        for sub in (("resources", "starters"), ("share", "purrlocke", "starters")):
+            cand = os.path.join(d, *sub)
+            if os.path.isdir(cand):
+                return cand
+        d = os.path.dirname(d)
+    sys.exit(f"no starter pets found beside {program}")
+
+
+def display_helpers():
+    """pid -> role of the X server, compositing manager and window manager of this DISPLAY."""
+    display = os.environ.get("DISPLAY", "")
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        argv = read(f"/proc/{entry}/cmdline").split("\0")
+        name = os.path.basename(argv[0]) if argv else ""
+        if name in ("Xvfb", "Xorg", "Xwayland"):
+            # scripts/with-display.sh lets Xvfb pick its own number
+            # (-displayfd), so its arguments need not name it: it is then
+            # the shell's own child, beside this script.
+            if display in argv[1:] or stat_field(entry, "PPid") == os.getppid():
+                found[int(entry)] = "X server"
+        elif name in ("xcompmgr", "picom", "compton", "openbox"):
+            env = read(f"/proc/{entry}/environ").split("\0")
+            if f"DISPLAY={display}" in env:
+                found[int(entry)] = "compositor" if name != "openbox" else "window manager"
+    return found
+
+
+def stat_field(pid, field):
+    """A number from /proc/PID/status, or None."""
+    for line in read(f"/proc/{pid}/status").splitlines():
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+    return None
+
+
+def switches(pid):
+    """Context switches of every thread of a process: its wake-ups, roughly."""
+    total = 0
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return 0
+    for tid in tasks:
+        for line in read(f"/proc/{pid}/task/{tid}/status").splitlines():
+            if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
+                total += int(line.split()[1])
+    return total
+
+
+def prepare_home(root, starters, n, phase, distinct=False, library=0, scale=0.5):
     """A data folder with the starters in the library and n pets out; with
     `distinct` every pet out is a library pet of its own (a copy of a
-    starter in a folder of its own), so no two pages show the same sheet."""
-    data = os.path.join(root, "data", "com.brackenwolde.purrlocke")
+    starter in a folder of its own), so no two pages show the same sheet;
+    `library` adds that many further copies of the starters to the library."""
+    data = os.path.join(root, "data", ID)
     os.makedirs(os.path.join(data, "pets"))
     keys = []
     names = sorted(os.listdir(starters))
@@ -72,8 +188,18 @@ def prepare_home(root, starters, n, phase, distinct=False):
         folder = f"{name}-{i + 1}" if distinct else name
         shutil.copytree(os.path.join(starters, name), os.path.join(data, "pets", folder))
         keys.append("l_" + folder)
+    for i in range(library):
+        name = names[i % len(names)]
+        target = os.path.join(data, "pets", f"extra-{i + 1:04d}")
+        shutil.copytree(os.path.join(starters, name), target)
+        # A name and an id of its own, as imported pets have.
+        with open(os.path.join(target, "pet.json")) as f:
+            manifest = json.load(f)
+        manifest["id"] = f"extra-{i + 1:04d}"
+        manifest["displayName"] = f"Extra {i + 1}"
+        with open(os.path.join(target, "pet.json"), "w") as f:
+            json.dump(manifest, f)
     width, height = screen_size()
-    scale = 0.5
     w, h = round(192 * scale), round(208 * scale)
     pets = []
     for i in range(n):
@@ -92,86 +218,170 @@ def prepare_home(root, starters, n, phase, distinct=False):
     return data
 
 
-def run_once(args, model, n, phase):
+def program_env(root, model):
+    env = dict(os.environ)
+    env.update(HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
+               XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"),
+               XDG_STATE_HOME=os.path.join(root, "state"), XDG_RUNTIME_DIR=os.path.join(root, "run"),
+               PURRLOCKE_PROCESS_MODEL=model)
+    for name in ("CODEX_HOME", "PURRLOCKE_DEBUG"):
+        env.pop(name, None)
+    return env
+
+
+def log_path(root):
+    return os.path.join(root, "state", ID, "logs", "purrlocke.log")
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def wait_for(predicate, limit, proc=None):
+    until = time.monotonic() + limit
+    while time.monotonic() < until:
+        if predicate():
+            return True
+        if proc is not None and proc.poll() is not None:
+            return False
+        time.sleep(0.25)
+    return predicate()
+
+
+def anon_mb(pid):
+    """Anonymous memory (heap, script heap, decoded images): unlike the shared
+    libraries' part of PSS, not moved by other programs on the machine."""
+    for line in read(f"/proc/{pid}/smaps_rollup").splitlines():
+        if line.startswith("Pss_Anon:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def family_pss(root_pid):
+    return sum(pss_mb(pid) for pid in family(root_pid))
+
+
+def open_and_close_manager(program, env, proc, args):
+    """Opens the manager by a second launch, lets it settle, closes it with
+    Ctrl+W; returns the time of the close, or an error text."""
+    subprocess.run([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    if not wait_for(lambda: xdotool_search("^Purrlocke$"), 60, proc):
+        return "the manager never showed"
+    time.sleep(args.manager_seconds)
+    windows = xdotool_search("^Purrlocke$")
+    if not windows:
+        return "the manager went away"
+    subprocess.run(["xdotool", "windowactivate", "--sync", windows[0]], capture_output=True, timeout=30)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+w"], capture_output=True, timeout=30)
+    if not wait_for(lambda: not xdotool_search("^Purrlocke$"), 30, proc):
+        return "the manager did not close on Ctrl+W"
+    subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
+    return time.monotonic()
+
+
+def run_once(args, program, model, n, phase, manager="never"):
     root = tempfile.mkdtemp(prefix="purrlocke-cost-")
     try:
-        prepare_home(root, args.starters, n, phase, args.distinct)
-        env = dict(os.environ)
-        env.update(HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
-                   XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"),
-                   XDG_STATE_HOME=os.path.join(root, "state"), XDG_RUNTIME_DIR=os.path.join(root, "run"),
-                   PURRLOCKE_PROCESS_MODEL=model)
-        for name in ("CODEX_HOME", "PURRLOCKE_DEBUG"):
-            env.pop(name, None)
-        log = os.path.join(root, "state", "com.brackenwolde.purrlocke", "logs", "purrlocke.log")
+        prepare_home(root, starters_of(program), n, phase, args.distinct, scale=args.scale)
+        env = program_env(root, model)
+        # The pointer far from every pet: near one, a pet stops to look at it.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
         out = open(os.path.join(root, "out"), "w")
-        proc = subprocess.Popen([args.program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen([program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
         try:
-            until = time.monotonic() + 60 + 3 * n
-            while visible_pets() < n and time.monotonic() < until and proc.poll() is None:
-                time.sleep(0.5)
+            wait_for(lambda: visible_pets() >= n, 120 + 5 * n, proc)
             shown = visible_pets()
             if shown < n:
                 return {"error": f"only {shown} of {n} pets showed"}
+            closed_at = None
+            if manager == "closed":
+                closed_at = open_and_close_manager(program, env, proc, args)
+                if isinstance(closed_at, str):
+                    return {"error": closed_at}
             time.sleep(args.settle)
+            helpers = display_helpers()
             pids = family(proc.pid)
-            before = {pid: (stat_of(pid) or {}).get("cpu", 0.0) for pid in pids}
+            before = {pid: (stat_of(pid) or {}).get("cpu", 0.0) for pid in list(pids) + list(helpers)}
+            woke = {pid: switches(pid) for pid in pids}
             web_before = {pid for pid in pids if kind(pid) == "web"}
             # PSS is sampled through the window: a walking page's memory
             # swings with the engine's garbage collection, so one reading
             # at the end says more about timing than about cost.
             samples = {}
+            anon = {}
             totals_seen = []
-            end = time.monotonic() + args.seconds
+            after_close = None
+            start = time.monotonic()
+            end = start + args.seconds
             while True:
                 total = 0.0
                 for pid in family(proc.pid):
                     mb = pss_mb(pid)
                     samples.setdefault(pid, []).append(mb)
+                    anon.setdefault(pid, []).append(anon_mb(pid))
                     total += mb
                 totals_seen.append(total)
+                if closed_at is not None and after_close is None and time.monotonic() >= closed_at + 30:
+                    after_close = total
                 left = end - time.monotonic()
                 if left <= 0:
                     break
                 time.sleep(min(args.sample, left))
+            elapsed = time.monotonic() - start
             rows = []
             for pid in family(proc.pid):
                 s = stat_of(pid)
                 if s:
                     seen = samples.get(pid) or [pss_mb(pid)]
                     rows.append({"pid": pid, "kind": kind(pid), "cpu": s["cpu"] - before.get(pid, 0.0),
-                                 "pss": sum(seen) / len(seen), "pss_end": seen[-1]})
+                                 "pss": sum(seen) / len(seen), "pss_end": seen[-1],
+                                 "anon": mean(anon.get(pid) or [anon_mb(pid)]),
+                                 "wakeups": (switches(pid) - woke.get(pid, 0)) / elapsed})
+            for pid, role in helpers.items():
+                s = stat_of(pid)
+                if s:
+                    rows.append({"pid": pid, "kind": role, "cpu": s["cpu"] - before.get(pid, 0.0), "pss": 0.0,
+                                 "pss_end": 0.0, "wakeups": 0.0, "display": True})
             web_after = {r["pid"] for r in rows if r["kind"] == "web"}
-            crashes = read(log).count("crashed; reloading")
+            crashes = read(log_path(root)).count("crashed; reloading")
             return {"rows": rows, "crashes": crashes, "web_changed": web_after != web_before,
-                    "pets": visible_pets(), "pss_low": min(totals_seen), "pss_high": max(totals_seen)}
+                    "pets": visible_pets(), "pss_low": min(totals_seen), "pss_high": max(totals_seen),
+                    "pss_after_close": after_close, "seconds": elapsed}
         finally:
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            stop(proc)
             out.close()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
 
 def totals(result):
-    rows = result["rows"]
+    rows = [r for r in result["rows"] if not r.get("display")]
+    shown = [r for r in result["rows"] if r.get("display")]
     web = [r for r in rows if r["kind"] == "web"]
     prog = [r for r in rows if r["kind"] == "program"]
+    net = [r for r in rows if r["kind"] == "network"]
     return {
         "pss": sum(r["pss"] for r in rows),
+        "anon": sum(r.get("anon", 0.0) for r in rows),
         "cpu": sum(r["cpu"] for r in rows),
         "web_n": len(web),
         "web_pss": sum(r["pss"] for r in web),
         "web_cpu": sum(r["cpu"] for r in web),
         "prog_pss": sum(r["pss"] for r in prog),
         "prog_cpu": sum(r["cpu"] for r in prog),
+        "net_pss": sum(r["pss"] for r in net),
         "other_pss": sum(r["pss"] for r in rows if r["kind"] not in ("web", "program")),
         "other_cpu": sum(r["cpu"] for r in rows if r["kind"] not in ("web", "program")),
+        "wakeups": sum(r.get("wakeups", 0.0) for r in rows if r["kind"] in ("web", "program")),
+        "x_cpu": sum(r["cpu"] for r in shown if r["kind"] == "X server"),
+        "comp_cpu": sum(r["cpu"] for r in shown if r["kind"] == "compositor"),
+        "wm_cpu": sum(r["cpu"] for r in shown if r["kind"] == "window manager"),
     }
 
 
@@ -188,7 +398,122 @@ def cell(result):
     t = totals(result)
     mark = " CRASH" if result["crashes"] or result["web_changed"] else ""
     return (f"{t['pss']:7.1f} MB ({result['pss_low']:.0f}–{result['pss_high']:.0f}) {t['web_n']:3d} web  CPU s: prog {t['prog_cpu']:5.2f} web {t['web_cpu']:6.2f} "
-            f"other {t['other_cpu']:4.2f} total {t['cpu']:6.2f}{mark}")
+            f"other {t['other_cpu']:4.2f} total {t['cpu']:6.2f}  X {t['x_cpu']:4.2f} comp {t['comp_cpu']:4.2f}  "
+            f"wake-ups/s {t['wakeups']:6.0f}{mark}")
+
+
+def mean(values):
+    values = list(values)
+    return sum(values) / len(values) if values else float("nan")
+
+
+def compare_builds(args, builds, counts, phases, managers, model):
+    """Every case with every build, interleaved, `repeat` times; a table of means."""
+    results = {}
+    for rep in range(args.repeat):
+        for n in counts:
+            for phase in phases:
+                for manager in managers:
+                    for name, program in builds:
+                        r = run_once(args, program, model, n, phase, manager)
+                        results.setdefault((name, n, phase, manager), []).append(r)
+                        print(f"[{rep + 1}/{args.repeat}] {name:>6} {n:3d} pets {phase:<8} manager {manager:<6} {cell(r)}",
+                              file=sys.stderr, flush=True)
+    per_minute = 60.0 / args.seconds
+    print(f"\nMeans over {args.repeat} interleaved run(s) per case; PSS in MB (mean over a {args.seconds:g} s window), "
+          f"CPU in seconds per minute, wake-ups per second (program + web process)")
+    print("| build | pets | phase | manager | program | web | network | total PSS | of it anonymous | after close +30 s "
+          "| CPU prog + web | X server | compositor | WM | wake-ups/s |")
+    print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n in counts:
+        for phase in phases:
+            for manager in managers:
+                for name, _ in builds:
+                    runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
+                    if not runs:
+                        print(f"| {name} | {n} | {phase} | {manager} | failed: "
+                              f"{results[(name, n, phase, manager)][0]['error']} |")
+                        continue
+                    t = [totals(r) for r in runs]
+                    closes = [r["pss_after_close"] for r in runs if r.get("pss_after_close") is not None]
+                    close_cell = f"{mean(closes):.1f}" if closes else "–"
+                    crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
+                    print(f"| {name} | {n} | {phase} | {manager} | {mean(x['prog_pss'] for x in t):.1f} "
+                          f"| {mean(x['web_pss'] for x in t):.1f} | {mean(x['net_pss'] for x in t):.1f} "
+                          f"| {mean(x['pss'] for x in t):.1f} | {mean(x['anon'] for x in t):.1f} | {close_cell} "
+                          f"| {mean(x['prog_cpu'] for x in t) * per_minute:.2f} + {mean(x['web_cpu'] for x in t) * per_minute:.2f} "
+                          f"= {mean(x['prog_cpu'] + x['web_cpu'] for x in t) * per_minute:.2f} "
+                          f"| {mean(x['x_cpu'] for x in t) * per_minute:.2f} | {mean(x['comp_cpu'] for x in t) * per_minute:.2f} "
+                          f"| {mean(x['wm_cpu'] for x in t) * per_minute:.2f} | {mean(x['wakeups'] for x in t):.0f}{crash} |")
+    return results
+
+
+def scan_ms(log_text):
+    found = re.findall(r"scanned the library: (\d+) pets? in (\d+) ms", log_text)
+    return int(found[0][1]) if found else None
+
+
+def start_once(program, root, model, limit=300):
+    env = program_env(root, model)
+    out = open(os.path.join(root, f"out-{time.monotonic_ns()}"), "w")
+    begin = time.monotonic()
+    proc = subprocess.Popen([program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
+    shown_at = None
+    cpu = None
+    try:
+        until = begin + limit
+        while time.monotonic() < until and proc.poll() is None:
+            if xdotool_search("^Purrlocke Pet$"):
+                shown_at = time.monotonic()
+                cpu = sum((stat_of(pid) or {}).get("cpu", 0.0) for pid in family(proc.pid))
+                break
+            time.sleep(0.02)
+    finally:
+        stop(proc)
+        out.close()
+    log = read(log_path(root))
+    # Each start appends to the same log; only the last scan line is this start's.
+    lines = [line for line in log.splitlines() if "scanned the library" in line]
+    ms = scan_ms(lines[-1]) if lines else None
+    if shown_at is None:
+        return {"error": "no pet showed"}
+    return {"seconds": shown_at - begin, "cpu": cpu, "scan_ms": ms}
+
+
+def compare_starts(args, builds, library, model):
+    rows = {}
+    homes = {}
+    try:
+        for name, program in builds:
+            root = tempfile.mkdtemp(prefix="purrlocke-start-")
+            homes[name] = root
+            prepare_home(root, starters_of(program), 1, "idle", library=library)
+        # The first start of each build analyses every sheet.
+        for name, program in builds:
+            r = start_once(program, homes[name], model)
+            rows.setdefault((name, "first"), []).append(r)
+            print(f"{name:>6} first start: {r}", file=sys.stderr, flush=True)
+        for i in range(args.start_runs):
+            for name, program in builds:
+                r = start_once(program, homes[name], model)
+                rows.setdefault((name, "warm"), []).append(r)
+                print(f"{name:>6} warm start {i + 1}: {r}", file=sys.stderr, flush=True)
+    finally:
+        for root in homes.values():
+            shutil.rmtree(root, ignore_errors=True)
+    print(f"\nStart with {library + 2} pets in the library and one out: exec to the first pet shown")
+    print("| build | start | runs | wall s (min–max) | CPU s until shown | library scan ms |")
+    print("|---|---|---:|---:|---:|---:|")
+    for name, _ in builds:
+        for which in ("first", "warm"):
+            runs = [r for r in rows.get((name, which), []) if "error" not in r]
+            if not runs:
+                print(f"| {name} | {which} | 0 | failed | | |")
+                continue
+            walls = [r["seconds"] for r in runs]
+            scans = [r["scan_ms"] for r in runs if r["scan_ms"] is not None]
+            print(f"| {name} | {which} | {len(runs)} | {mean(walls):.2f} ({min(walls):.2f}–{max(walls):.2f}) "
+                  f"| {mean(r['cpu'] for r in runs):.2f} | {f'{mean(scans):.0f}' if scans else '–'} |")
 
 
 def main():
@@ -204,8 +529,18 @@ def main():
     parser.add_argument("--soak", type=int, default=0)
     parser.add_argument("--distinct", action="store_true",
                         help="every pet out is a pet of its own, not one of the two starters again")
+    parser.add_argument("--scale", type=float, default=0.5, help="the pets' size")
     parser.add_argument("--program", default=os.path.join(build, "src", "lib", "purrlocke"))
-    parser.add_argument("--starters", default=os.path.join(build, "resources", "starters"))
+    parser.add_argument("--build", action="append", default=[], metavar="NAME=PROGRAM",
+                        help="a build to compare (give two or more); its starters are found beside it")
+    parser.add_argument("--repeat", type=int, default=1, help="interleaved runs of every case per build")
+    parser.add_argument("--manager", default="never",
+                        help="never, closed, or both: whether the manager is opened and closed before measuring")
+    parser.add_argument("--manager-seconds", type=float, default=30, help="how long the manager stays open")
+    parser.add_argument("--no-tray", action="store_true",
+                        help="no notification area: the program then opens the manager at every start")
+    parser.add_argument("--start", type=int, metavar="N", help="measure starts with N further pets in the library")
+    parser.add_argument("--start-runs", type=int, default=5)
     parser.add_argument("--json", help="also write every measurement to this file")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -213,18 +548,42 @@ def main():
     counts = [int(c) for c in args.counts.split(",")]
     models = args.models.split(",")
     phases = args.phases.split(",")
+    managers = args.manager.split(",")
+
+    tray = None if args.no_tray else start_tray_host()
+    try:
+        run_cases(args, counts, models, phases, managers)
+    finally:
+        if tray:
+            tray.terminate()
+            tray.wait()
+
+
+def run_cases(args, counts, models, phases, managers):
+    if args.build:
+        builds = [tuple(b.split("=", 1)) for b in args.build]
+        model = models[-1]
+        if args.start is not None:
+            compare_starts(args, builds, args.start, model)
+            return
+        results = compare_builds(args, builds, counts, phases, managers, model)
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump([{"build": b, "pets": n, "phase": p, "manager": m, "runs": r}
+                           for (b, n, p, m), r in results.items()], f, indent=1)
+        return
 
     results = {}
     for n in counts:
         for phase in phases:
             for model in models:
-                r = run_once(args, model, n, phase)
+                r = run_once(args, args.program, model, n, phase)
                 results[(model, n, phase)] = r
                 print(f"{model:>8} {n:3d} pets {phase:<8} {cell(r)}", file=sys.stderr, flush=True)
 
     soak = []
     for i in range(args.soak):
-        r = run_once(args, "shared", max(counts), "walking")
+        r = run_once(args, args.program, "shared", max(counts), "walking")
         soak.append(r)
         print(f"soak {i + 1}/{args.soak}: {cell(r)}", file=sys.stderr, flush=True)
 

@@ -1,5 +1,8 @@
 #include "lib/setup.h"
 
+#include <chrono>
+#include <thread>
+
 #include "lib/log_target.h"
 #include "base/log.h"
 #include "base/time.h"
@@ -134,7 +137,11 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     // 13. The pet library.
     library::PetLibrary pets;
     pets.folders = {data_folder / "pets", folders.local_data / "codex", services.codex_dir};
+    const auto scan_began = std::chrono::steady_clock::now();
     library::scan_library(pets, settings.hidden_codex);
+    const auto scan_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scan_began).count();
+    LOG_INFO(kLog, "scanned the library: {} pets in {} ms", pets.pets.size(), scan_ms);
     for (const auto& problem : pets.problems) LOG_WARN(kLog, "skipped {}: {}", problem.folder.string(), problem.sentence);
 
     // 14.

@@ -122,7 +122,6 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
     shared->spawn("care", "the care thread", shared->care_loop);
     shared->spawn("buddy", "the buddy thread", shared->buddy_loop);
     shared->spawn("sysmon", "the system monitor", shared->sysmon_loop);
-    shared->spawn("", "the capture window", shared->build_capture_window);
 
     std::vector<state::Instance> kept = persist::load_data_file(app.paths.instances, persist::read_instance_list,
                                                                 [] { return std::vector<state::Instance>{}; });
@@ -141,8 +140,13 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
         shared->open_manager_window();
     }
 
+    // The hidden capture window is prepared once the pets are back: its page
+    // would otherwise load in the web process beside the first pet's and
+    // hold the pets back. A capture asked for before then shows as soon as
+    // the window is built.
     shared->spawn("", "the pet restore", [&app, shared, &life, kept = std::move(kept)]() mutable {
         restore_pets(app, *shared, life, std::move(kept));
+        if (!life.exiting()) shared->build_capture_window();
     });
 }
 

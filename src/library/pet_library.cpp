@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,8 +251,20 @@ struct LoadJob {
     std::optional<base::Result<LibraryPet>> result;
 };
 
-// Loads every job; sheets that need a new analysis are decoded on a few
-// threads at once, so a first start with many pets is not held up by one
+// The cores this process may run on. An analysis holds a decoded sheet
+// (some 14 MB for a large one), so a machine with very many cores still
+// analyses at most sixteen at once.
+std::size_t load_threads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::size_t cores = 0;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<std::size_t>(CPU_COUNT(&set));
+    if (cores == 0) cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>(cores, 16);
+}
+
+// Loads every job; sheets that need a new analysis are decoded on every
+// core at once, so a first start with many new pets is not held up by one
 // core. Results keep their job's place.
 void run_loads(std::vector<LoadJob>& jobs) {
     auto work = [&jobs](std::atomic<std::size_t>& next) {
@@ -262,8 +275,9 @@ void run_loads(std::vector<LoadJob>& jobs) {
         }
     };
     std::atomic<std::size_t> next{0};
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = jobs.size() < 16 ? 0 : std::min<std::size_t>(std::min(cores, 4u) - 1, jobs.size() / 16);
+    // A pet whose sheet needs analysing takes a tenth of a second or more, so
+    // even a few pets are worth a thread each.
+    const std::size_t helpers = jobs.size() < 4 ? 0 : std::min<std::size_t>(load_threads() - 1, jobs.size() / 2);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work, std::ref(next));
     work(next);

@@ -695,7 +695,7 @@ struct GtkShell::Impl {
         connect(content, "script-message-with-reply-received::purrlocke", &Impl::on_script_message, view);
 
         WebKitWebView* web = nullptr;
-        bool shared = model == ProcessModel::Shared && !shared_failed;
+        bool shared = model == ProcessModel::Shared && !shared_failed && !o.own_web_process;
         if (shared && anchor) {
             web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
                                                content, "settings", settings, nullptr));
@@ -1107,6 +1107,12 @@ void GtkShell::prepare_environment() {
     // the time. A smaller step collects sooner and keeps the heap near what
     // the pages hold.
     setenv("JSC_heapGrowthMaxIncrease", "0.5", 0);
+    // Software GL draws the pages' layers on as many helper threads as there
+    // are cores, and hands every frame to all of them: for windows the size
+    // of a pet that is more waking up than drawing (four threads woke some
+    // thirty times a second each for a pet changing frame five times). The
+    // compositor's own thread draws them at less cost.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {

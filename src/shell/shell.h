@@ -48,6 +48,9 @@ struct WindowOptions {
     bool override_redirect = false;
     // false: files dragged onto the page are refused by the shell.
     bool file_drops = true;
+    // A web process of its own even when views share one: everything the
+    // page held goes back to the system when its window closes.
+    bool own_web_process = false;
 };
 
 struct Rect {

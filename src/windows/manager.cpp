@@ -25,6 +25,11 @@ shell::WindowOptions manager_window_options() {
     o.min_width = 820;
     o.min_height = 520;
     o.visible = false;
+    // The manager is opened now and then and holds far more than a pet
+    // (its tabs' scripts, the game's pictures, a large script heap): in a
+    // web process of its own, closing it gives all of that back at once,
+    // where the pets' shared process would keep most of it.
+    o.own_web_process = true;
     return o;
 }
 

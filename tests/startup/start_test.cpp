@@ -94,7 +94,7 @@ TEST_F(StartTest, FirstLaunchRunsEveryStepInOrder) {
     const std::vector<std::string> expected = {
         "save settings.json", "hotkey hide on",    "hotkey capture on", "tray",
         "thread cursor-watcher", "thread care",    "thread buddy",      "thread sysmon",
-        "capture window",     "manager",           "starters",          "bring out l_ember"};
+        "manager",            "starters",          "bring out l_ember", "capture window"};
     EXPECT_EQ(r.log, expected);
     EXPECT_TRUE(life.started());
 }
@@ -159,13 +159,15 @@ TEST_F(StartTest, UnreadableInstancesAtLoginAddANoticeButOpenNothing) {
     EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(), [](const auto& e) { return e.starts_with("pet "); }), 0);
 }
 
-TEST_F(StartTest, RestoresKeptPetsInFileOrderWithAPauseAfterEach) {
+TEST_F(StartTest, RestoresKeptPetsInFileOrderWithAPauseAfterEachThenPreparesTheCaptureWindow) {
     f.add_pet("l_cat");
     f.add_pet("l_fox");
     save_instances_file({instance("0000000c", "l_cat"), instance("0000000b", "l_gone"), instance("0000000a", "l_fox")});
     start({});
     std::vector<std::string> restore(std::find(r.log.begin(), r.log.end(), "pet 0000000c"), r.log.end());
-    EXPECT_EQ(restore, (std::vector<std::string>{"pet 0000000c", "pause 150", "pet 0000000a", "pause 150"}));
+    // The capture page comes after the pets, so it does not hold them back.
+    EXPECT_EQ(restore, (std::vector<std::string>{"pet 0000000c", "pause 150", "pet 0000000a", "pause 150",
+                                                 "capture window"}));
     // The dropped pet stays in the file until the pets are saved next.
     EXPECT_EQ(persist::read_instance_list(*persist::read_regular_file(f.app->paths.instances))->size(), 3u);
     persist::emit_instances_changed(*f.shell, *f.app);

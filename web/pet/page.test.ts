@@ -93,26 +93,42 @@ describe('scheduling', () => {
     expect(renderer.draws.length - before).toBeLessThanOrEqual(11);
   });
 
-  it('a walking pet runs on animation frames and redraws only when its cell changes', async () => {
+  it('a walking pet ticks when its window moves, on timers, and redraws only when its cell changes', async () => {
     const { page, clock, renderer, bridge } = makeWorld();
     await page.boot();
     const pet = page.pet!;
     Object.assign(pet, { mode: 'walk', row: Row.runRight, dir: 1, walkTarget: 1500, modeTime: 1000, modeDuration: 0 });
     page.poke();
+    clock.frame(16); // the poke itself comes on a frame
     const x0 = pet.ax;
     const drawsBefore = renderer.draws.length;
-    for (let i = 0; i < 60; i++) {
-      clock.frame(16);
+    const ticks = vi.spyOn(page, 'tick');
+    for (let i = 0; i < 20; i++) {
+      clock.advance(50);
       await settle(); // lets each window move complete
+      // No frame request while it walks: the engine's frame clock may sleep.
+      expect(clock.pendingFrames).toBe(0);
     }
     expect(pet.ax).toBeGreaterThan(x0 + 40);
+    // A second of walking at about 50 px/s: a tick a pixel, not sixty.
+    expect(ticks.mock.calls.length).toBeLessThanOrEqual(42);
+    expect(ticks.mock.calls.length).toBeGreaterThan(10);
     const draws = renderer.draws.length - drawsBefore;
-    expect(draws).toBeLessThan(60);
-    expect(draws).toBeGreaterThan(5);
+    expect(draws).toBeLessThan(20);
+    expect(draws).toBeGreaterThan(3);
     // The window follows, never sending the same place twice in a row.
     const moves = commands(bridge, 'pet_set_frame').map((c) => `${c.args.x},${c.args.y}`);
     expect(moves.length).toBeGreaterThan(10);
     expect(moves.every((m, i) => i === 0 || m !== moves[i - 1])).toBe(true);
+  });
+
+  it('a falling pet moves on animation frames', async () => {
+    const { page, clock } = makeWorld();
+    await page.boot();
+    Object.assign(page.pet!, { mode: 'fall', ay: page.pet!.ay - 400, vy: 0 });
+    page.poke();
+    clock.frame(16);
+    expect(clock.pendingFrames).toBe(1);
   });
 
   it('saves the position once a walk ends', async () => {

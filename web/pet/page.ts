@@ -57,6 +57,15 @@ const GRIP = 12;
 const MOVING: ReadonlySet<Mode> = new Set(['walk', 'fall', 'grabbed']);
 const SETTLING_FROM: ReadonlySet<Mode> = new Set(['walk', 'land', 'grabbed', 'fall']);
 
+/**
+ * A walking pet ticks when its window moves a whole pixel, but no more often
+ * than this (a fast walk moves by two pixels or three a tick), nor less often
+ * than the longest wait, so a change of speed is seen.
+ */
+const WALK_STEP_MS = 25;
+const WALK_SAVER_MS = 40;
+const WALK_LONGEST_MS = 100;
+
 /** How long the size must hold before the sheet is fetched again to redraw its copy. */
 const RECOPY_AFTER_MS = 300;
 
@@ -789,26 +798,53 @@ export class PetPage implements EmoteInputs {
 
   // ---- scheduling ----
 
-  /** Plans the next tick: soon while moving, else at the next visible change. */
+  /**
+   * Plans the next tick: on the display's frames while the pet is dragged or
+   * falls; while it walks, when its window next moves a whole pixel or its
+   * frame changes; else at the next visible change. Between two such ticks
+   * the page sleeps, and so does the engine's frame clock.
+   */
   schedule(): void {
     const pet = this.pet;
     const layout = this.layout;
     if (!pet || !layout || this.hidden || this.timer !== null || this.raf !== null) return;
-    if (MOVING.has(pet.mode) || this.pointer.busy || this.sizeDirty) {
+    if ((MOVING.has(pet.mode) && pet.mode !== 'walk') || this.pointer.busy || this.sizeDirty) {
       this.frameSoon();
       return;
     }
     const now = this.env.now();
-    const duration = pet.mode === 'wake' ? 114 : frameDuration(layout, pet.row, pet.frame);
-    let r = duration - pet.frameTime;
+    const walking = pet.mode === 'walk';
+    let r = walking ? this.untilNextStep(pet, layout) : (pet.mode === 'wake' ? 114 : frameDuration(layout, pet.row, pet.frame)) - pet.frameTime;
     if (now <= this.hoverUntil) r = Math.min(r, this.hoverUntil - now + 16);
     if (this.overlaysActive && this.lane === 'bottom') r = Math.min(r, this.overlayDue === 0 ? 50 : Math.ceil(this.overlayDue));
     if (this.hoverSince > 0 && !this.cardAsked) r = Math.min(r, Math.max(0, this.hoverSince + HOVER_CARD_MS - now));
-    this.waited = Math.min(250, Math.max(this.saver ? 33 : 16, r));
+    const least = walking ? (this.saver ? WALK_SAVER_MS : WALK_STEP_MS) : this.saver ? 33 : 16;
+    this.waited = Math.min(walking ? WALK_LONGEST_MS : 250, Math.max(least, r));
     this.timer = this.env.setTimer(() => {
       this.timer = null;
       this.tick();
     }, this.waited);
+  }
+
+  /**
+   * Milliseconds until a walking pet shows something new: its window moves
+   * to the next whole pixel, or (for an animation, whose frames go by time)
+   * its frame changes. Frames of a sheet go by distance, so they change with
+   * a move.
+   */
+  private untilNextStep(pet: PetState, layout: SheetLayout): number {
+    const speed = Math.abs(pet.speed);
+    let r = WALK_LONGEST_MS;
+    if (speed > 0) {
+      const x = pet.ax - Math.round(layout.cellW * this.k()) / 2;
+      const edge = Math.round(x) + (pet.dir > 0 ? 0.5 : -0.5);
+      const distance = Math.max(0.01, Math.abs(edge - x));
+      r = (distance * 1000) / speed;
+    } else {
+      r = WALK_STEP_MS; // setting off: the speed builds up from nothing
+    }
+    if (layout.animated) r = Math.min(r, frameDuration(layout, pet.row, pet.frame) - pet.frameTime);
+    return r;
   }
 
   private frameSoon(): void {
