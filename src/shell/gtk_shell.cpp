@@ -62,12 +62,6 @@ bool env_set(const char* name) {
     return value && *value;
 }
 
-// The JavaScript context that builds command reply values (main thread).
-JSCContext* reply_context() {
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
-
 // --- views ---------------------------------------------------------------------
 
 struct View {
@@ -76,7 +70,7 @@ struct View {
     // Main thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* web = nullptr;
-    GdkEvent* last_press = nullptr;
+    GdkEvent* last_press = nullptr;  // freed when the window goes
     std::optional<std::vector<Rect>> input_region;  // nullopt: the whole window takes input
     Rect last_frame{};
     std::deque<std::chrono::steady_clock::time_point> crashes;
@@ -101,9 +95,8 @@ struct View {
     bool overflow_logged = false;
     std::uint64_t generation = 0;  // page loads committed so far
 
-    ~View() {
-        if (last_press) gdk_event_free(last_press);
-    }
+    // Other threads may hold the last reference: the destructor touches
+    // nothing of the toolkit's.
 };
 
 using ViewPtr = std::shared_ptr<View>;
@@ -182,6 +175,14 @@ std::string channel_script(std::uint32_t id, std::string_view text) {
 
 // --- answers to pages ---------------------------------------------------------------
 
+// Answers go back as the reply's error text, never as a script value: "="
+// and the answer's JSON, or "!" and the sentence of a refusal; the page's
+// bridge tells them apart. A value would have to be built in a script
+// context of this process, and the engine reads every reply value under its
+// own shared context instead of the value's: a string of a second context
+// then lands in the shared one's string table and is freed under it, which
+// corrupts both heaps. With text only, the one script context of this
+// process is the engine's own.
 class GtkResponder final : public Responder {
 public:
     GtkResponder(std::shared_ptr<MainQueue> queue, WebKitScriptMessageReply* reply)
@@ -200,14 +201,7 @@ public:
             send_error("The answer could not be sent.");
             return;
         }
-        // After the queue closed the reply is left unanswered: it must not be
-        // released off the main thread.
-        queue_->post([reply = reply_, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            webkit_script_message_reply_unref(reply);
-        });
+        send('=' + text);
     }
 
     void reject(std::string sentence) override {
@@ -216,9 +210,13 @@ public:
     }
 
 private:
-    void send_error(std::string sentence) {
-        queue_->post([reply = reply_, sentence = std::move(sentence)] {
-            webkit_script_message_reply_return_error_message(reply, sentence.c_str());
+    void send_error(std::string sentence) { send('!' + sentence); }
+
+    // After the queue closed the reply is left unanswered: it must not be
+    // released off the main thread.
+    void send(std::string text) {
+        queue_->post([reply = reply_, text = std::move(text)] {
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
             webkit_script_message_reply_unref(reply);
         });
     }
@@ -811,6 +809,8 @@ struct GtkShell::Impl {
         if (anchor == view->web) anchor = find_anchor();
         view->web = nullptr;
         view->window = nullptr;
+        if (view->last_press) gdk_event_free(view->last_press);
+        view->last_press = nullptr;
     }
 
     // --- window and view signals

@@ -40,6 +40,8 @@ TEST(GtkShell, PageCallsCommandsAndGetsRepliesAndErrorSentences) {
     harness.on_command([](Invocation& call) {
         if (call.command == "echo") {
             call.reply->resolve(call.args);
+        } else if (call.command == "echo_null") {
+            call.reply->resolve(nullptr);
         } else if (call.command == "late") {
             std::thread([reply = call.reply] {
                 std::this_thread::sleep_for(30ms);
