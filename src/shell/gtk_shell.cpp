@@ -1409,6 +1409,26 @@ void GtkShell::popup_menu(const std::string& window, std::vector<MenuItem> items
     });
 }
 
+base::Status GtkShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items) {
+    base::Status shown = base::fail("The program is closing.");
+    run_on_main_sync([&] {
+        auto view = impl_->find(window);
+        if (!view || !view->window) {
+            shown = base::fail("There is no window " + window + ".");
+            return;
+        }
+        auto chosen = [impl = impl_.get()](std::optional<std::string> id) {
+            if (id && impl->menu_handler) impl->menu_handler(*id);
+        };
+        if (detail::popup_gtk_menu(view->window, view->last_press, items, std::move(chosen))) {
+            shown = {};
+        } else {
+            shown = base::fail(items.empty() ? "The menu has no items." : "The menu could not be shown.");
+        }
+    });
+    return shown;
+}
+
 void GtkShell::start_dragging(const std::string& window) {
     impl_->with_view(window, [](View& view) {
         if (!view.last_press || view.last_press->type != GDK_BUTTON_PRESS) return;
