@@ -192,11 +192,20 @@ open_pet_menu() {
   done
   fail "the pet's menu did not open (cycle $cycle)"
 }
+# The capture shortcut, pressed until the bar reaches the state: the window
+# manager holds the keyboard for a moment while it maps or focuses a window,
+# and a press in that moment never reaches the program.
+toggle_capture() {  # toggle_capture <state check> <what>
+  local attempt
+  for attempt in $(seq 4); do
+    xdotool key ctrl+alt+shift+n
+    poll 8 "$1" && return 0
+  done
+  wait_for 20 "$2 (cycle $cycle)" "$1"
+}
 show_and_hide_capture() {
-  xdotool key ctrl+alt+shift+n
-  wait_for 20 "the capture bar (cycle $cycle)" capture_shown
-  xdotool key ctrl+alt+shift+n
-  wait_for 20 "the capture bar to hide (cycle $cycle)" capture_hidden
+  toggle_capture capture_shown "the capture bar"
+  toggle_capture capture_hidden "the capture bar to hide"
 }
 
 started=$(date +%s)
@@ -238,6 +247,7 @@ for cycle in $(seq "$cycles"); do
   show_and_hide_capture
   wait_for 30 "the manager to come back from $how (cycle $cycle)" manager_shown
   alive
+  echo "cycle $cycle: the manager came back from $how"
 done
 echo "$cycles cycles in $(($(date +%s) - started)) s"
 count_pets 3 || fail "the pets are not all out after the cycles"
