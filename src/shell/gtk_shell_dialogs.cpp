@@ -44,14 +44,7 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
     wait->picked.set_value(std::move(picked));
     delete wait;
-    // Not from inside its own response: the click that answered is still
-    // on its way through the dialog's widgets.
-    g_idle_add(
-        [](gpointer native) {
-            g_object_unref(native);
-            return G_SOURCE_REMOVE;
-        },
-        dialog);
+    g_object_unref(dialog);
 }
 
 }  // namespace

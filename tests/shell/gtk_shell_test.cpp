@@ -612,10 +612,14 @@ TEST(GtkShell, ContextMenuFailsWhenNoMenuShows) {
             Shell& shell = harness.shell();
             auto nowhere = shell.popup_context_menu("nowhere", items);
             EXPECT_FALSE(nowhere.ok());
-            if (!nowhere.ok()) EXPECT_EQ(nowhere.error().message, "There is no window nowhere.");
+            if (!nowhere.ok()) {
+                EXPECT_EQ(nowhere.error().message, "There is no window nowhere.");
+            }
             auto hidden = shell.popup_context_menu("hidden", items);
             EXPECT_FALSE(hidden.ok());
-            if (!hidden.ok()) EXPECT_EQ(hidden.error().message, "The menu could not be shown.");
+            if (!hidden.ok()) {
+                EXPECT_EQ(hidden.error().message, "The menu could not be shown.");
+            }
             EXPECT_FALSE(shell.popup_context_menu("shown", {}).ok());
 
             // The press that reached the page is the menu's trigger.
