@@ -183,6 +183,8 @@ base::Result<Args> decode_args(const CommandSpec& spec, const json::Value& args,
 Dispatcher::Dispatcher(shell::Shell& shell, std::span<const CommandSpec> table, std::shared_ptr<Runtime> runtime)
     : shell_(shell), runtime_(std::move(runtime)) {
     for (const CommandSpec& spec : table) by_name_.emplace(spec.name, &spec);
+    // Work that menus and other listeners start reaches the same pools.
+    shell_.manage<Runtime>(runtime_);
 }
 
 void Dispatcher::install() {

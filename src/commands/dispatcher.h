@@ -37,7 +37,8 @@ base::Result<Args> decode_args(const CommandSpec& spec, const json::Value& args,
 
 class Dispatcher {
 public:
-    // `table` must outlive the dispatcher.
+    // `table` must outlive the dispatcher. The first dispatcher of a shell
+    // registers its runtime as the shell's managed `Runtime`.
     Dispatcher(shell::Shell& shell, std::span<const CommandSpec> table, std::shared_ptr<Runtime> runtime);
 
     // Serves one call that passed the permission check; called by the shell

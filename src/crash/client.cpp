@@ -27,6 +27,7 @@
 
 #include "base/log.h"
 #include "base/time.h"
+#include "crash/signal_marker.h"
 
 extern char** environ;
 
@@ -141,6 +142,7 @@ void write_crash_file(FaultSink* sink, int signal, const void* address) {
 }
 
 void on_fault_signal(int signal, siginfo_t* info, void*) {
+    note_fatal_signal(signal);
     FaultSink* sink = active_sink.load();
     if (sink != nullptr && !fault_reported.exchange(true)) write_crash_file(sink, signal, info ? info->si_addr : nullptr);
     ::signal(signal, SIG_DFL);

@@ -30,6 +30,10 @@ GLogWriterOutput write_glib_record(GLogLevelFlags level, const GLogField* fields
         if (std::strcmp(f.key, "GLIB_DOMAIN") == 0) domain = text();
         else if (std::strcmp(f.key, "MESSAGE") == 0) message = text();
     }
+    // The toolkit asserts this when an event still travels through a popup
+    // menu or dialog that has just gone away; it does no harm.
+    if (domain == "Gtk" && message.find("WIDGET_REALIZED_FOR_EVENT") != std::string::npos)
+        mapped = spdlog::level::info;
     base::logger("glib::" + domain)->log(mapped, "{}", message);
     return G_LOG_WRITER_HANDLED;
 }

@@ -10,7 +10,8 @@ namespace app {
 void start_logging(const std::filesystem::path& logs_folder);
 
 // Sends GLib's structured log records at Warn and above to the program's
-// log under the target "glib::<domain>"; lower ones are dropped.
+// log under the target "glib::<domain>"; lower ones are dropped. The
+// toolkit's harmless WIDGET_REALIZED_FOR_EVENT assertion is kept at Info.
 void route_glib_logs();
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "commands/dispatcher.h"
 #include "hotkey/hotkey.h"
 #include "scheme/pet_scheme.h"
+#include "lib/last_run.h"
 #include "lib/logging.h"
 #include "lib/services.h"
 #include "platform/folders.h"
@@ -103,6 +104,7 @@ int run_app(int argc, char** argv) {
 
     start_logging(folders->logs);
     LOG_INFO(kLog, "Purrlocke {} starting", context->package->version);
+    check_last_run(folders->local_data);
     enable_start_at_login(*context, kAutostartArgs);
     enable_opener(*context);
     enable_dialogs(*context);

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
 #include "care/feed.h"
+#include "commands/dispatcher.h"
 #include "commands/manager/pet_edits.h"
 #include "commands/manager/roster.h"
 #include "events/manager_events.h"
@@ -104,8 +101,7 @@ base::Status show_pet_menu(shell::Shell& shell, const std::string& label) {
         return pet != nullptr && !pet->view.layout.is_codex();
     });
     // The choice reaches the menu event handler, and so the dispatcher.
-    shell.popup_menu(label, pet_menu_items(*instance, care_on, animation), nullptr);
-    return {};
+    return shell.popup_context_menu(label, pet_menu_items(*instance, care_on, animation));
 }
 
 void run_pet_menu_command(shell::Shell& shell, std::string_view id, std::string_view command) {
@@ -177,13 +173,9 @@ void run_pet_menu_command(shell::Shell& shell, std::string_view id, std::string_
 }
 
 void spawn_flip_run(shell::Shell& shell, std::string key) {
-    try {
-        std::thread([&shell, key = std::move(key)] { menu_pet_action(shell, key); }).detach();
-    } catch (const std::system_error& e) {
-        LOG_ERROR(kLog, "could not start a thread for the flip: {}", e.what());
-        std::fprintf(stderr, "could not start a thread for the flip: %s\n", e.what());
-        std::abort();
-    }
+    commands::Runtime* runtime = shell.try_state<commands::Runtime>();
+    const bool queued = runtime != nullptr && runtime->blocking.submit([&shell, key] { menu_pet_action(shell, key); });
+    if (!queued) LOG_ERROR(kLog, "could not flip {}: the program is closing", key);
 }
 
 void menu_pet_action(shell::Shell& shell, const std::string& key) {

@@ -33,13 +33,15 @@ inline constexpr std::uint8_t kPlay = 255;
 std::vector<shell::MenuItem> pet_menu_items(const state::Instance& instance, bool care_on, bool animation_pet);
 
 // Shows the menu of the pet window `label` at the cursor. Fails with the
-// label when no pet window has it.
+// label when no pet window has it, and with the shell's sentence when no
+// menu shows.
 base::Status show_pet_menu(shell::Shell& shell, const std::string& label);
 
 // Carries out one pet menu command for the instance `id`.
 void run_pet_menu_command(shell::Shell& shell, std::string_view id, std::string_view command);
 
-// Flips a pet's running direction (on a thread of its own: it may rewrite a file).
+// Flips a pet's running direction, as a job on the commands' blocking pool
+// (it may rewrite a file); not awaited.
 void spawn_flip_run(shell::Shell& shell, std::string key);
 void menu_pet_action(shell::Shell& shell, const std::string& key);
 

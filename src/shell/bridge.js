@@ -12,6 +12,7 @@
   var post = port.postMessage.bind(port);
   var parse = JSON.parse;
   var stringify = JSON.stringify;
+  var rest = Function.prototype.call.bind(String.prototype.slice);
   var defineProperty = Object.defineProperty;
   var freeze = Object.freeze;
   var label = __PURRLOCKE_LABEL__;
@@ -32,9 +33,19 @@
     } catch (error) {
       return Promise.reject(new Error('The command arguments could not be sent.'));
     }
-    return post(text).then(function (reply) {
-      return typeof reply === 'string' && reply !== '' ? parse(reply) : null;
-    });
+    return post(text).then(function () {
+      return null;  // a call the shell never answered
+    }, answer);
+  }
+
+  // The shell answers through the reply's error text: "=" and the answer's
+  // JSON, or "!" and the sentence of a refusal. Anything else is the
+  // engine's own error.
+  function answer(error) {
+    var text = error instanceof Error ? error.message : '';
+    if (text[0] === '=') return parse(rest(text, 1));
+    if (text[0] === '!') throw new Error(rest(text, 1));
+    throw error;
   }
 
   function listen(event, handler) {

@@ -157,13 +157,13 @@ void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const Activa
 
 }  // namespace
 
-void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vector<MenuItem>& items,
+bool popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vector<MenuItem>& items,
                     std::function<void(std::optional<std::string>)> done) {
     auto state = std::make_shared<MenuState>();
     state->done = std::move(done);
     if (!parent || !gtk_widget_get_visible(parent) || items.empty()) {
         schedule_finish(state);
-        return;
+        return false;
     }
     GtkWidget* menu = gtk_menu_new();
     state->menu = GTK_WIDGET(g_object_ref_sink(menu));
@@ -188,7 +188,11 @@ void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vecto
     gtk_menu_attach_to_widget(GTK_MENU(menu), parent, nullptr);
     gtk_widget_show_all(menu);
     gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
-    if (!gtk_widget_get_visible(menu)) schedule_finish(state);  // no grab: nothing shows
+    if (!gtk_widget_get_visible(menu)) {  // no grab: nothing shows
+        schedule_finish(state);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace shell::detail

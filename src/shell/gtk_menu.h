@@ -22,8 +22,9 @@ std::string gtk_accelerator_name(std::string_view text);
 // Pops a menu up at the pointer, attached to `parent`, with `trigger` (a
 // button press; may be null) as the event that caused it. `done` runs once
 // on the main thread with the chosen item's id, or nullopt when the menu was
-// dismissed. Main thread only.
-void popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vector<MenuItem>& items,
+// dismissed or never showed. Returns whether the menu showed. Main thread
+// only.
+bool popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vector<MenuItem>& items,
                     std::function<void(std::optional<std::string>)> done);
 
 // Builds a (floating) GTK menu of `items`, shown; choosing an item calls

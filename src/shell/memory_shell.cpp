@@ -635,6 +635,23 @@ void MemoryShell::popup_menu(const std::string& window, std::vector<MenuItem> it
     menu_waiting_.push_back(std::move(chosen));
 }
 
+base::Status MemoryShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items) {
+    if (!has_window(window)) return base::fail("There is no window " + window + ".");
+    std::lock_guard lock(records_mutex_);
+    if (menu_refusal_) return base::fail(*menu_refusal_);
+    if (items.empty()) return base::fail("The menu has no items.");
+    menus_.push_back({window, std::move(items)});
+    menu_waiting_.push_back([this](std::optional<std::string> id) {
+        if (id) menu_event(*id);
+    });
+    return {};
+}
+
+void MemoryShell::refuse_menus(std::optional<std::string> sentence) {
+    std::lock_guard lock(records_mutex_);
+    menu_refusal_ = std::move(sentence);
+}
+
 base::Status MemoryShell::create_tray(const TrayIcon& tray) {
     std::lock_guard lock(tray_mutex_);
     if (tray_refusal_) return base::fail(*tray_refusal_);

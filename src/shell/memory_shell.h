@@ -138,6 +138,9 @@ public:
 
     void popup_menu(const std::string& window, std::vector<MenuItem> items,
                     std::function<void(std::optional<std::string>)> chosen) override;
+    // Recorded like popup_menu (its choice goes to the menu event handler);
+    // fails while menus are refused or when the window does not exist.
+    base::Status popup_context_menu(const std::string& window, std::vector<MenuItem> items) override;
 
     // Records the dialog and answers the next scripted choice (empty: cancelled).
     std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& dialog) override;
@@ -192,6 +195,8 @@ public:
     // and closes the window otherwise.
     bool raise_window_event(const std::string& window, WindowEventKind kind);
 
+    // popup_context_menu fails with `sentence` while one is set.
+    void refuse_menus(std::optional<std::string> sentence);
     // The tray: create_tray fails with `sentence` while one is set.
     void refuse_tray(std::optional<std::string> sentence);
     // The current icon (its menu as last set), and how many menus were set
@@ -292,6 +297,7 @@ private:
     mutable std::mutex tray_mutex_;
     std::map<std::string, TrayIcon> trays_;
     std::optional<std::string> tray_refusal_;
+    std::optional<std::string> menu_refusal_;  // guarded by records_mutex_
     std::size_t tray_menu_sets_ = 0;
     ShortcutHandler shortcut_handler_;
     std::map<std::string, std::string> shortcut_refusals_;

@@ -289,6 +289,13 @@ public:
     // When `chosen` is empty, a chosen item goes to the menu event handler.
     virtual void popup_menu(const std::string& window, std::vector<MenuItem> items,
                             std::function<void(std::optional<std::string>)> chosen) = 0;
+    // A native menu at the pointer over `window` whose chosen item goes to
+    // the menu event handler. Fails with a sentence when no menu shows (no
+    // such window, nothing to show, or the pointer could not be grabbed).
+    // Waits for the main thread when called off it.
+    virtual base::Status popup_context_menu(const std::string& /*window*/, std::vector<MenuItem> /*items*/) {
+        return base::fail("This shell shows no menus.");
+    }
     // Starts moving `window` with the pointer, from the page's last button press.
     virtual void start_dragging(const std::string& /*window*/) {}
 

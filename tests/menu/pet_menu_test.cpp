@@ -134,6 +134,9 @@ TEST_F(PetMenu, WaveGoesToThatPetOnly) {
 }
 
 TEST_F(PetMenu, FlipTwicePutsTheKeyIntoTheListAndTakesItOut) {
+    // The flip is a job of the commands' blocking pool.
+    auto runtime = std::make_shared<commands::Runtime>(1, 1);
+    shell.manage(runtime);
     dispatch_app_action(shell, "pet:0000aaaa:flip-run");
     ASSERT_TRUE(eventually([&] { return app->settings.copy().run_flipped == std::vector<std::string>{"l_cat"}; }));
     dispatch_app_action(shell, "pet:0000bbbb:flip-run");
@@ -154,6 +157,24 @@ TEST_F(PetMenu, TheContextMenuCommandShowsTheCallersMenu) {
     auto stranger = shell.call_and_wait("pet-0000ffff", "pet_context_menu");
     EXPECT_FALSE(stranger.ok);
     EXPECT_EQ(stranger.error, "pet-0000ffff");
+
+    // No menu on the screen: the page hears why.
+    shell.refuse_menus("The menu could not be shown.");
+    auto refused = shell.call_and_wait("pet-0000bbbb", "pet_context_menu");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "The menu could not be shown.");
+    EXPECT_EQ(shell.menus().size(), 1u);
+
+    // A choice from the menu reaches the menu actions.
+    shell.set_menu_event_handler([this](const std::string& id) { dispatch_app_action(shell, id); });
+    shell.refuse_menus(std::nullopt);
+    ASSERT_TRUE(shell.call_and_wait("pet-0000bbbb", "pet_context_menu").ok);
+    ASSERT_TRUE(shell.choose_menu("pet:0000bbbb:wave"));
+    ASSERT_TRUE(eventually([&] {
+        shell.drain_main();
+        return !texts(second).empty();
+    }));
+    EXPECT_EQ(texts(second).back(), R"({"type":"command","command":"wave"})");
 }
 
 TEST_F(PetMenu, APagePopsUpAMenuAndGetsTheChoice) {

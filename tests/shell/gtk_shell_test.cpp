@@ -41,6 +41,8 @@ TEST(GtkShell, PageCallsCommandsAndGetsRepliesAndErrorSentences) {
     harness.on_command([](Invocation& call) {
         if (call.command == "echo") {
             call.reply->resolve(call.args);
+        } else if (call.command == "echo_null") {
+            call.reply->resolve(nullptr);
         } else if (call.command == "late") {
             std::thread([reply = call.reply] {
                 std::this_thread::sleep_for(30ms);
@@ -591,6 +593,62 @@ TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"feed", std::nullopt}));
     EXPECT_EQ(menu_events, std::vector<std::string>{"stay"});
+}
+
+// A context menu either shows or says why not.
+TEST(GtkShell, ContextMenuFailsWhenNoMenuShows) {
+    GuiHarness harness;
+    std::vector<std::string> chosen;  // main thread
+    harness.shell().set_menu_event_handler([&](const std::string& id) { chosen.push_back(id); });
+    const std::vector<MenuItem> items = {MenuItem{MenuItem::Kind::Action, "feed", "Feed"}};
+    std::atomic<int> hellos = 0;
+    std::atomic<bool> clicked = false;
+    std::thread script;
+    harness.on_command([&](Invocation& call) {
+        call.reply->resolve(nullptr);
+        if (call.command == "clicked") clicked = true;
+        if (call.command != "hello" || ++hellos < 2) return;
+        script = std::thread([&] {
+            Shell& shell = harness.shell();
+            auto nowhere = shell.popup_context_menu("nowhere", items);
+            EXPECT_FALSE(nowhere.ok());
+            if (!nowhere.ok()) {
+                EXPECT_EQ(nowhere.error().message, "There is no window nowhere.");
+            }
+            auto hidden = shell.popup_context_menu("hidden", items);
+            EXPECT_FALSE(hidden.ok());
+            if (!hidden.ok()) {
+                EXPECT_EQ(hidden.error().message, "The menu could not be shown.");
+            }
+            EXPECT_FALSE(shell.popup_context_menu("shown", {}).ok());
+
+            // The press that reached the page is the menu's trigger.
+            run_tool("xdotool mousemove 200 200 click 3");
+            for (int i = 0; i < 100 && !clicked; ++i) std::this_thread::sleep_for(50ms);
+            auto shown = shell.popup_context_menu("shown", items);
+            EXPECT_TRUE(shown.ok()) << shown.error().message;
+            if (shown.ok()) run_tool("xdotool key Down Return");
+            bool got = false;
+            for (int i = 0; i < 100 && shown.ok() && !got; ++i) {
+                std::this_thread::sleep_for(50ms);
+                shell.run_on_main_sync([&] { got = !chosen.empty(); });
+            }
+            shell.run_on_main([&] { harness.finish(); });
+        });
+    });
+    int code = harness.run(30s, [&] {
+        WindowOptions shown;
+        shown.x = 100;
+        shown.y = 100;
+        shown.decorated = false;
+        harness.open("shown", "clicks", shown);
+        WindowOptions hidden;
+        hidden.visible = false;
+        harness.open("hidden", "hello", hidden);
+    });
+    if (script.joinable()) script.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(chosen, std::vector<std::string>{"feed"});
 }
 
 TEST(GtkShell, MonitorsAndCursorComeFromTheDisplay) {

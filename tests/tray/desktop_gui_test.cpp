@@ -23,6 +23,7 @@
 #include "shell/gui_harness.h"
 #include "tray/tray.h"
 #include "support/desktop.h"
+#include "support/status_notifier_host.h"
 #include "tray/x_grab.h"
 #include "windows/capture.h"
 #include "windows/pet.h"
@@ -192,124 +193,6 @@ TEST(DesktopGui, ARightClickOpensThePetsMenuAndSendHomeDismissesIt) {
     });
 }
 
-// --- a StatusNotifier host of the test's own ----------------------------------------------
-
-constexpr const char* kWatcherXml = R"(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
-    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-    <property name="ProtocolVersion" type="i" access="read"/>
-  </interface>
-</node>)";
-
-// Owns org.kde.StatusNotifierWatcher on a connection and a thread of its own
-// and records the items that register.
-class WatcherHost {
-public:
-    WatcherHost() {
-        thread_ = std::thread([this] { serve(); });
-        wait_until([this] { return owned_.load() || failed_.load(); }, 10s);
-    }
-    ~WatcherHost() {
-        if (loop_) g_main_loop_quit(loop_);
-        if (thread_.joinable()) thread_.join();
-    }
-    bool owned() const { return owned_; }
-    GDBusConnection* bus() const { return bus_; }
-    std::optional<std::pair<std::string, std::string>> item() {
-        std::lock_guard lock(mutex_);
-        return item_;
-    }
-    // Gives the watcher name up and takes it again, as a restarted panel
-    // does; items on the bus register again when they see the new owner.
-    void reannounce() {
-        for (const char* method : {"ReleaseName", "RequestName"}) {
-            GVariant* args = std::string(method) == "ReleaseName"
-                                 ? g_variant_new("(s)", "org.kde.StatusNotifierWatcher")
-                                 : g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u);
-            GVariant* reply = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                          "org.freedesktop.DBus", method, args, nullptr,
-                                                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            if (reply) g_variant_unref(reply);
-        }
-    }
-
-private:
-    void serve() {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        GError* error = nullptr;
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (address) {
-            bus_ = g_dbus_connection_new_for_address_sync(
-                address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, &error);
-            g_free(address);
-        }
-        if (!bus_) {
-            if (error) g_error_free(error);
-            failed_ = true;
-            g_main_context_pop_thread_default(context);
-            g_main_context_unref(context);
-            return;
-        }
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-        static const GDBusInterfaceVTable vtable = {&WatcherHost::call, &WatcherHost::property, nullptr, {}};
-        g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr,
-                                          nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-            5000, nullptr, nullptr);
-        if (reply) {
-            guint32 result = 0;
-            g_variant_get(reply, "(u)", &result);
-            g_variant_unref(reply);
-            owned_ = result == 1;
-        }
-        if (!owned_) failed_ = true;
-        loop_ = g_main_loop_new(context, FALSE);
-        if (owned_) g_main_loop_run(loop_);
-        g_main_loop_unref(loop_);
-        g_dbus_node_info_unref(node);
-        g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-        g_object_unref(bus_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    static void call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<WatcherHost*>(data);
-        if (std::string(method) == "RegisterStatusNotifierItem") {
-            const gchar* service = nullptr;
-            g_variant_get(parameters, "(&s)", &service);
-            std::string path = service && service[0] == '/' ? service : "/StatusNotifierItem";
-            std::lock_guard lock(self->mutex_);
-            self->item_ = std::make_pair(std::string(sender), path);
-        }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-    }
-
-    static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
-                              gpointer) {
-        const std::string n = name;
-        if (n == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
-        if (n == "ProtocolVersion") return g_variant_new_int32(0);
-        return g_variant_new_strv(nullptr, 0);
-    }
-
-    std::thread thread_;
-    std::atomic<bool> owned_{false}, failed_{false};
-    GDBusConnection* bus_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    std::mutex mutex_;
-    std::optional<std::pair<std::string, std::string>> item_;
-};
-
 // The labels and ids of a dbusmenu layout, depth first.
 void collect(GVariant* layout, std::vector<std::pair<int, std::string>>& out) {
     gint32 id = 0;
@@ -333,7 +216,7 @@ void collect(GVariant* layout, std::vector<std::pair<int, std::string>>& out) {
 
 TEST(DesktopGui, WithAStatusNotifierHostTheTrayMenuOpensAndActs) {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-    WatcherHost host;
+    testing_support::StatusNotifierHost host;
     ASSERT_TRUE(host.owned()) << "could not own the watcher name";
     Desktop desk;
     desk.play([&] {

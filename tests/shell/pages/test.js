@@ -39,10 +39,12 @@ const cases = {
     checks.push(['array arguments', badArgs instanceof Error && badArgs.message === 'The arguments of command echo must be an object.']);
     // The shell names the caller from its own records, whatever the message claims.
     const port = window.webkit.messageHandlers.purrlocke;
-    const who = await port.postMessage(JSON.stringify({ cmd: 'who', args: {}, window: 'manager', label: 'manager' }));
-    checks.push(['caller from the shell', JSON.parse(who) === 'main' && bridge.label === 'main']);
+    // Answers and refusals come back as the reply's error text.
+    const who = await rejection(port.postMessage(JSON.stringify({ cmd: 'who', args: {}, window: 'manager', label: 'manager' })));
+    checks.push(['caller from the shell', who instanceof Error && who.message === '="main"' && bridge.label === 'main']);
     const malformed = await rejection(port.postMessage('{"cmd":'));
-    checks.push(['malformed call', malformed instanceof Error && malformed.message === 'The command call was malformed.']);
+    checks.push(['malformed call', malformed instanceof Error && malformed.message === '!The command call was malformed.']);
+    checks.push(['null answer', (await bridge.invoke('echo_null')) === null]);
     checks.push(['bridge frozen', Object.isFrozen(bridge)]);
     await report(checks.every(([, ok]) => ok), failures(checks));
   },
@@ -177,6 +179,47 @@ const cases = {
       await bridge.invoke('saved');
     });
     await bridge.invoke('hello');
+  },
+
+  // Commands in waves, answered on the main thread, from worker threads,
+  // later, with an error or not at all; every answer must be the one asked
+  // for. "n" commands in all; "churn" pages never report and keep asking
+  // until their window goes.
+  async soak() {
+    const params = new URLSearchParams(location.search);
+    const total = Number(params.get('n')) || 1000;
+    const churn = params.has('churn');
+    const wave = 40;
+    let fault = '';
+    let answered = 0;
+    const check = (i, how, token) => (reply) => {
+      answered += 1;
+      if (how === 'fail' || how === 'drop') {
+        fault ||= `command ${i} (${how}) was answered`;
+      } else if (!reply || reply.token !== token || reply.i !== i || reply.words.length !== i % 7) {
+        fault ||= `command ${i} (${how}) got ${JSON.stringify(reply).slice(0, 200)}`;
+      }
+    };
+    const refused = (i, how) => (error) => {
+      answered += 1;
+      const expected = how === 'fail' ? `Command ${i} failed.` : 'The command was dropped.';
+      if ((how !== 'fail' && how !== 'drop') || !(error instanceof Error) || error.message !== expected) {
+        fault ||= `command ${i} (${how}) was refused: ${error && error.message}`;
+      }
+    };
+    bridge.listen('tick', () => {});
+    await bridge.invoke('soak_up', { channel: bridge.channel(() => {}) });
+    for (let start = 0; churn || start < total; start += wave) {
+      const calls = [];
+      for (let i = start; i < start + wave && (churn || i < total); i += 1) {
+        const how = ['main', 'worker', 'late', 'fail', 'drop'][i % 5];
+        // Distinct texts both ways: each answer carries its own strings.
+        const token = `${bridge.label}/${i}/${Math.random().toString(36).slice(2)}/${'é'.repeat(i % 13)}`;
+        calls.push(bridge.invoke('soak', { i, how, token }).then(check(i, how, token), refused(i, how)));
+      }
+      await Promise.all(calls);
+    }
+    await report(!fault && answered === total, fault || `${answered} of ${total} answered`);
   },
 
   async hung() {
