@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "config/app_config.h"
 #include "events/manager_events.h"
+#include "events/services.h"
 #include "settings/settings.h"
 #include "shell/memory_shell.h"
 #include "state/notices.h"
@@ -45,7 +46,7 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "tab", "care",
-                                              "locale", "notices", "run", "update"}));
+                                              "locale", "notices", "run", "update", "desktop"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
     ASSERT_EQ(snap["instances"].size(), 2u);
@@ -63,6 +64,15 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit"}));
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
+    EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false}, {"trayStatus", "none"}}));
+}
+
+TEST_F(Snapshot, TellsWhatTheDesktopOffers) {
+    auto services = std::make_shared<events::DesktopServices>();
+    shell.manage(services);
+    services->has_notification_settings = [] { return true; };
+    services->tray_status_place = [] { return std::string("label"); };
+    EXPECT_EQ(snapshot()["desktop"], (json::Value{{"notificationSettings", true}, {"trayStatus", "label"}}));
 }
 
 TEST_F(Snapshot, ThePendingTabIsHandedOutOnceAndNoticesStay) {

@@ -112,6 +112,14 @@ export interface ImportReport {
 
 export type ImportPolicy = 'ask' | 'replace' | 'keepboth';
 
+/** What this desktop offers that the page words itself after. */
+export interface DesktopOffer {
+  /** The desktop has a notification settings page to open. */
+  notificationSettings: boolean;
+  /** Where the tray shows the minutes left. */
+  trayStatus: 'hover' | 'label' | 'none';
+}
+
 export interface ManagerSnapshot {
   pets: PetView[];
   instances: Instance[];
@@ -124,4 +132,6 @@ export interface ManagerSnapshot {
   notices: string[];
   run: RunState;
   update: UpdateStatus;
+  /** Absent from back ends that do not tell. */
+  desktop?: DesktopOffer;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "events/services.h"
 #include "json/json.h"
 #include "library/pet_library.h"
 #include "library/source_file.h"
@@ -59,6 +60,8 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
         run = state::build_run_state(app);
     }
     update = update_status_text(shell);
+    const bool notification_settings = events::has_notification_settings(shell);
+    const std::string tray_status = events::tray_status_place(shell);
     const locale::LocaleInfo& locale_info = locale::system_locale();
 
     std::string out = "{\"pets\":";
@@ -85,7 +88,11 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
     state::write_run_state(out, run);
     out += ",\"update\":";
     out += update;
-    out += '}';
+    out += ",\"desktop\":{\"notificationSettings\":";
+    out += notification_settings ? "true" : "false";
+    out += ",\"trayStatus\":";
+    json::append_string(out, tray_status);
+    out += "}}";
     return out;
 }
 
