@@ -1,6 +1,7 @@
 // The desktop session's services, each running for real: notifications on
 // a private session bus, the session's idle monitors, and a PulseAudio
 // server with a null output and input for the microphone and event sounds.
+#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <gtest/gtest.h>
