@@ -149,21 +149,26 @@ TEST(Microphone, AServerThatGoesAwayLeavesTheCheckToAlsa) {
 TEST(EventSounds, TheAlarmPlaysIntoTheSoundServer) {
     testing_support::PulseServer pulse;
     ASSERT_TRUE(pulse.ready());
-    // Watch the server's events; a probe sink shows the watch is on.
+    // Watch the server's events; a probe sink that is seen shows the watch is on.
     Child events({"pactl", "subscribe"});
-    ASSERT_EQ(std::system("pactl load-module module-null-sink sink_name=probe >/dev/null"), 0);
-    auto saw = [&](const std::string& what) {
-        while (auto line = events.line(10s))
+    auto saw = [&](const std::string& what, std::chrono::milliseconds limit) {
+        while (auto line = events.line(limit))
             if (line->find(what) != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(saw("'new' on sink #"));
+    bool watching = false;
+    for (int probe = 0; probe < 50 && !watching; ++probe) {
+        const std::string load = "pactl load-module module-null-sink sink_name=probe" + std::to_string(probe) + " >/dev/null";
+        ASSERT_EQ(std::system(load.c_str()), 0);
+        watching = saw("'new' on sink #", 500ms);
+    }
+    ASSERT_TRUE(watching) << "pactl subscribe saw nothing";
 
     EventSounds sounds("Purrlocke", "com.brackenwolde.purrlocke");
     int beeps = 0;
     ring_alarm(sounds, SoundTheme{}, [&] { ++beeps; });
     EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(saw("'new' on sink-input #")) << "nothing played";
+    EXPECT_TRUE(saw("'new' on sink-input #", 10s)) << "nothing played";
 
     EXPECT_EQ(sounds.play({"no-such-event-in-any-theme"}, "", SoundTheme{}), SoundOutcome::NotInTheme);
     EXPECT_EQ(sounds.play({"bell"}, "", SoundTheme{"", false}), SoundOutcome::Disabled);
