@@ -1,8 +1,10 @@
 // Desktop services that other areas provide to the core: the tray menu,
-// desktop notifications, the system opener and the desktop's settings. Registered once at start-up
-// as managed state (`shell.manage(std::make_shared<DesktopServices>(...))`).
-// A member left empty (its owner not set up, or a unit test) does nothing
-// for the tray and fails with a sentence for the others.
+// desktop notifications, the system opener and the desktop's settings.
+// Registered once at start-up as managed state
+// (`shell.manage(std::make_shared<DesktopServices>(...))`). A member left
+// empty (its owner not set up, or a unit test) does nothing for the tray,
+// says "none" or false for the questions, and fails with a sentence for the
+// others.
 #pragma once
 
 #include <functional>
@@ -16,7 +18,8 @@ namespace events {
 struct DesktopServices {
     // Rebuilds the tray menu (it reflects the library and the run state).
     std::function<void()> refresh_tray_menu;
-    // Posts a desktop notification with the sound named "Default".
+    // Posts a desktop notification under the program's name and icon, with
+    // the sound theme's notification sound; fails with the server's reason.
     std::function<base::Status(const std::string& title, const std::string& body)> notify;
     // Hands a link or a file path to the system's default handler.
     std::function<base::Status(const std::string& target)> open;
