@@ -20,11 +20,9 @@
 #include "persist/run_book.h"
 #include "persist/settings_file.h"
 #include "persist/store.h"
-#include "platform/autostart.h"
 #include "state/notices.h"
 #include "config/app_config.h"
 #include "events/services.h"
-#include "persist/instances_file.h"
 #include "update/update.h"
 
 namespace app {
@@ -42,7 +40,7 @@ std::optional<double> care_hours_to_age(std::uint64_t saved_at, std::uint64_t no
     return std::min(double(now - saved_at) / 3600.0, kMaxCareHours);
 }
 
-SetupServices desktop_setup_services(shell::Shell& shell, std::string_view identifier) {
+SetupServices desktop_setup_services(shell::Shell& shell) {
     SetupServices s;
     s.metric = locale::system_locale().metric;
     s.codex_dir = library::default_codex_dir();
@@ -161,8 +159,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
 }
 
 base::Status setup_app(shell::Shell& shell, const AppContext& context, const platform::Launch& launch) {
-    return setup_app_with(shell, context.config->identifier, launch,
-                          desktop_setup_services(shell, context.config->identifier));
+    return setup_app_with(shell, context.config->identifier, launch, desktop_setup_services(shell));
 }
 
 }  // namespace app
