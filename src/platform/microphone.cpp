@@ -118,7 +118,7 @@ struct MicrophoneWatch::Pulse {
         Listing list;
         pa_operation* sources = pa_context_get_source_info_list(context, on_source, &list);
         pa_operation* outputs = pa_context_get_source_output_info_list(context, on_source_output, &list);
-        const bool answered = sources && outputs && run_until([&] { return list.pending <= 0; });
+        const bool answered = sources && outputs && run_until([&pending = list.pending] { return pending <= 0; });
         for (pa_operation* op : {sources, outputs}) {
             if (!op) continue;
             if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
