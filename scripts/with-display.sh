@@ -20,6 +20,10 @@ unset PURRLOCKE_IN_DBUS
 # activation can hold a starting program for a long while; tests need none.
 export NO_AT_BRIDGE=1
 
+# An X11 session of its own, whatever session it was started from.
+export XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
+
 # Xvfb takes the first free display itself and writes its number once it
 # accepts connections, so parallel runs never race for a number.
 fifo=$(mktemp -u)

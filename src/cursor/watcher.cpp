@@ -16,7 +16,7 @@ constexpr double kCardMargin = 14;
 constexpr auto kCardLeaveDelay = 400ms;
 }  // namespace
 
-bool hover_card_step(state::AppState& state, const std::optional<shell::Point>& cursor, const WatcherHooks& hooks) {
+bool hover_card_step(state::AppState& state, shell::Point cursor, const WatcherHooks& hooks) {
     bool hide = false;
     {
         auto card = state.card_state.lock();
@@ -32,7 +32,7 @@ bool hover_card_step(state::AppState& state, const std::optional<shell::Point>& 
             const state::CardRect& r = card->rect;
             const double left = std::min(r.x, pet->x) - kCardMargin, right = std::max(r.x + r.w, pet->x + pet->w) + kCardMargin;
             const double top = std::min(r.y, pet->y) - kCardMargin, bottom = std::max(r.y + r.h, pet->y + pet->h) + kCardMargin;
-            const bool inside = cursor && left <= cursor->x && cursor->x <= right && top <= cursor->y && cursor->y <= bottom;
+            const bool inside = left <= cursor.x && cursor.x <= right && top <= cursor.y && cursor.y <= bottom;
             const Clock::time_point now = hooks.now();
             if (inside) {
                 card->left_at.reset();
@@ -74,8 +74,12 @@ milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun&
         }
     }
     std::optional<shell::Point> cursor = hooks.cursor_position ? hooks.cursor_position() : std::nullopt;
+    // Where the pointer is can't be told: the rest of the step waits, the
+    // hover card's clock included, so a card stays while the pointer may
+    // well be on it.
+    if (!cursor) return kNoCursorSleep;
     bool hidden = state.pets_hidden();
-    const bool card_open = hover_card_step(state, cursor, hooks);
+    const bool card_open = hover_card_step(state, *cursor, hooks);
     {
         auto table = state.instances.lock();
         // Pets closed since the copy drop out; the near flags come from the table.

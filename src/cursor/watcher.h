@@ -12,9 +12,8 @@
 
 namespace cursor {
 
-// What the watcher asks of the desktop. The start-up code fills these in
-// (the cursor and full-screen readers from platform::XPointer on the thread's
-// own connection, divided by the primary scale).
+// What the watcher asks of the desktop (desktop_hooks.h fills them in for
+// the program).
 struct WatcherHooks {
     std::function<std::optional<shell::Point>()> cursor_position;  // layout pixels
     std::function<bool()> full_screen;                            // any error: false
@@ -35,7 +34,7 @@ struct WatcherRun {
 // delivery), hides it (through `hooks.hide_card`) once the cursor has stayed
 // outside the pet and the card, grown by 14 px, for 400 ms, or at once when
 // the pet's window is gone. True while the hover card stays open.
-bool hover_card_step(state::AppState& state, const std::optional<shell::Point>& cursor, const WatcherHooks& hooks);
+bool hover_card_step(state::AppState& state, shell::Point cursor, const WatcherHooks& hooks);
 
 // One step; returns how long to sleep before the next (zero after waiting
 // for the wake-up). Holds no lock while calling a hook.

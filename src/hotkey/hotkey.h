@@ -5,11 +5,29 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/session.h"
 #include "shell/shell.h"
 
 namespace hotkey {
 
 enum class HotkeySlot { Hide, Capture };
+
+// How the hotkeys reach the program.
+enum class ShortcutRoad {
+    KeyGrab,  // an X key grab through the shell: X11 sessions
+    Portal,   // the desktop portal's global shortcuts: Wayland sessions,
+              // where a key grab fires only while an X11 window has the focus
+};
+
+ShortcutRoad road_for(const platform::DesktopSession& session);
+
+// Sets the road before the first registration; without a call the first
+// registration takes the road of the program's session. Later calls change
+// nothing.
+void use_road(shell::Shell& shell, ShortcutRoad road);
+
+// Ends the portal's thread, if one runs (tests, before the shell goes).
+void stop_shortcuts(shell::Shell& shell);
 
 // "Hide" / "Capture".
 const char* slot_name(HotkeySlot slot);
@@ -20,9 +38,12 @@ std::string shown_hotkey(HotkeySlot slot);
 // "Another app is already using Ctrl+Alt+Shift+P."
 std::string taken_sentence(HotkeySlot slot);
 
-// (Re)registers the slot's shortcut when `on` (always releasing it first),
-// records a refused grab as the slot's error in the application state, and
-// announces the run state. Never fails its caller.
+// Key grab: (re)registers the slot's shortcut when `on` (always releasing it
+// first), records a refused grab as the slot's error in the application
+// state, and announces the run state. Portal: asks the desktop for every
+// slot that is on; the answer (the slots' errors, or that the session offers
+// no global shortcuts) comes later and is announced the same way. Never
+// fails its caller.
 void register_hotkey(shell::Shell& shell, HotkeySlot slot, bool on);
 
 // The handler of every registered shortcut (presses only).

@@ -49,15 +49,17 @@ base::Result<std::unique_ptr<XPointer>> XPointer::connect(const std::string& dis
     return std::unique_ptr<XPointer>(new XPointer(std::move(impl)));
 }
 
-std::optional<shell::Point> XPointer::pointer() {
+std::optional<PointerReading> XPointer::pointer() {
     xcb_connection_t* c = impl_->connection;
     if (xcb_connection_has_error(c)) return std::nullopt;
     xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, impl_->root), nullptr);
     if (!reply) return std::nullopt;
-    std::optional<shell::Point> point;
-    if (reply->same_screen) point = shell::Point{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+    std::optional<PointerReading> reading;
+    if (reply->same_screen)
+        reading = PointerReading{.at = {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)},
+                                 .over_window = reply->child != XCB_NONE};
     std::free(reply);
-    return point;
+    return reading;
 }
 
 bool XPointer::active_window_full_screen() {

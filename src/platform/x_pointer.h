@@ -12,6 +12,12 @@
 
 namespace platform {
 
+// One reading of the pointer.
+struct PointerReading {
+    shell::Point at;            // on the root window, physical pixels
+    bool over_window = false;   // over a window (a child of the root), not the bare root
+};
+
 class XPointer {
 public:
     // Connects to `display` (empty: $DISPLAY).
@@ -20,9 +26,9 @@ public:
     XPointer(const XPointer&) = delete;
     XPointer& operator=(const XPointer&) = delete;
 
-    // The pointer on the root window in physical pixels; none on any error or
-    // while the pointer is on another screen.
-    std::optional<shell::Point> pointer();
+    // The pointer on the root window; none on any error or while the
+    // pointer is on another screen.
+    std::optional<PointerReading> pointer();
 
     // True when the active window's _NET_WM_STATE holds
     // _NET_WM_STATE_FULLSCREEN; any error counts as not full screen.

@@ -624,7 +624,11 @@ struct GtkShell::Impl {
         view->label = o.label;
         view->options = o;
 
-        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        // An override-redirect window is one from its creation: some X
+        // window managers (XWayland's in Weston) decide when a window is
+        // created whether they manage it, and never show one that turns
+        // override-redirect later.
+        GtkWidget* window = gtk_window_new(o.override_redirect ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         view->window = window;
         gtk_window_set_title(GTK_WINDOW(window), o.title.c_str());
         if (o.transparent) {

@@ -67,6 +67,8 @@ struct AppState {
     Guarded<DisplayLayout> displays;
     Guarded<std::optional<std::string>> hotkey_error;          // the hide hotkey
     Guarded<std::optional<std::string>> capture_hotkey_error;  // the quick-capture hotkey
+    // Why no hotkey can work in this session (the sentence the settings show); none when they can.
+    Guarded<std::optional<std::string>> shortcuts_unavailable;
     Wake cursor_wake;
     Guarded<std::optional<std::string>> pending_tab;  // handed out once by get_snapshot
     Guarded<std::optional<shell::Rect>> pen;          // the top-lane rectangle

@@ -16,6 +16,7 @@ struct RunState {
     bool hidden = false;  // hidden by the user (not by full screen or a call)
     std::optional<std::string> hotkey_error;
     std::optional<std::string> capture_hotkey_error;
+    std::optional<std::string> shortcuts_unavailable;  // the session offers no global shortcuts: why
     bool saver = false;
     bool away = false;
     bool in_call = false;
@@ -24,11 +25,12 @@ struct RunState {
 };
 
 // Reads the flags one by one and copies both hotkey errors (the hide
-// hotkey's lock first, both held only for the copies). Any thread.
+// hotkey's lock first, both held only for the copies) and the shortcuts'
+// unavailability. Any thread.
 RunState build_run_state(AppState& state);
 
-// Appends the compact object.
-void write_run_state(std::string& out, const RunState& run);
+// The "run-state-changed" payload and the snapshot's "run".
+json::Value run_state_value(const RunState& run);
 std::string run_state_compact(const RunState& run);
 
 }  // namespace state

@@ -367,7 +367,7 @@ TEST_F(HoverCard, TheWatcherLeavesADeliveryAlone) {
     cursor::WatcherHooks hooks;
     int hidden = 0;
     hooks.hide_card = [&] { ++hidden; };
-    EXPECT_FALSE(cursor::hover_card_step(*app, std::nullopt, hooks));
+    EXPECT_FALSE(cursor::hover_card_step(*app, shell::Point{-5000, -5000}, hooks));
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(owner(), "pet-0000000a");
 }

@@ -16,9 +16,17 @@ struct Watcher : ::testing::Test {
     state::AppState app{state::DataPaths::in(folders.folders().data)};
     Clock::time_point now{};
     shell::Point cursor{1000, 1000};
+    bool readable = true;
     bool full = false;
-    WatcherHooks hooks{.cursor_position = [this] { return std::optional(cursor); },
+    int refreshes = 0;
+    int cards_hidden = 0;
+    WatcherHooks hooks{.cursor_position = [this] { return readable ? std::optional(cursor) : std::nullopt; },
                        .full_screen = [this] { return full; },
+                       .refresh_displays = [this] { ++refreshes; },
+                       .hide_card = [this] {
+                           ++cards_hidden;
+                           app.card_state.lock()->owner.reset();
+                       },
                        .now = [this] { return now; }};
     WatcherRun run{Clock::time_point{}};
     std::uint32_t channel = 0;
@@ -79,6 +87,63 @@ TEST_F(Watcher, NoReadyPetWaitsForTheWake) {
     EXPECT_EQ(watch_once(shell, app, run, hooks), 0ms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(shell.channel_texts(channel).empty());
+}
+
+TEST_F(Watcher, RefreshesTheDisplaysWhileAPetIsReadyAtMostOnceEvery2s) {
+    const std::vector<std::pair<milliseconds, int>> steps = {
+        {0ms, 0}, {1000ms, 0}, {1000ms, 0}, {1ms, 1}, {1000ms, 1}, {1000ms, 1}, {1ms, 2}, {5000ms, 3}, {1ms, 3}};
+    for (const auto& [advance, expected] : steps) {
+        now += advance;
+        watch_once(shell, app, run, hooks);
+        EXPECT_EQ(refreshes, expected) << "after " << (now - Clock::time_point{}).count() << " ns";
+    }
+    // The cursor out of reach of the screen changes nothing: the refresh
+    // comes before the cursor is read.
+    readable = false;
+    now += 2001ms;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(refreshes, 4);
+
+    // No ready pet: the thread only waits.
+    app.instances.lock()->begin()->second.ready = false;
+    state::wake_cursor_watcher(app);
+    now += 5s;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(refreshes, 4);
+}
+
+TEST_F(Watcher, AnUnreadableCursorSkipsTheStepAndLeavesTheHoverCardOpen) {
+    const std::string label = state::pet_window_label("0a1b2c3d");
+    {
+        auto card = app.card_state.lock();
+        card->owner = label;
+        card->rect = {120, 0, 200, 150};
+    }
+    cursor = {50, 50};  // on the pet
+    watch_once(shell, app, run, hooks);
+    const auto sent = shell.channel_texts(channel).size();
+
+    // The pointer went where it can't be read: nothing happens, however long.
+    readable = false;
+    for (int i = 0; i < 5; ++i) {
+        now += 200ms;
+        EXPECT_EQ(watch_once(shell, app, run, hooks), 200ms);
+    }
+    EXPECT_EQ(cards_hidden, 0);
+    EXPECT_FALSE(app.card_state.lock()->left_at.has_value());
+    EXPECT_EQ(shell.channel_texts(channel).size(), sent);
+
+    // Read again, far away: the card's 400 ms start from here.
+    readable = true;
+    cursor = {1500, 900};
+    now += 10ms;
+    watch_once(shell, app, run, hooks);
+    now += 399ms;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(cards_hidden, 0);
+    now += 1ms;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(cards_hidden, 1);
 }
 
 }  // namespace

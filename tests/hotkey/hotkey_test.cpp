@@ -17,9 +17,16 @@ struct Hotkeys : windows::testing::PetFixture {
     void SetUp() override {
         PetFixture::SetUp();
         open_manager();
+        use_road(shell, ShortcutRoad::KeyGrab);
         install_shortcut_handler(shell);
     }
 };
+
+TEST(ShortcutRoads, WaylandTakesThePortalEveryOtherSessionTheKeyGrab) {
+    EXPECT_EQ(road_for({.kind = platform::SessionKind::Wayland}), ShortcutRoad::Portal);
+    EXPECT_EQ(road_for({.kind = platform::SessionKind::X11}), ShortcutRoad::KeyGrab);
+    EXPECT_EQ(road_for({.kind = platform::SessionKind::Unknown}), ShortcutRoad::KeyGrab);
+}
 
 TEST_F(Hotkeys, RegisteredWhenOnReleasedWhenOffNeverTwice) {
     register_hotkey(shell, HotkeySlot::Hide, true);

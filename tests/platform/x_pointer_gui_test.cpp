@@ -18,7 +18,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-TEST(XPointerGui, ReadsThePointerAndTheActiveWindowsFullScreenState) {
+TEST(XPointerGui, ReadsThePointerWhetherItIsOverAWindowAndTheActiveWindowsFullScreenState) {
     auto pointer = XPointer::connect();
     ASSERT_TRUE(pointer.ok());
 
@@ -30,8 +30,8 @@ TEST(XPointerGui, ReadsThePointerAndTheActiveWindowsFullScreenState) {
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     auto p = (*pointer)->pointer();
     ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(p->x, 123);
-    EXPECT_EQ(p->y, 45);
+    EXPECT_EQ(p->at, (shell::Point{123, 45}));
+    EXPECT_FALSE(p->over_window);
 
     // No active window: not full screen.
     EXPECT_FALSE((*pointer)->active_window_full_screen());
@@ -39,6 +39,15 @@ TEST(XPointerGui, ReadsThePointerAndTheActiveWindowsFullScreenState) {
     xcb_window_t w = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, 0, nullptr);
+    // A mapped window under the pointer.
+    xcb_map_window(c, w);
+    xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, 5, 5);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    p = (*pointer)->pointer();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->at, (shell::Point{5, 5}));
+    EXPECT_TRUE(p->over_window);
+
     xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW"), state = atom(c, "_NET_WM_STATE");
     xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_ABOVE"), atom(c, "_NET_WM_STATE_FULLSCREEN")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, active, XCB_ATOM_WINDOW, 32, 1, &w);

@@ -1,7 +1,9 @@
 #include "tray/tray.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,27 @@ TEST_F(TrayTest, TheIconComesWithItsImageFileHoverTextAndMenu) {
     EXPECT_EQ(size->height, 32u);
 }
 
+TEST_F(TrayTest, TheImageFileIsReplacedWholeAndAFailedWriteSaysWhichFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder = shell.folders().runtime;
+    fs::create_directories(folder / "tray");
+    std::ofstream(folder / "tray" / "purrlocke-tray.png") << "an older image";
+
+    auto written = write_tray_icon(folder);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    std::ifstream in(*written, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(image::read_size(bytes, image::Format::Png).ok());
+    EXPECT_FALSE(fs::exists(folder / "tray" / "purrlocke-tray.png.tmp"));
+
+    // Nothing can be written at the working name: the error names the image.
+    fs::create_directory(folder / "tray" / "purrlocke-tray.png.tmp");
+    auto failed = write_tray_icon(folder);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message.rfind("could not write " + (folder / "tray" / "purrlocke-tray.png").string() + ": ", 0), 0u)
+        << failed.error().message;
+}
+
 TEST_F(TrayTest, NoNotificationAreaOrARefusalMeansNoIcon) {
     EXPECT_FALSE(create_tray(shell, absent));
     EXPECT_FALSE(shell.tray(kTrayId));
@@ -78,6 +101,21 @@ TEST_F(TrayTest, ARefreshRebuildsTheMenuFromTheState) {
     }
     EXPECT_TRUE(paused);
     EXPECT_FALSE(capture_accel);
+}
+
+TEST_F(TrayTest, KeysTheSessionCantDeliverAreNotShown) {
+    ASSERT_TRUE(create_tray(shell, present));
+    auto accelerators = [&] {
+        std::map<std::string, std::string> keys;
+        for (const auto& item : shell.tray()->menu)
+            if (item.id == "app:hide" || item.id == "app:capture") keys[item.id] = item.accelerator;
+        return keys;
+    };
+    EXPECT_FALSE(accelerators().at("app:hide").empty());
+    EXPECT_FALSE(accelerators().at("app:capture").empty());
+    app->shortcuts_unavailable.set("These shortcuts don't work in this Wayland session.");
+    refresh_tray_menu(shell);
+    EXPECT_EQ(accelerators(), (std::map<std::string, std::string>{{"app:capture", ""}, {"app:hide", ""}}));
 }
 
 TEST_F(TrayTest, TheSystemLineIsChangedInPlaceOnlyWhileShown) {

@@ -128,6 +128,23 @@ describe('settings pages', () => {
     await context.close();
   });
 
+  it('a session without global shortcuts says so instead of showing keys', async () => {
+    const sentence = "These shortcuts don't work in this Wayland session: the desktop doesn't offer Purrlocke keys that work from any app.";
+    const snap = snapshot({ run: runState({ hotkeyError: 'Taken.' }), tab: 'settings' });
+    const { context, page } = await openSettings(snap);
+    await page.locator('#settings-nav-shortcuts').click();
+    expect(await page.locator('kbd.settings-key').allTextContents()).toEqual(['Ctrl+Alt+Shift+P', 'Ctrl+Alt+Shift+N']);
+    await page.evaluate((run) => (window as any).__shell.emit('run-state-changed', run), runState({ shortcutsUnavailable: sentence }));
+    await settle(page);
+    await screenshot(page, 'settings-shortcuts-unavailable');
+    expect(await page.locator('.settings-group__note').allTextContents()).toEqual([sentence]);
+    expect(await page.locator('kbd.settings-key').count()).toBe(0);
+    expect(await page.locator('.settings-row__error').count()).toBe(0);
+    // The switches stay: they are kept for a session that has shortcuts.
+    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isChecked()).toBe(true);
+    await context.close();
+  });
+
   it('the Codex page names the folder and offers to show hidden pets', async () => {
     const cases: [string | null, string[], string | null][] = [
       [null, [], null],

@@ -79,6 +79,7 @@ describe('pets menu', () => {
 
   it.each([
     ['the hotkey failed to register', { hotkeyError: 'Taken by another app.' }, true],
+    ['the session offers no global shortcuts', { shortcutsUnavailable: "These shortcuts don't work here." }, true],
     ['the hotkey is switched off', {}, false],
   ])('shows no shortcut on "Hide pets" when %s', (_name, run, hideHotkey) => {
     expect(byId(petsMenuItems(runState(run), { hideHotkey }, 1, 0, opts)).hide).not.toHaveProperty('accelerator');

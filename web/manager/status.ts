@@ -42,7 +42,7 @@ export function petsMenuItems(
   now: number,
   opts: { mac: boolean; hideAccelerator: string },
 ): MenuEntry[] {
-  const showHotkey = !!settings?.hideHotkey && run.hotkeyError === null;
+  const showHotkey = !!settings?.hideHotkey && run.hotkeyError === null && run.shortcutsUnavailable === null;
   const items: MenuEntry[] = [
     { kind: 'check', id: 'pause', text: 'Pause wandering', checked: run.paused },
     {

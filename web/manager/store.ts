@@ -9,6 +9,7 @@ import type {
   ImportConflict,
   ImportReport,
   Instance,
+  GalleryInfo,
   ManagerSnapshot,
   Needs,
   PetView,
@@ -31,6 +32,7 @@ export const initialRun: RunState = {
   hidden: false,
   hotkeyError: null,
   captureHotkeyError: null,
+  shortcutsUnavailable: null,
   saver: false,
   away: false,
   inCall: false,
@@ -48,6 +50,7 @@ export interface AppData {
   settings: Settings | null;
   codexDir: string | null;
   version: string;
+  gallery: GalleryInfo;
   tab: TabId;
   settingsPage: string;
   selected: string | null;
@@ -111,6 +114,7 @@ export function initialData(): AppData {
     settings: null,
     codexDir: null,
     version: '',
+    gallery: { name: 'the online gallery', origin: '' },
     tab: 'pets',
     settingsPage: 'general',
     selected: null,
@@ -194,6 +198,7 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
         settings: snapshot.settings,
         codexDir: snapshot.codexDir,
         version: snapshot.version,
+        gallery: snapshot.gallery,
         care: snapshot.care,
         notices: snapshot.notices,
         run: snapshot.run,

@@ -82,6 +82,8 @@ export interface RunState {
   hidden: boolean;
   hotkeyError: string | null;
   captureHotkeyError: string | null;
+  /** Why no global shortcut can work in this session; null when they can. */
+  shortcutsUnavailable: string | null;
   saver: boolean;
   away: boolean;
   inCall: boolean;
@@ -112,6 +114,12 @@ export interface ImportReport {
 
 export type ImportPolicy = 'ask' | 'replace' | 'keepboth';
 
+/** The online gallery as the build names and addresses it (scheme and host, no trailing slash). */
+export interface GalleryInfo {
+  name: string;
+  origin: string;
+}
+
 /** What this desktop offers that the page words itself after. */
 export interface DesktopOffer {
   /** The desktop has a notification settings page to open. */
@@ -126,6 +134,7 @@ export interface ManagerSnapshot {
   settings: Settings;
   codexDir: string | null;
   version: string;
+  gallery: GalleryInfo;
   tab: string | null;
   care: Record<string, Needs>;
   locale: LocaleInfo;

@@ -173,28 +173,30 @@ function KeyCap({ text }: { text: string }) {
 export function ShortcutsSettings({ settings, update }: PageProps) {
   const hotkeyError = useApp((s) => s.run.hotkeyError);
   const captureHotkeyError = useApp((s) => s.run.captureHotkeyError);
+  // A session without global shortcuts says why instead of showing keys that never fire.
+  const unavailable = useApp((s) => s.run.shortcutsUnavailable);
   return (
-    <SettingsGroup title="From any app">
+    <SettingsGroup title="From any app" note={unavailable}>
       <ToggleRow
         label="Hide or show pets"
         checked={settings.hideHotkey}
         onChange={(hideHotkey) => update({ hideHotkey })}
-        aside={<KeyCap text={hideHotkeyText} />}
+        aside={unavailable ? null : <KeyCap text={hideHotkeyText} />}
         description="Hide and Pause are remembered the next time Purrlocke starts."
-        error={shortcutError(hotkeyError)}
+        error={unavailable ? null : shortcutError(hotkeyError)}
       />
       <ToggleRow
         label="Open Quick capture"
         checked={settings.captureHotkey}
         onChange={(captureHotkey) => update({ captureHotkey })}
-        aside={<KeyCap text={captureHotkeyText} />}
+        aside={unavailable ? null : <KeyCap text={captureHotkeyText} />}
         description={
           <>
             Type a task, <code>5 min tea</code>, <code>15:00 call Robin</code>, <code>330 ml</code> or <code>note: …</code>; Tab
             switches what it becomes.
           </>
         }
-        error={shortcutError(captureHotkeyError)}
+        error={unavailable ? null : shortcutError(captureHotkeyError)}
       />
     </SettingsGroup>
   );

@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# The real program in a Wayland session: Weston with XWayland, the test's own
+# D-Bus with the desktop portal stand-in (tests/support/fake_portal.py) on
+# it. Weston runs nested on the test display of scripts/with-display.sh,
+# which gives it a keyboard and a pointer: its headless back end has no
+# seat, and XWayland 22 crashes on synthetic input without one. Pointer and
+# keys go to Weston's window, so they reach the program the way a Wayland
+# desktop hands them on.
+#  1. the program logs the Wayland session and binds both shortcuts through
+#     the portal with their keys;
+#  2. two pets show (on the compositor's screen too); the one that may
+#     wander walks;
+#  3. the pointer on a pet's drawn pixels makes its page take the pointer;
+#     a click on its see-through corner reaches the window below, a click
+#     on its body does not;
+#  4. activating "hide-pets" hides the pets, again brings them back;
+#  5. the manager, closed with Ctrl+W before 3, opens on a second launch;
+#  6. without a portal the log says once why the shortcuts are off, and no
+#     key grab is made (the keys typed on XWayland do nothing).
+# Without Weston, its X11 back end or its XWayland module, or without
+# Xwayland itself, the test is skipped (exit 77) and says what is missing.
+#   scripts/with-display.sh wayland_session_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
+set -euo pipefail
+prog=$(readlink -f "$1")
+starters=$2
+shots=$3
+
+skip() { echo "SKIP: $*"; exit 77; }
+[[ -n ${DISPLAY:-} ]] || skip "no X display for Weston's window (run it through scripts/with-display.sh)"
+command -v weston >/dev/null || skip "weston is not installed (Debian package weston)"
+command -v Xwayland >/dev/null || skip "Xwayland is not installed (Debian package xwayland)"
+modules=$(dirname "$(find /usr/lib /usr/lib64 -maxdepth 3 -path '*/libweston-*/x11-backend.so' -print -quit 2>/dev/null || true)")
+[[ -f $modules/x11-backend.so ]] || skip "Weston's X11 back end (x11-backend.so) is not installed"
+[[ -f $modules/xwayland.so ]] || skip "Weston's XWayland module (xwayland.so) is not installed"
+
+mkdir -p "$shots"
+support=$(cd "$(dirname "$0")/../support" && pwd)
+. "$support/program.sh"
+
+helpers=()
+on_cleanup() {
+  local p
+  for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+on_fail() {
+  echo "--- weston" >&2
+  tail -n 40 "$tmp/weston.log" >&2 || true
+  echo "--- portal" >&2
+  cat "$tmp/portal.jsonl" >&2 || true
+  echo "--- clicks" >&2
+  cat "$tmp/clicks" >&2 || true
+}
+step() { echo "[$SECONDS s] step $1"; }
+helper() {  # helper COMMAND...: runs in the background until the test ends
+  "$@" &
+  helpers+=("$!")
+}
+
+# The seat: the test display, where Weston's window takes the keyboard and
+# the pointer.
+seat=$DISPLAY
+seat() { DISPLAY=$seat "$@"; }
+
+# The bus: nothing on it starts by itself.
+exec 3>"$tmp/bus"
+helper dbus-daemon --nofork --config-file="$support/test-bus.conf" --print-address=3
+exec 3>&-
+wait_for 10 "the bus" test -s "$tmp/bus"
+export DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+
+# The compositor and its XWayland.
+socket=purrlocke-$$
+seat helper weston --backend=x11-backend.so --use-pixman --xwayland --socket="$socket" \
+  --width=1920 --height=1080 --no-config --idle-time=0 --log="$tmp/weston.log"
+wait_for 30 "XWayland" grep -q "xserver listening on display" "$tmp/weston.log"
+export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
+DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$tmp/weston.log" | head -n1)
+export DISPLAY
+wait_for 30 "XWayland to answer" xdpyinfo
+
+# A small window under the see-through top-left corner of the pet that
+# stays (0000aaaa, at x 300 on the bottom), which writes down every button
+# press it gets.
+cat >"$tmp/click_target.py" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+class Attributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+class Button(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("root", ctypes.c_ulong),
+                ("subwindow", ctypes.c_ulong), ("time", ctypes.c_ulong), ("x", ctypes.c_int), ("y", ctypes.c_int),
+                ("x_root", ctypes.c_int), ("y_root", ctypes.c_int), ("state", ctypes.c_uint), ("button", ctypes.c_uint)]
+class Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("button", Button), ("pad", ctypes.c_long * 24)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateWindow.restype = ctypes.c_ulong
+x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                            ctypes.c_uint, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                            ctypes.POINTER(Attributes)]
+x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+CWBackPixel, CWOverrideRedirect, CWEventMask = 1 << 1, 1 << 9, 1 << 11
+ButtonPressMask, ButtonPress = 1 << 2, 4
+a = Attributes(background_pixel=0xa9d39a, override_redirect=1, event_mask=ButtonPressMask)
+w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 280, 780, 60, 60, 0, 0, 1, None,
+                    CWBackPixel | CWOverrideRedirect | CWEventMask, ctypes.byref(a))
+x.XStoreName(d, w, b"click target")
+x.XMapWindow(d, w)
+x.XFlush(d)
+out = open(sys.argv[1], "a", buffering=1)
+out.write("ready\n")
+e = Event()
+while True:
+    x.XNextEvent(d, ctypes.byref(e))
+    if e.type == ButtonPress:
+        out.write(f"press {e.button.x_root} {e.button.y_root}\n")
+PY
+helper /usr/bin/python3 "$tmp/click_target.py" "$tmp/clicks"
+wait_for 20 "the click target" grep -q ready "$tmp/clicks"
+
+# The portal stand-in.
+helper /usr/bin/python3 "$support/fake_portal.py" "$tmp/portal.jsonl"
+wait_for 20 "the portal stand-in" grep -q '"ready"' "$tmp/portal.jsonl"
+portal=${helpers[-1]}
+
+pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
+count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
+pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
+  local w best="" dist=999999 d
+  for w in $(pet_windows); do
+    d=$(($(gx "$w") - $1)); d=${d#-}
+    ((d < dist)) && { dist=$d; best=$w; }
+  done
+  [[ -n $best ]] && echo "$best"
+}
+geometry() {  # geometry <window id>: X Y W H
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+gx() { geometry "$1" | cut -d' ' -f1; }
+gy() { geometry "$1" | cut -d' ' -f2; }
+settled_y() {  # settled_y <window id>: the window's y when it stays for a second
+  local a b
+  a=$(gy "$1"); sleep 1; b=$(gy "$1")
+  [[ $a == "$b" ]] && echo "$a"
+}
+presses() { grep -c '^press' "$tmp/clicks" || true; }
+manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
+manager_gone() { [[ -z $(manager) ]]; }
+portal_calls() { grep -c "\"event\": \"$1\"" "$tmp/portal.jsonl" || true; }
+
+# Two pets out: 0000aaaa stays where it is, 0000bbbb may wander.
+mkdir -p "$data/pets"
+cp -r "$starters/mochi" "$data/pets/mochi"
+cat >"$data/instances.json" <<JSON
+[
+  {"id": "0000aaaa", "petKey": "l_mochi", "scale": 1.0, "x": 300.0, "y": 872.0, "stay": true, "lane": "bottom"},
+  {"id": "0000bbbb", "petKey": "l_mochi", "scale": 1.0, "x": 1000.0, "y": 872.0, "stay": false, "lane": "bottom"}
+]
+JSON
+printf '{"activity": "lively", "hoverCard": false}\n' >"$data/settings.json"
+
+# 1. The session in the log; both shortcuts bound through the portal.
+step 1
+export PURRLOCKE_DEBUG=1
+start --autostart
+wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
+wait_for 30 "the portal's BindShortcuts" test "$(portal_calls BindShortcuts)" -ge 1
+bind=$(grep '"event": "BindShortcuts"' "$tmp/portal.jsonl" | head -n1)
+[[ $bind == *'"hide-pets": {"description": "Hide or show pets", "preferred_trigger": "CTRL+ALT+SHIFT+p"}'* ]] ||
+  fail "the hide shortcut was not asked for with its keys: $bind"
+[[ $bind == *'"quick-capture": {"description": "Open Quick capture", "preferred_trigger": "CTRL+ALT+SHIFT+n"}'* ]] ||
+  fail "the capture shortcut was not asked for with its keys: $bind"
+[[ $(portal_calls CreateSession) -eq 1 ]] || fail "the start opened $(portal_calls CreateSession) portal sessions, not one"
+
+# 2. Both pets show; the wandering one walks (checked at the end of 4).
+step 2
+wait_for 60 "two pets" count_pets 2
+stayer=$(pet_window_near 300)
+walker=$(pet_window_near 1000)
+[[ $stayer != "$walker" ]] || fail "the two pets share a window"
+walker_start=$(gx "$walker")
+floor=""
+for _ in $(seq 30); do floor=$(settled_y "$stayer") && [[ -n $floor ]] && break; done
+[[ -n $floor ]] || fail "the pet 0000aaaa never stood still"
+read -r sx sy sw sh <<<"$(geometry "$stayer")"
+echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
+
+# The manager is open (there is no tray); Ctrl+W, typed through the
+# compositor, closes it, and it leaves the pets' corners free.
+wait_for 30 "the manager window" manager
+read -r mx my mw mh <<<"$(geometry "$(manager)")"
+seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
+sleep 0.5
+seat xdotool key ctrl+w
+wait_for 30 "the manager to close" manager_gone
+kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
+
+# 3. The pointer through the compositor: on the pet's drawn pixels the page
+# takes the pointer (the first point that lands on them wins).
+step 3
+interactive() { grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true; }
+on_pet() {  # on_pet <x> <y>
+  local before
+  before=$(interactive)
+  seat xdotool mousemove "$1" "$2"
+  for _ in $(seq 40); do
+    (($(interactive) > before)) && return 0
+    sleep 0.1
+  done
+  return 1
+}
+away() { seat xdotool mousemove 1700 300; sleep 0.5; }
+away
+px=""
+for fy in 70 60 80 50; do
+  if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then px=$((sx + sw / 2)) py=$((sy + sh * fy / 100)); break; fi
+  away
+done
+[[ -n $px ]] || fail "the pet's page never took the pointer over the pet"
+# A click on the pet's body stays with the pet.
+before=$(presses)
+seat xdotool click 1
+sleep 1
+[[ $(presses) -eq $before ]] || fail "a click on the pet's body went through to the window below"
+# Its see-through corner lets a click through to the window below.
+away
+seat xdotool mousemove $((sx + 4)) $((sy + 4))
+sleep 0.5
+seat xdotool click 1
+wait_for 10 "the click through the pet's corner" test "$(presses)" -gt "$before"
+grep -q "^press $((sx + 4)) $((sy + 4))$" "$tmp/clicks" || fail "the click below landed elsewhere: $(tail -n1 "$tmp/clicks")"
+away
+
+# 4. "hide-pets" from the portal hides the pets, and brings them back.
+step 4
+dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+  org.purrlocke.FakePortal.Activate string:hide-pets >/dev/null
+wait_for 20 "the pets to hide" count_pets 0
+# What the compositor shows where the pet stands, without it and with it:
+# the pet is on the screen, not only in XWayland's window list.
+body=$((sw / 2))x$((sh / 3))+$((sx + sw / 4))+$((sy + sh * 2 / 3))
+seat import -window root -crop "$body" +repage "$tmp/without.png"
+dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+  org.purrlocke.FakePortal.Activate string:hide-pets >/dev/null
+wait_for 20 "the pets to come back" count_pets 2
+drawn() {
+  seat import -window root -crop "$body" +repage "$tmp/with.png"
+  [[ $(compare -metric AE "$tmp/with.png" "$tmp/without.png" null: 2>&1 || true) -gt 500 ]]
+}
+wait_for 20 "the compositor to show the pet" drawn
+walked() { [[ $(gx "$walker") != "$walker_start" ]]; }
+wait_for 90 "the pet 0000bbbb to walk" walked
+seat import -window root "$shots/wayland-session.png" 2>/dev/null || true
+
+# 5. The manager, closed before the pointer checks, opens on a second launch.
+step 5
+rc=0
+"$prog" || rc=$?
+[[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
+wait_for 30 "the manager to come back" manager
+stop
+
+# 6. No portal: the shortcuts are off, the log says why once, and no key grab.
+step 6
+kill "$portal"
+unset PURRLOCKE_DEBUG
+: >"$log"
+start --autostart
+wait_for 30 "the log's reason" grep -q "global shortcuts are off" "$log"
+wait_for 60 "two pets without a portal" count_pets 2
+[[ $(grep -c "global shortcuts are off" "$log") -eq 1 ]] || fail "the reason was logged more than once"
+grep "global shortcuts are off" "$log"
+grep -q "could not register" "$log" && fail "a registration failure was logged beside the reason"
+# No key grab either: the keys pressed on XWayland itself leave the pets out.
+xdotool key ctrl+alt+shift+p
+for _ in $(seq 3); do
+  sleep 1
+  count_pets 2 || fail "Ctrl+Alt+Shift+P hid the pets through a key grab"
+done
+stop
+echo "[$SECONDS s] ok"

@@ -1,0 +1,53 @@
+#include "platform/session.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace platform {
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+DesktopSession session_of(const Env& env) {
+    return read_session([&](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    });
+}
+
+TEST(Session, TheSessionTypeDecidesThenTheDisplays) {
+    const std::vector<std::pair<Env, SessionKind>> cases = {
+        {{{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, SessionKind::Wayland},
+        {{{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, SessionKind::X11},
+        // A Wayland compositor started inside an X11 session: its X server is the session's.
+        {{{"XDG_SESSION_TYPE", "x11"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, SessionKind::X11},
+        // Started from a terminal that lost XDG_SESSION_TYPE, or a bare compositor.
+        {{{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":1"}}, SessionKind::Wayland},
+        {{{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, SessionKind::Wayland},
+        {{{"XDG_SESSION_TYPE", "tty"}, {"DISPLAY", ":99"}}, SessionKind::X11},
+        {{{"DISPLAY", ":99"}}, SessionKind::X11},
+        {{{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ":99"}}, SessionKind::X11},
+        {{{"XDG_SESSION_TYPE", "tty"}}, SessionKind::Unknown},
+        {{}, SessionKind::Unknown},
+    };
+    for (const auto& [env, kind] : cases) EXPECT_EQ(session_of(env).kind, kind) << ::testing::PrintToString(env);
+}
+
+TEST(Session, TheLogLineNamesWhatItWasToldAndTheXServer) {
+    EXPECT_EQ(describe_session(session_of({{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}})),
+              "Wayland session (XDG_SESSION_TYPE=wayland, WAYLAND_DISPLAY=wayland-0), X11 through XWayland on :0");
+    EXPECT_EQ(describe_session(session_of({{"DISPLAY", ":99"}})),
+              "X11 session (XDG_SESSION_TYPE=unset, WAYLAND_DISPLAY=unset) on :99");
+    EXPECT_EQ(describe_session(session_of({})), "unknown session (XDG_SESSION_TYPE=unset, WAYLAND_DISPLAY=unset), X display unset");
+}
+
+TEST(Session, TheProcessSessionIsReadOnce) {
+    const DesktopSession& first = desktop_session();
+    EXPECT_EQ(&first, &desktop_session());
+}
+
+}  // namespace
+}  // namespace platform
