@@ -23,6 +23,9 @@ purrlocke_pkg(brotli libbrotlidec libbrotlienc)
 purrlocke_pkg(curl libcurl)
 purrlocke_pkg(x11 x11 xscrnsaver x11-xcb xcb)
 purrlocke_pkg(notify libnotify)
+purrlocke_pkg(canberra libcanberra)
+purrlocke_pkg(pulse libpulse)
+purrlocke_pkg(pulse_simple libpulse-simple)
 purrlocke_pkg(keybinder keybinder-3.0)
 
 # giflib has no pkg-config file on Debian 12.

@@ -8,6 +8,7 @@
 #include "locale/locale.h"
 #include "persist/files.h"
 #include "persist/run_book.h"
+#include "platform/microphone.h"
 #include "platform/presence.h"
 #include "power/power_saver.h"
 #include "state/broadcast.h"
@@ -31,7 +32,7 @@ public:
     }
 
     std::optional<std::uint64_t> idle_seconds() override { return idle_.idle_seconds(); }
-    bool microphone_in_use() override { return platform::microphone_in_use(); }
+    bool microphone_in_use() override { return microphone_.in_use(); }
     void check_power_saver() override { power::check_power_saver(shell_, app_); }
 
     void save_book(const state::BuddyBook& book) override { persist::save_buddy_book(app_.paths.buddy, book); }
@@ -42,7 +43,16 @@ public:
     void set_tray_status(const std::optional<std::string>& status) override {
         if (hooks_.set_tray_status) hooks_.set_tray_status(status);
     }
-    void play_timer_sound() override { shell_.beep(); }
+    void play_timer_sound() override {
+        auto beep = [this] { shell_.beep(); };
+        if (!hooks_.sounds) {
+            beep();
+            return;
+        }
+        platform::SoundTheme theme;
+        if (auto desktop = shell_.sound_settings_sync()) theme = {desktop->theme, desktop->enabled};
+        platform::ring_alarm(*hooks_.sounds, theme, beep);
+    }
 
     void broadcast(const protocol::PetMessage& message) override { state::broadcast_pet_message(app_, message); }
     void send_to_pet(const std::string& label, const protocol::PetMessage& message) override {
@@ -79,6 +89,7 @@ private:
     state::AppState& app_;
     AppHostHooks hooks_;
     platform::IdleClock idle_;
+    platform::MicrophoneWatch microphone_;
 };
 
 }  // namespace

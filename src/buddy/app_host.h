@@ -1,6 +1,7 @@
 // The buddy thread's host in the running program: the system clocks, the
-// X idle time, the capture devices, and the program's own state, events,
-// files, pets, tray and notifications.
+// session's idle time, the microphone as the sound server sees it, the
+// desktop's sounds, and the program's own state, events, files, pets, tray
+// and notifications.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "buddy/host.h"
+#include "platform/sounds.h"
 #include "state/app_state.h"
 
 namespace buddy {
@@ -16,6 +18,8 @@ namespace buddy {
 struct AppHostHooks {
     // Sets the tray icon's hover text from the status (none: the name alone).
     std::function<void(const std::optional<std::string>&)> set_tray_status;
+    // The desktop's event sounds; without them a timer rings the display's bell.
+    std::shared_ptr<platform::EventSounds> sounds;
 };
 
 std::unique_ptr<BuddyHost> make_app_buddy_host(shell::Shell& shell, state::AppState& app, AppHostHooks hooks);

@@ -143,8 +143,15 @@ void DeliveryRouter::announce(BuddyHost& host, const std::vector<Delivery>& list
     if (list.empty()) return;
     LOG_INFO("purrlocke_lib::buddy::deliver", "no pet out to say it: notifying ({} waiting)", list.size());
     const Announcement a = announcement_for(list);
-    if (auto posted = host.notify(a.title, a.body); !posted.ok())
+    auto posted = host.notify(a.title, a.body);
+    if (posted.ok()) {
+        notify_failure_.reset();
+    } else if (notify_failure_ != posted.error().message) {
+        // Without a notification server every announcement fails alike:
+        // the reason is told once, until a post succeeds or it changes.
         LOG_WARN("purrlocke_lib::buddy::deliver", "could not post a notification: {}", posted.error().message);
+        notify_failure_ = posted.error().message;
+    }
     for (const Delivery& d : list) insert(notified_, d.key);
 }
 

@@ -59,6 +59,7 @@ private:
     std::optional<std::string> nudge_pet_;
     std::optional<NudgeIcon> nudge_icon_;
     std::optional<Mono> nudge_sent_at_;
+    std::optional<std::string> notify_failure_;  // the reason last logged
 };
 
 }  // namespace buddy

@@ -31,4 +31,22 @@ base::Status set_launch_at_login(shell::Shell& shell, bool on) {
     return services->launch_at_login(on);
 }
 
+base::Status open_notification_settings(shell::Shell& shell) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->open_notification_settings)
+        return base::fail("This desktop has no notification settings to open.");
+    return services->open_notification_settings();
+}
+
+bool has_notification_settings(shell::Shell& shell) {
+    auto* services = shell.try_state<DesktopServices>();
+    return services != nullptr && services->has_notification_settings && services->has_notification_settings();
+}
+
+std::string tray_status_place(shell::Shell& shell) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services == nullptr || !services->tray_status_place) return "none";
+    return services->tray_status_place();
+}
+
 }  // namespace events

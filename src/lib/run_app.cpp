@@ -11,7 +11,6 @@
 #include "base/log.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
-#include "hotkey/hotkey.h"
 #include "scheme/pet_scheme.h"
 #include "lib/last_run.h"
 #include "lib/logging.h"
@@ -105,24 +104,21 @@ int run_app(int argc, char** argv) {
     start_logging(folders->logs);
     LOG_INFO(kLog, "Purrlocke {} starting", context->package->version);
     check_last_run(folders->local_data);
-    enable_start_at_login(*context, kAutostartArgs);
-    enable_opener(*context);
-    enable_dialogs(*context);
-    enable_notifications(*context);
-    enable_updater(*context);
-    enable_global_shortcuts(*context);
 
+    // The shell opens the display; the remaining services live in it.
     auto made = make_desktop_shell(*context, *folders);
     if (!made.ok()) return stop("error while building Purrlocke: " + made.error().message);
     std::unique_ptr<shell::Shell> shell = std::move(*made);
     shell::Shell& s = *shell;
-    install_opener(s);
     install_launch_at_login(s);
+    install_opener(s);
+    install_notifications(s, *context);
+    install_updater(s, *context);
+    install_global_shortcuts(s);
 
     // 4. Scheme, listeners and the command dispatcher.
     scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));
     s.set_menu_event_handler([&s](const std::string& id) { dispatch_app_action(s, id); });
-    hotkey::install_shortcut_handler(s);
     s.set_window_event_handler([&s](shell::WindowEvent& event) { on_window_event(s, event); });
     s.set_permission_check(context->permissions);
     commands::Dispatcher dispatcher(s, commands::served_commands(), std::make_shared<commands::Runtime>());

@@ -5,15 +5,30 @@
 #include "config/app_config.h"
 #include "crash/client.h"
 #include "crash/net_upload.h"
-#include "platform/folders.h"
 #include "events/services.h"
+#include "hotkey/hotkey.h"
+#include "lib/start.h"
 #include "menu/actions.h"
+#include "persist/instances_file.h"
 #include "platform/autostart.h"
+#include "platform/desktop.h"
+#include "platform/desktop_settings.h"
+#include "platform/folders.h"
+#include "platform/notifications.h"
 #include "platform/opener.h"
+#include "state/app_state.h"
+#include "update/update.h"
 
 namespace app {
 namespace {
+
+events::DesktopServices& desktop_services(shell::Shell& shell) {
+    if (auto* services = shell.try_state<events::DesktopServices>()) return *services;
+    shell.manage(std::make_shared<events::DesktopServices>());
+    return shell.state<events::DesktopServices>();
 }
+
+}  // namespace
 
 // Crash reporting needs both data folders; their parents are the user's
 // data folders the crash paths are named under.
@@ -27,17 +42,8 @@ bool decide_crash_reporting(const AppContext& context) {
     return crash::decide_crash_reporting(roaming, local, context.config->identifier);
 }
 
-// The autostart entry is written and removed by the settings that switch it
-// (install_launch_at_login); nothing to prepare before the shell exists.
-void enable_start_at_login(const AppContext&, const std::vector<std::string>&) {}
-
 void install_launch_at_login(shell::Shell& shell) {
-    auto* services = shell.try_state<events::DesktopServices>();
-    if (services == nullptr) {
-        shell.manage(std::make_shared<events::DesktopServices>());
-        services = shell.try_state<events::DesktopServices>();
-    }
-    services->launch_at_login = [](bool on) -> base::Status {
+    desktop_services(shell).launch_at_login = [](bool on) -> base::Status {
         auto file = platform::autostart_file(config::kIdentifier);
         if (!file.ok()) return base::unexpected(std::move(file).error());
         if (!on) return platform::disable_autostart(*file);
@@ -47,31 +53,50 @@ void install_launch_at_login(shell::Shell& shell) {
     };
 }
 
-// The opener is installed on the shell once it exists (install_opener).
-void enable_opener(const AppContext&) {}
-
 void install_opener(shell::Shell& shell) {
-    auto* services = shell.try_state<events::DesktopServices>();
-    if (services == nullptr) {
-        shell.manage(std::make_shared<events::DesktopServices>());
-        services = shell.try_state<events::DesktopServices>();
-    }
-    services->open = [](const std::string& target) { return platform::open_with_shell(target); };
-    services->reveal = [](const std::string& path) { return platform::reveal_in_file_manager(path); };
+    events::DesktopServices& services = desktop_services(shell);
+    services.open = [](const std::string& target) { return platform::open_with_shell(target); };
+    services.reveal = [](const std::string& path) { return platform::reveal_in_file_manager(path); };
+    services.open_notification_settings = [] { return platform::open_notification_settings(); };
+    services.has_notification_settings = [] {
+        return platform::notification_settings_command(platform::current_desktop()).has_value();
+    };
 }
 
-// Seam (dialogs): native open-file and open-folder dialogs.
-void enable_dialogs(const AppContext&) {}
+void install_notifications(shell::Shell& shell, const AppContext& context) {
+    platform::NotifierOptions options;
+    options.app_name = std::string(config::kProductName);
+    if (context.window_icon) {
+        options.icon_rgba.assign(context.window_icon->begin(), context.window_icon->end());
+        options.icon_size = config::kIconSize;
+    }
+    auto notifier = std::make_shared<platform::Notifier>(std::move(options));
+    desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body) {
+        return notifier->post(title, body);
+    };
+}
 
-// Seam (notifications): desktop notifications.
-void enable_notifications(const AppContext&) {}
+void install_updater(shell::Shell& shell, const AppContext& context) {
+    auto env = std::make_shared<update::UpdateEnvironment>();
+    env->config.endpoints = context.config->updater.endpoints;
+    env->config.pubkey = context.config->updater.pubkey;
+    env->config.require_signed_version = context.config->updater.require_signed_version;
+    env->config.current_version = context.package->version;
+    env->bundle = update::detect_bundle(update::system_bundle_probe());
+    env->transport = update::network_transport();
+    env->save_instances = [&shell] {
+        if (auto* app = shell.try_state<state::AppState>()) persist::save_instances(*app, process_lifecycle().started());
+    };
+    env->auto_update = [&shell] { return state::get_app_state(shell).settings.lock()->auto_update; };
+    env->refresh_tray = [&shell] { events::refresh_tray_menu(shell); };
+    env->restart = [&shell, program = env->bundle.program] {
+        update::request_restart(program);
+        shell.request_exit(update::kRestartExitCode);
+    };
+    shell.manage<update::UpdateEnvironment>(std::move(env));
+}
 
-// Seam (updater): takes its endpoint and key from context.config->updater.
-void enable_updater(const AppContext&) {}
-
-// Global shortcuts: the service is part of the shell and starts with its
-// first registration; run_app gives it the handler once the shell exists.
-void enable_global_shortcuts(const AppContext&) {}
+void install_global_shortcuts(shell::Shell& shell) { hotkey::install_shortcut_handler(shell); }
 
 void dispatch_app_action(shell::Shell& shell, const std::string& id) { menu::dispatch_app_action(shell, id); }
 

@@ -1,5 +1,6 @@
-// The shell's services, enabled in a fixed order at start. Those whose
-// owners have not landed are seams that do the least: each says whose it is.
+// The shell's services, each started at its step of the start-up order once
+// the shell exists: start at login, the opener, notifications, the updater
+// and global shortcuts. Open dialogs are the shell's own.
 #pragma once
 
 #include <string>
@@ -19,18 +20,18 @@ bool decide_crash_reporting(const AppContext& context);
 // The arguments the start-at-login entry launches the program with.
 inline const std::vector<std::string> kAutostartArgs = {"--autostart"};
 
-void enable_start_at_login(const AppContext& context, const std::vector<std::string>& args);
-void enable_opener(const AppContext& context);
-// Links, files and folders go to the desktop's handlers through the desktop
-// services; called once the shell exists.
-void install_opener(shell::Shell& shell);
-// Start at login follows its setting through the desktop services; called
-// once the shell exists.
+// Start at login follows its setting through the desktop services.
 void install_launch_at_login(shell::Shell& shell);
-void enable_dialogs(const AppContext& context);
-void enable_notifications(const AppContext& context);
-void enable_updater(const AppContext& context);
-void enable_global_shortcuts(const AppContext& context);
+// Links, files and folders go to the desktop's handlers, and the desktop's
+// notification settings open, through the desktop services.
+void install_opener(shell::Shell& shell);
+// Desktop notifications under the program's name and icon.
+void install_notifications(shell::Shell& shell, const AppContext& context);
+// The updater's environment, its endpoints and key from the context; the
+// set-up hook starts its checker.
+void install_updater(shell::Shell& shell, const AppContext& context);
+// Global shortcuts: every press goes to the hotkey handler.
+void install_global_shortcuts(shell::Shell& shell);
 
 // Listeners, registered on the shell before set-up.
 void dispatch_app_action(shell::Shell& shell, const std::string& id);

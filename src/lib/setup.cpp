@@ -21,11 +21,9 @@
 #include "persist/run_book.h"
 #include "persist/settings_file.h"
 #include "persist/store.h"
-#include "platform/autostart.h"
 #include "state/notices.h"
 #include "config/app_config.h"
 #include "events/services.h"
-#include "persist/instances_file.h"
 #include "update/update.h"
 
 namespace app {
@@ -36,28 +34,6 @@ namespace {
 
 constexpr double kMaxCareHours = 48.0;
 
-// What the updater uses of the running program.
-std::shared_ptr<update::UpdateEnvironment> desktop_update_environment(shell::Shell& shell) {
-    auto env = std::make_shared<update::UpdateEnvironment>();
-    const config::AppConfig& config = config::app_config();
-    env->config.endpoints = config.updater.endpoints;
-    env->config.pubkey = config.updater.pubkey;
-    env->config.require_signed_version = config.updater.require_signed_version;
-    env->config.current_version = config::package_info().version;
-    env->bundle = update::detect_bundle(update::system_bundle_probe());
-    env->transport = update::network_transport();
-    env->save_instances = [&shell] {
-        if (auto* app = shell.try_state<state::AppState>()) persist::save_instances(*app, process_lifecycle().started());
-    };
-    env->auto_update = [&shell] { return state::get_app_state(shell).settings.lock()->auto_update; };
-    env->refresh_tray = [&shell] { events::refresh_tray_menu(shell); };
-    env->restart = [&shell, program = env->bundle.program] {
-        update::request_restart(program);
-        shell.request_exit(update::kRestartExitCode);
-    };
-    return env;
-}
-
 }  // namespace
 
 std::optional<double> care_hours_to_age(std::uint64_t saved_at, std::uint64_t now) {
@@ -65,21 +41,19 @@ std::optional<double> care_hours_to_age(std::uint64_t saved_at, std::uint64_t no
     return std::min(double(now - saved_at) / 3600.0, kMaxCareHours);
 }
 
-SetupServices desktop_setup_services(shell::Shell& shell, std::string_view identifier) {
+SetupServices desktop_setup_services(shell::Shell& shell) {
     SetupServices s;
     s.metric = locale::system_locale().metric;
     s.codex_dir = library::default_codex_dir();
     s.now_secs = base::unix_time_now_secs;
     s.random_u64 = game::random_u64;
-    s.enable_launch_at_login = [id = std::string(identifier)]() -> base::Status {
-        auto file = platform::autostart_file(id);
-        if (!file.ok()) return base::unexpected(std::move(file).error());
-        auto program = platform::current_program();
-        if (!program.ok()) return base::unexpected(std::move(program).error());
-        return platform::enable_autostart(*file, "Purrlocke", *program, kAutostartArgs);
-    };
+    s.enable_launch_at_login = [&shell] { return events::set_launch_at_login(shell, true); };
+    // The updater's environment is installed with the shell's services.
     s.start_update_checker = [&shell] {
-        shell.manage<update::UpdateEnvironment>(desktop_update_environment(shell));
+        if (!shell.try_state<update::UpdateEnvironment>()) {
+            LOG_WARN(kLog, "the updater is not installed; no update checks");
+            return;
+        }
         update::start_updates(shell);
     };
     s.apply_settings = [&shell](const settings::Settings& settings) {
@@ -190,8 +164,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
 }
 
 base::Status setup_app(shell::Shell& shell, const AppContext& context, const platform::Launch& launch) {
-    return setup_app_with(shell, context.config->identifier, launch,
-                          desktop_setup_services(shell, context.config->identifier));
+    return setup_app_with(shell, context.config->identifier, launch, desktop_setup_services(shell));
 }
 
 }  // namespace app

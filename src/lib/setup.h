@@ -41,7 +41,7 @@ struct SetupServices {
     Lifecycle* life = nullptr;
 };
 
-SetupServices desktop_setup_services(shell::Shell& shell, std::string_view identifier);
+SetupServices desktop_setup_services(shell::Shell& shell);
 
 // Fails only when a data folder is unknown (nothing is written then).
 base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, const platform::Launch& launch,

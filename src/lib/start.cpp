@@ -12,6 +12,8 @@
 #include "persist/instances_file.h"
 #include "persist/settings_file.h"
 #include "persist/store.h"
+#include "config/app_config.h"
+#include "platform/sounds.h"
 #include "platform/session.h"
 #include "platform/x_pointer.h"
 #include "sysmon/sysmon.h"
@@ -43,14 +45,10 @@ namespace {
 
 // From here every change the tray menu shows rebuilds it.
 void install_tray_refresh(shell::Shell& shell) {
-    auto refresh = [&shell] { tray::refresh_tray_menu(shell); };
-    if (auto* services = shell.try_state<events::DesktopServices>()) {
-        services->refresh_tray_menu = refresh;
-        return;
-    }
-    auto services = std::make_shared<events::DesktopServices>();
-    services->refresh_tray_menu = refresh;
-    shell.manage<events::DesktopServices>(services);
+    if (!shell.try_state<events::DesktopServices>()) shell.manage(std::make_shared<events::DesktopServices>());
+    auto& services = shell.state<events::DesktopServices>();
+    services.refresh_tray_menu = [&shell] { tray::refresh_tray_menu(shell); };
+    services.tray_status_place = [&shell] { return tray::tray_status_place_name(shell); };
 }
 
 }  // namespace
@@ -86,7 +84,11 @@ StartServices desktop_start_services(shell::Shell& shell) {
     s.cursor_watcher = [&shell] { watch_cursor(shell); };
     s.care_loop = [&shell] { care::run_care_loop(shell); };
     s.buddy_loop = [&shell] {
-        buddy::run_buddy_loop(shell, {[&shell](const std::optional<std::string>& status) { tray::set_tray_status(shell, status); }});
+        buddy::AppHostHooks hooks;
+        hooks.set_tray_status = [&shell](const std::optional<std::string>& status) { tray::set_tray_status(shell, status); };
+        hooks.sounds = std::make_shared<platform::EventSounds>(std::string(config::kProductName),
+                                                               std::string(config::kIdentifier));
+        buddy::run_buddy_loop(shell, std::move(hooks));
     };
     s.sysmon_loop = [&shell] { sysmon::run_sysmon_loop(shell); };
     s.build_capture_window = [&shell] { windows::build_capture_window(shell); };

@@ -24,17 +24,16 @@ constexpr const char* kLog = "purrlocke_lib::opener";
 
 }  // namespace
 
-base::Status open_with_shell(const std::string& target) {
-    if (target.empty()) return base::fail("There is nothing to open.");
-    // "--" is not understood by xdg-open; a target never begins with "-" here
-    // (addresses and absolute paths only), but refuse one all the same.
-    if (target.front() == '-') return base::fail("Purrlocke will not open " + target + ".");
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
+base::Status start_program(const std::vector<std::string>& args) {
+    if (args.empty() || args.front().empty()) return base::fail("There is nothing to start.");
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int failed = ::posix_spawnp(&pid, argv.front(), nullptr, nullptr, argv.data(), environ);
     if (failed != 0) {
-        return base::fail("Purrlocke could not start xdg-open: " + std::error_code(failed, std::generic_category()).message());
+        return base::fail("Purrlocke could not start " + args.front() + ": " +
+                          std::error_code(failed, std::generic_category()).message());
     }
     try {
         std::thread([pid] {
@@ -43,9 +42,17 @@ base::Status open_with_shell(const std::string& target) {
             }
         }).detach();
     } catch (const std::system_error& e) {
-        LOG_WARN(kLog, "could not wait for xdg-open: {}", e.what());
+        LOG_WARN(kLog, "could not wait for {}: {}", args.front(), e.what());
     }
     return {};
+}
+
+base::Status open_with_shell(const std::string& target) {
+    if (target.empty()) return base::fail("There is nothing to open.");
+    // "--" is not understood by xdg-open; a target never begins with "-" here
+    // (addresses and absolute paths only), but refuse one all the same.
+    if (target.front() == '-') return base::fail("Purrlocke will not open " + target + ".");
+    return start_program({"xdg-open", target});
 }
 
 std::string file_uri(const std::filesystem::path& absolute) {

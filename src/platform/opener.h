@@ -4,10 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
 namespace platform {
+
+// Starts `argv` (the program looked up on the PATH, no shell) without
+// waiting for it; the child is reaped on a thread of its own. Fails when the
+// program cannot be started.
+base::Status start_program(const std::vector<std::string>& argv);
 
 // Starts `xdg-open target` without waiting for it (the child is reaped on a
 // thread of its own). Fails when the opener cannot be started.

@@ -4,12 +4,17 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/idle_monitor.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace platform {
 
 struct IdleClock::Impl {
+    IdleClock::Session session = IdleClock::Session::Ask;
+    bool monitor_sought = false;
+    std::optional<IdleMonitor> monitor;
     std::string name;
     Display* display = nullptr;
     bool tried = false;
@@ -33,10 +38,23 @@ struct IdleClock::Impl {
     }
 };
 
-IdleClock::IdleClock(std::string display) : impl_(std::make_unique<Impl>()) { impl_->name = std::move(display); }
+IdleClock::IdleClock(std::string display, Session session) : impl_(std::make_unique<Impl>()) {
+    impl_->name = std::move(display);
+    impl_->session = session;
+}
 IdleClock::~IdleClock() = default;
 
 std::optional<std::uint64_t> IdleClock::idle_seconds() {
+    if (impl_->session == Session::Ask) {
+        // The session's monitor is there from the session's start or never.
+        if (!impl_->monitor_sought) {
+            impl_->monitor = find_idle_monitor(current_desktop());
+            impl_->monitor_sought = true;
+        }
+        if (impl_->monitor) {
+            if (auto ms = session_idle_ms(*impl_->monitor)) return *ms / 1000;
+        }
+    }
     if (!impl_->connect()) return std::nullopt;
     if (!XScreenSaverQueryInfo(impl_->display, DefaultRootWindow(impl_->display), impl_->info)) return std::nullopt;
     return static_cast<std::uint64_t>(impl_->info->idle) / 1000;

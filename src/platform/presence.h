@@ -1,7 +1,8 @@
 // Whether the user is at the computer and whether an application records
 // from a microphone: the seconds since the last keyboard or mouse input
-// (XScreenSaver extension) and the capture devices in use (the sound
-// system's capture streams hold an ALSA capture device open and running).
+// (the session's idle monitor, else the XScreenSaver extension) and the
+// ALSA capture devices in use (the check for desktops without a sound
+// server; microphone.h asks the sound server first).
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,19 @@
 
 namespace platform {
 
-// The seconds since the last input on the X display. Keeps one connection;
-// used from one thread.
+// The seconds since the last input: from the session's idle monitor where
+// it has one (idle_monitor.h), which also counts input to windows the X
+// server never sees, else from the X display. Keeps its connections; used
+// from one thread.
 class IdleClock {
 public:
-    explicit IdleClock(std::string display = {});
+    enum class Session { Ask, Skip };
+    explicit IdleClock(std::string display = {}, Session session = Session::Ask);
     ~IdleClock();
     IdleClock(const IdleClock&) = delete;
     IdleClock& operator=(const IdleClock&) = delete;
 
-    // None when there is no display or the extension is missing.
+    // None when neither the session nor the display can say.
     std::optional<std::uint64_t> idle_seconds();
 
 private:

@@ -265,6 +265,10 @@ void GtkShell::set_tray_title(const std::string& id, const std::string& title) {
     impl_->on_main_or_post([impl = impl_.get(), id, title] { impl->trays->set_title(id, title); });
 }
 
+void GtkShell::set_tray_label(const std::string& id, const std::string& label) {
+    impl_->on_main_or_post([impl = impl_.get(), id, label] { impl->trays->set_label(id, label); });
+}
+
 void GtkShell::beep() {
     impl_->on_main_or_post([] {
         if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);

@@ -115,7 +115,9 @@ public:
     bool has_tray(const std::string& id) const override;
     base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
     void set_tray_title(const std::string& id, const std::string& title) override;
+    void set_tray_label(const std::string& id, const std::string& label) override;
     void beep() override;
+    std::optional<SoundSettings> sound_settings_sync() override;  // gtk_sound.cpp
     void set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) override;
 
     void set_shortcut_handler(ShortcutHandler handler) override;

@@ -20,6 +20,8 @@ struct GtkTrays::Api {
     void (*set_status)(GObject* indicator, int status) = nullptr;
     void (*set_menu)(GObject* indicator, GtkMenu* menu) = nullptr;
     void (*set_title)(GObject* indicator, const char* title) = nullptr;
+    // Optional: older builds of the library lack it.
+    void (*set_label)(GObject* indicator, const char* label, const char* guide) = nullptr;
 };
 
 struct GtkTrays::Icon {
@@ -50,6 +52,7 @@ base::Status GtkTrays::load() {
     api->set_status = reinterpret_cast<decltype(api->set_status)>(dlsym(library, "app_indicator_set_status"));
     api->set_menu = reinterpret_cast<decltype(api->set_menu)>(dlsym(library, "app_indicator_set_menu"));
     api->set_title = reinterpret_cast<decltype(api->set_title)>(dlsym(library, "app_indicator_set_title"));
+    api->set_label = reinterpret_cast<decltype(api->set_label)>(dlsym(library, "app_indicator_set_label"));
     if (!api->make || !api->set_status || !api->set_menu || !api->set_title) {
         dlclose(library);
         return base::fail("libayatana-appindicator3 lacks the functions the tray needs");
@@ -110,6 +113,13 @@ void GtkTrays::set_title(const std::string& id, const std::string& title) {
     std::lock_guard lock(mutex_);
     auto it = icons_.find(id);
     if (it != icons_.end()) api_->set_title(it->second->indicator, title.c_str());
+}
+
+void GtkTrays::set_label(const std::string& id, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    auto it = icons_.find(id);
+    // The guide is the widest label expected, so the panel keeps its room.
+    if (it != icons_.end() && api_->set_label) api_->set_label(it->second->indicator, label.c_str(), "Break 88m");
 }
 
 void GtkTrays::set_item_text(const std::string& id, const std::string& item_id, const std::string& text) {

@@ -28,6 +28,7 @@ public:
     bool has(const std::string& id) const;
     base::Status set_menu(const std::string& id, const std::vector<MenuItem>& menu);
     void set_title(const std::string& id, const std::string& title);
+    void set_label(const std::string& id, const std::string& label);
     void set_item_text(const std::string& id, const std::string& item_id, const std::string& text);
 
 private:

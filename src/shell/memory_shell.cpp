@@ -691,6 +691,17 @@ bool set_item_text(std::vector<MenuItem>& items, const std::string& item_id, con
 }
 }  // namespace
 
+void MemoryShell::set_tray_label(const std::string& id, const std::string& label) {
+    std::lock_guard lock(tray_mutex_);
+    if (trays_.contains(id)) tray_labels_[id] = label;
+}
+
+std::string MemoryShell::tray_label(const std::string& id) const {
+    std::lock_guard lock(tray_mutex_);
+    auto it = tray_labels_.find(id);
+    return it == tray_labels_.end() ? std::string() : it->second;
+}
+
 void MemoryShell::set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) {
     std::lock_guard lock(tray_mutex_);
     if (auto it = trays_.find(id); it != trays_.end()) set_item_text(it->second.menu, item_id, text);

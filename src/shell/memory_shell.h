@@ -153,6 +153,7 @@ public:
     bool has_tray(const std::string& id) const override;
     base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
     void set_tray_title(const std::string& id, const std::string& title) override;
+    void set_tray_label(const std::string& id, const std::string& label) override;
     void set_tray_item_text(const std::string& id, const std::string& item_id, const std::string& text) override;
 
     void set_shortcut_handler(ShortcutHandler handler) override;
@@ -203,6 +204,8 @@ public:
     // after it was created.
     std::optional<TrayIcon> tray(const std::string& id = "main") const;
     std::size_t tray_menu_sets() const;
+    // The label last set beside the icon; "" when none was.
+    std::string tray_label(const std::string& id = "main") const;
     // Another client holds `accelerator`: registering it fails with `sentence`.
     void refuse_shortcut(const std::string& accelerator, std::string sentence);
     // Presses a shortcut: the handler runs (as main-thread work) when it is registered.
@@ -296,6 +299,7 @@ private:
 
     mutable std::mutex tray_mutex_;
     std::map<std::string, TrayIcon> trays_;
+    std::map<std::string, std::string> tray_labels_;
     std::optional<std::string> tray_refusal_;
     std::optional<std::string> menu_refusal_;  // guarded by records_mutex_
     std::size_t tray_menu_sets_ = 0;

@@ -189,6 +189,13 @@ struct TrayIcon {
     std::vector<MenuItem> menu;
 };
 
+// The sound theme the desktop's event sounds come from (empty: the default
+// theme) and whether the user wants event sounds at all.
+struct SoundSettings {
+    std::string theme;
+    bool enabled = true;
+};
+
 // Called on the main thread for each press of a registered shortcut, with
 // the shortcut as registered and the key event's time (0 when unknown).
 using ShortcutHandler = std::function<void(const std::string& accelerator, std::uint32_t event_time)>;
@@ -311,8 +318,14 @@ public:
         return base::fail("there is no tray icon " + id);
     }
     virtual void set_tray_title(const std::string& /*id*/, const std::string& /*title*/) {}
+    // A short text beside the icon, for trays that show no hover text; empty
+    // removes it.
+    virtual void set_tray_label(const std::string& /*id*/, const std::string& /*label*/) {}
     // The desktop's alert sound (the display's bell); queued to the main thread.
     virtual void beep() {}
+    // The desktop's event-sound settings as the toolkit reads them (waits
+    // for the main thread); none where the shell cannot tell.
+    virtual std::optional<SoundSettings> sound_settings_sync() { return std::nullopt; }
     // Changes the text of the current menu's first item with `item_id` in place.
     virtual void set_tray_item_text(const std::string& /*id*/, const std::string& /*item_id*/,
                                     const std::string& /*text*/) {}

@@ -13,6 +13,7 @@
 #include "config/app_config.h"
 #include "image/image.h"
 #include "locale/locale.h"
+#include "platform/desktop.h"
 #include "platform/tray_host.h"
 #include "state/app_state.h"
 #include "tray/tray_icon.h"
@@ -46,6 +47,16 @@ std::optional<std::string> system_item_text(shell::Shell& shell, const settings:
     line.text.set(std::string());
     line.item.set(false);
     return std::nullopt;
+}
+
+// Where the status shows, decided once per run.
+struct StatusPlace {
+    state::Guarded<std::optional<platform::TrayText>> place;
+};
+
+StatusPlace& status_place_state(shell::Shell& shell) {
+    shell.manage<StatusPlace>(std::make_shared<StatusPlace>());  // kept when one is registered
+    return shell.state<StatusPlace>();
 }
 
 }  // namespace
@@ -138,6 +149,28 @@ void refresh_tray_menu(shell::Shell& shell) {
 void set_tray_status(shell::Shell& shell, const std::optional<std::string>& status) {
     if (!shell.has_tray(kTrayId)) return;
     shell.set_tray_title(kTrayId, status ? std::string(kProduct) + " \u00b7 " + *status : std::string(kProduct));
+    if (tray_status_place(shell) == platform::TrayText::Label) shell.set_tray_label(kTrayId, status.value_or(""));
+}
+
+void set_tray_status_place(shell::Shell& shell, platform::TrayText place) { status_place_state(shell).place.set(place); }
+
+platform::TrayText tray_status_place(shell::Shell& shell) {
+    if (!shell.has_tray(kTrayId)) return platform::TrayText::None;
+    StatusPlace& state = status_place_state(shell);
+    if (auto known = state.place.copy()) return *known;
+    const platform::TrayText place =
+        platform::tray_text_place(platform::current_desktop(), platform::status_notifier_watcher_present());
+    state.place.set(place);
+    return place;
+}
+
+std::string tray_status_place_name(shell::Shell& shell) {
+    switch (tray_status_place(shell)) {
+    case platform::TrayText::Hover: return "hover";
+    case platform::TrayText::Label: return "label";
+    case platform::TrayText::None: return "none";
+    }
+    return "none";
 }
 
 void set_system_line(shell::Shell& shell, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/desktop_settings.h"
 #include "shell/shell.h"
 #include "state/guarded.h"
 #include "tray/tray_menu.h"
@@ -44,8 +45,17 @@ TrayMenuInput read_tray_menu_input(shell::Shell& shell);
 // The whole menu from the current state.
 std::vector<shell::MenuItem> build_tray_menu(shell::Shell& shell);
 
-// The hover text: the product name, or "Purrlocke · {status}".
+// The status (the minutes left of a focus round or timer): in the hover
+// text, the product name or "Purrlocke · {status}"; where the desktop's
+// tray shows no hover text, also as the label beside the icon.
 void set_tray_status(shell::Shell& shell, const std::optional<std::string>& status);
+
+// Where this desktop's tray shows the status; None without a tray icon.
+// Asked of the desktop once, unless set first (tests).
+platform::TrayText tray_status_place(shell::Shell& shell);
+void set_tray_status_place(shell::Shell& shell, platform::TrayText place);
+// The same as the manager page reads it: "hover", "label" or "none".
+std::string tray_status_place_name(shell::Shell& shell);
 
 // The system monitor's new line: stored, and shown at once when the menu has
 // the system item.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "persist/test_support.h"
 
 namespace buddy {
 namespace {
@@ -155,6 +156,33 @@ TEST(DeliveryRouting, NoPetMeansOneNotificationAndAMissedEntry) {
     failing.pass();
     failing.pass();
     EXPECT_EQ(failing.host.log.size(), 1u);
+}
+
+TEST(DeliveryRouting, AFailingNotificationServiceIsLoggedOncePerReason) {
+    testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
+    auto failures = [&] {
+        int n = 0;
+        for (const std::string& line : logs.lines())
+            if (line.find("could not post a notification") != std::string::npos) ++n;
+        return n;
+    };
+    Router r;
+    r.host.notify_fails = true;
+    r.waiting = {reminder(1)};
+    r.pass();
+    r.waiting = {reminder(1), reminder(2)};
+    r.pass();
+    EXPECT_EQ(r.host.log.size(), 2u) << "each new delivery is still announced";
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(r.router.missed(r.waiting).size(), 2u) << "and kept as missed";
+    // Once a post went through, a new failure is told again.
+    r.host.notify_fails = false;
+    r.waiting.push_back(reminder(3));
+    r.pass();
+    r.host.notify_fails = true;
+    r.waiting.push_back(reminder(4));
+    r.pass();
+    EXPECT_EQ(failures(), 2);
 }
 
 TEST(DeliveryRouting, QuietTimeNudgesAndReturnsTheCardAfter) {

@@ -44,6 +44,21 @@ TEST_F(Links, OpenExternalOpensOnlyFixedPlacesByKey) {
     }
 }
 
+TEST_F(Links, NotificationSettingsAreTheDesktopsOwnPage) {
+    auto* services = shell.try_state<events::DesktopServices>();
+    services->open_notification_settings = nullptr;
+    EXPECT_EQ(call("open_external", {{"target", "notification-settings"}}).error,
+              "This desktop has no notification settings to open.");
+    int opened_settings = 0;
+    services->open_notification_settings = [&]() -> base::Status {
+        ++opened_settings;
+        return {};
+    };
+    EXPECT_TRUE(call("open_external", {{"target", "notification-settings"}}).ok);
+    EXPECT_EQ(opened_settings, 1);
+    EXPECT_TRUE(opened.empty()) << "no address goes to the opener";
+}
+
 TEST_F(Links, CodexFolderThatDoesNotExistIsNotOpened) {
     const shell::Reply missing = call("open_external", {{"target", "codex-folder"}});
     EXPECT_EQ(missing.error, "~/.codex/pets doesn't exist yet");

@@ -7,6 +7,7 @@
 #include "config/app_config.h"
 #include "config/build_settings.h"
 #include "events/manager_events.h"
+#include "events/services.h"
 #include "settings/settings.h"
 #include "shell/memory_shell.h"
 #include "state/notices.h"
@@ -46,7 +47,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "gallery", "tab",
-                                              "care", "locale", "notices", "run", "update"}));
+                                              "care", "locale", "notices", "run", "update",
+                                              "desktop"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
     ASSERT_EQ(snap["instances"].size(), 2u);
@@ -66,6 +68,15 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit"}));
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
+    EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false}, {"trayStatus", "none"}}));
+}
+
+TEST_F(Snapshot, TellsWhatTheDesktopOffers) {
+    auto services = std::make_shared<events::DesktopServices>();
+    shell.manage(services);
+    services->has_notification_settings = [] { return true; };
+    services->tray_status_place = [] { return std::string("label"); };
+    EXPECT_EQ(snapshot()["desktop"], (json::Value{{"notificationSettings", true}, {"trayStatus", "label"}}));
 }
 
 TEST_F(Snapshot, ThePendingTabIsHandedOutOnceAndNoticesStay) {

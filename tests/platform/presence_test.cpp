@@ -42,7 +42,7 @@ TEST(Microphone, RunningCaptureSubstreamMeansInUse) {
 }
 
 TEST(IdleClock, NoDisplayMeansUnknown) {
-    IdleClock clock(":987");  // no server there
+    IdleClock clock(":987", IdleClock::Session::Skip);  // no server there
     EXPECT_FALSE(clock.idle_seconds().has_value());
     EXPECT_FALSE(clock.idle_seconds().has_value());
 }

@@ -280,5 +280,42 @@ TEST(DesktopGui, WithAStatusNotifierHostTheTrayMenuOpensAndActs) {
     });
 }
 
+// Where the host shows no hover text (GNOME's), the minutes left are the
+// label beside the icon.
+TEST(DesktopGui, WithAHostThatShowsNoHoverTextTheStatusIsTheIconsLabel) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    WatcherHost host;
+    ASSERT_TRUE(host.owned()) << "could not own the watcher name";
+    Desktop desk;
+    desk.play([&] {
+        bool made = false;
+        desk.shell.run_on_main_sync([&] { made = create_tray(desk.shell); });
+        ASSERT_TRUE(made);
+        if (!wait_until([&] { return host.item().has_value(); }, 10s)) host.reannounce();
+        ASSERT_TRUE(wait_until([&] { return host.item().has_value(); })) << "the icon never registered";
+        const auto [service, path] = *host.item();
+        EXPECT_EQ(tray_status_place_name(desk.shell), "label");
+
+        auto label = [&]() -> std::string {
+            GVariant* reply = g_dbus_connection_call_sync(
+                host.bus(), service.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (!reply) return "(no answer)";
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            std::string text = g_variant_get_string(value, nullptr);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+            return text;
+        };
+        set_tray_status(desk.shell, std::string("12m"));
+        EXPECT_TRUE(wait_until([&] { return label() == "12m"; })) << label();
+        set_tray_status(desk.shell, std::nullopt);
+        EXPECT_TRUE(wait_until([&] { return label().empty(); })) << label();
+    });
+}
+
 }  // namespace
 }  // namespace tray

@@ -147,6 +147,24 @@ TEST_F(TrayTest, HoverTextNamesTheStatus) {
     EXPECT_EQ(shell.tray()->title, "Purrlocke");
 }
 
+TEST_F(TrayTest, WhereTheTrayShowsNoHoverTextTheStatusIsTheLabel) {
+    EXPECT_EQ(tray_status_place_name(shell), "none");  // no icon yet
+    ASSERT_TRUE(create_tray(shell, present));
+    set_tray_status_place(shell, platform::TrayText::Label);
+    EXPECT_EQ(tray_status_place_name(shell), "label");
+    set_tray_status(shell, std::string("12m"));
+    EXPECT_EQ(shell.tray_label(), "12m");
+    EXPECT_EQ(shell.tray()->title, "Purrlocke \u00b7 12m");
+    set_tray_status(shell, std::nullopt);
+    EXPECT_EQ(shell.tray_label(), "");
+
+    set_tray_status_place(shell, platform::TrayText::Hover);
+    EXPECT_EQ(tray_status_place_name(shell), "hover");
+    set_tray_status(shell, std::string("Break 4m"));
+    EXPECT_EQ(shell.tray_label(), "") << "a hover text needs no label";
+    EXPECT_EQ(shell.tray()->title, "Purrlocke \u00b7 Break 4m");
+}
+
 TEST_F(TrayTest, TheFaultFlagIsSetOnlyWhileTheTrayIsMade) {
     EXPECT_FALSE(fault_handled());
     bool during = false;

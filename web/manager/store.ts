@@ -5,6 +5,7 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import { errorText, type ManagerApi } from './api';
 import { firstVisibleTab, resolveTabLayout, resolveTabRequest, type TabId } from './tabs';
 import type {
+  DesktopOffer,
   ImportConflict,
   ImportReport,
   Instance,
@@ -38,6 +39,8 @@ export const initialRun: RunState = {
   dndUntil: 0,
 };
 
+export const initialDesktop: DesktopOffer = { notificationSettings: false, trayStatus: 'none' };
+
 export interface AppData {
   loaded: boolean;
   /** Why the start-up snapshot failed; shown in the main area until a retry succeeds. */
@@ -59,6 +62,7 @@ export interface AppData {
   notices: string[];
   run: RunState;
   update: UpdateStatus;
+  desktop: DesktopOffer;
   heldGold: number | null;
   questHero: string | null;
   newNote: number;
@@ -122,6 +126,7 @@ export function initialData(): AppData {
     notices: [],
     run: initialRun,
     update: { state: 'idle' },
+    desktop: initialDesktop,
     heldGold: null,
     questHero: null,
     newNote: 0,
@@ -198,6 +203,7 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
         notices: snapshot.notices,
         run: snapshot.run,
         update: snapshot.update,
+        desktop: snapshot.desktop ?? initialDesktop,
         tab,
         newNote,
         selected: keepSelection(s.selected, snapshot.pets),

@@ -123,6 +123,14 @@ export interface GalleryInfo {
   origin: string;
 }
 
+/** What this desktop offers that the page words itself after. */
+export interface DesktopOffer {
+  /** The desktop has a notification settings page to open. */
+  notificationSettings: boolean;
+  /** Where the tray shows the minutes left. */
+  trayStatus: 'hover' | 'label' | 'none';
+}
+
 export interface ManagerSnapshot {
   pets: PetView[];
   instances: Instance[];
@@ -136,4 +144,6 @@ export interface ManagerSnapshot {
   notices: string[];
   run: RunState;
   update: UpdateStatus;
+  /** Absent from back ends that do not tell. */
+  desktop?: DesktopOffer;
 }

@@ -26,7 +26,6 @@ constexpr Link kLinks[] = {
     {"aseprite", "https://www.aseprite.org/"},
     {"aseprite-source", "https://github.com/aseprite/aseprite"},
     {"cc-by", "https://creativecommons.org/licenses/by/4.0/"},
-    {"notification-settings", "ms-settings:notifications"},
 };
 
 Answer opened(base::Status status) {
@@ -65,6 +64,7 @@ Answer open_external(CommandContext& context) {
         if (data.empty()) return base::fail("no data folder");
         return opened(events::open_with_system(context.shell, data.string()));
     }
+    if (target == "notification-settings") return opened(events::open_notification_settings(context.shell));
     const std::optional<std::string> address = external_address(target);
     if (!address) return base::fail("unknown link");
     return opened(events::open_with_system(context.shell, *address));

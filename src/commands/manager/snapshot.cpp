@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "events/services.h"
 #include "json/fields.h"
 #include "json/json.h"
 #include "library/pet_library.h"
@@ -67,6 +68,8 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     out["notices"] = json::string_list(notices);
     out["run"] = state::run_state_value(run);
     out["update"] = update_status(shell);
+    out["desktop"] = json::Value{{"notificationSettings", events::has_notification_settings(shell)},
+                                 {"trayStatus", events::tray_status_place(shell)}};
     return out;
 }
 

@@ -30,14 +30,18 @@ export function quietText(n: number, reason: 'dnd' | 'call'): string {
 }
 
 function MissedBanner({ n }: { n: number }) {
+  // Only where the desktop has a notification settings page to open.
+  const settingsPage = useApp((s) => s.desktop.notificationSettings);
   const open = () => api.openExternal('notification-settings').catch((error) => appStore.getState().toast(errorText(error), true));
   return (
     <div class="today-banner today-banner--missed" role="status">
       <p>{missedText(n)}</p>
       <p class="today-muted">Didn't see it? Make sure notifications from Purrlocke are allowed.</p>
-      <button type="button" class="ase-btn" onClick={open}>
-        Open Notification Settings
-      </button>
+      {settingsPage && (
+        <button type="button" class="ase-btn" onClick={open}>
+          Open Notification Settings
+        </button>
+      )}
     </div>
   );
 }

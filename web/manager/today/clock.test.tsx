@@ -55,7 +55,15 @@ interface Shown {
   actions: () => unknown[];
 }
 
-async function show(view: BuddyView, opts: { settings?: Settings; answers?: Record<string, CommandAnswer>; menu?: (string | null)[]; chip?: boolean } = {}): Promise<Shown> {
+interface ShowOptions {
+  settings?: Settings;
+  answers?: Record<string, CommandAnswer>;
+  menu?: (string | null)[];
+  chip?: boolean;
+  notificationSettings?: boolean;
+}
+
+async function show(view: BuddyView, opts: ShowOptions = {}): Promise<Shown> {
   act(() => render(null, root));
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
   vi.setSystemTime(NOW);
@@ -73,7 +81,14 @@ async function show(view: BuddyView, opts: { settings?: Settings; answers?: Reco
     ...opts.answers,
   });
   installBridge(bridge);
-  appStore.setState({ ...initialData(), loaded: true, tab: 'today', settings: opts.settings ?? defaultSettings(), run: runState() });
+  appStore.setState({
+    ...initialData(),
+    loaded: true,
+    tab: 'today',
+    settings: opts.settings ?? defaultSettings(),
+    run: runState(),
+    desktop: { notificationSettings: opts.notificationSettings ?? true, trayStatus: 'label' },
+  });
   await act(async () => render(h(opts.chip ? StatusClockChip : TodayTab, null), root));
   await flush();
   return { bridge, menus, actions: () => bridge.calls.filter((c) => c.command === 'buddy_action').map((c) => c.args.action) };
@@ -125,6 +140,12 @@ describe('the tab frame', () => {
     await flush();
     expect(shown.bridge.calls.find((c) => c.command === 'open_external')?.args).toEqual({ target: 'notification-settings' });
     expect(appStore.getState().toasts.map((t) => t.text)).toEqual(['No settings app.']);
+  });
+
+  it('offers no settings button where the desktop has no notification settings', async () => {
+    await show(buddyView({ missed: [{ kind: 'water' }] }), { notificationSettings: false });
+    expect(text('.today-banner--missed p')).toBe('1 thing came due while no pet was on screen, so Linux showed a notification instead.');
+    expect(hasButton('Open Notification Settings')).toBe(false);
   });
 
   it('the quiet banner needs a waiting delivery and a reason', async () => {

@@ -34,10 +34,10 @@ afterEach(() => act(() => render(null, root)));
 type Which = 'ClockSettingsDialog' | 'WaterSettingsDialog' | 'RoutineSettingsDialog';
 
 /** Shows a dialog wired like the Today tab: changes go to the store and out with `update_settings`. */
-function show(which: Which, settings: Settings) {
+function show(which: Which, settings: Settings, desktop = initialData().desktop) {
   const bridge = new FakeBridge('manager', { update_settings: null });
   installBridge(bridge);
-  appStore.setState({ ...initialData(), loaded: true, settings });
+  appStore.setState({ ...initialData(), loaded: true, settings, desktop });
   let closed = 0;
   const Shell = () => {
     const current = useApp((s) => s.settings)!;
@@ -101,6 +101,16 @@ describe('clock settings', () => {
     expect(sent.map((s) => s.breaks)).toEqual([{ enabled: true, afterMin: 45 }, { enabled: true, afterMin: 90 }, { enabled: true, afterMin: 90 }]);
     expect(sent[2].timers).toEqual({ sound: false });
     expect(root.textContent).toContain('With no pet out, Linux does.');
+  });
+
+  it.each([
+    ['hover', 'Hover over the tray icon to see the minutes left.'],
+    ['label', 'The minutes left show beside the tray icon.'],
+    ['none', ''],
+  ] as const)('the focus note says where a tray showing %s has the minutes left', (trayStatus, sentence) => {
+    show('ClockSettingsDialog', defaultSettings(), { notificationSettings: false, trayStatus });
+    const note = Array.from(root.querySelectorAll('.settings-dialog__note')).find((p) => p.textContent?.startsWith('While you focus'));
+    expect(note?.textContent).toBe(`While you focus, pets settle down, and water and routine reminders wait for your break.${sentence ? ` ${sentence}` : ''}`);
   });
 
   it('Escape, the close button and Done close it', () => {

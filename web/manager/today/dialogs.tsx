@@ -18,7 +18,8 @@ import {
   type WaterInputUnit,
 } from '@shared/duration';
 import { osName } from '@shared/platform';
-import type { Settings } from '../types';
+import { useApp } from '../app-store';
+import type { DesktopOffer, Settings } from '../types';
 import { Checkbox, RadioGroup, Separator, SettingsDialog, TimeField, useCommitField, useLabelId } from '../widgets/widgets';
 import { focusConfig } from './ClockPanel';
 import { routineConfigOf, type RoutineConfig } from './panels';
@@ -50,7 +51,16 @@ function Field(props: { label: string; children: ComponentChildren }) {
 
 // --- clock ----------------------------------------------------------------------
 
+/** The focus note, telling where this desktop's tray shows the minutes left. */
+export function focusNote(trayStatus: DesktopOffer['trayStatus']): string {
+  const base = 'While you focus, pets settle down, and water and routine reminders wait for your break.';
+  if (trayStatus === 'hover') return `${base} Hover over the tray icon to see the minutes left.`;
+  if (trayStatus === 'label') return `${base} The minutes left show beside the tray icon.`;
+  return base;
+}
+
 export function ClockSettingsDialog({ settings, update, onClose }: DialogProps) {
+  const trayStatus = useApp((s) => s.desktop.trayStatus);
   const focus = focusConfig(settings);
   const breaks = { enabled: false, afterMin: 60, ...(settings.breaks as Partial<{ enabled: boolean; afterMin: number }>) };
   const timers = { sound: true, ...(settings.timers as Partial<{ sound: boolean }>) };
@@ -68,9 +78,7 @@ export function ClockSettingsDialog({ settings, update, onClose }: DialogProps) 
       <Checkbox checked={focus.longEvery > 0} onChange={(on) => setFocus({ longEvery: on ? 4 : 0 })}>
         A {focus.longBreakMin}-minute break every 4 rounds
       </Checkbox>
-      <p class="settings-dialog__note">
-        While you focus, pets settle down, and water and routine reminders wait for your break. Hover over the tray icon to see the minutes left.
-      </p>
+      <p class="settings-dialog__note">{focusNote(trayStatus)}</p>
       <Separator>Breaks</Separator>
       <Checkbox checked={breaks.enabled} onChange={(on) => setBreaks({ enabled: on })}>
         Remind me to take a break

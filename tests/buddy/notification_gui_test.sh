@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A reminder falls due while no pet is on the desktop. The program runs on
+# the test display with a session bus of its own:
+#  1. a notification server that records its calls gets exactly one
+#     notification, with the reminder's title and text, from Purrlocke;
+#  2. with no notification server, the program logs the reason once and
+#     goes on running;
+#  3. with dunst as the desktop's notification daemon the reminder shows on
+#     the screen; the screenshot goes to the folder given as second argument.
+#   notification_gui_test.sh PROGRAM SCREENSHOT_DIR
+set -euo pipefail
+# The bus starts no notification daemon by itself: each step chooses its own.
+if [[ -z ${PURRLOCKE_OWN_BUS:-} ]]; then
+  export PURRLOCKE_OWN_BUS=1
+  exec dbus-run-session --config-file="$(dirname "$0")/../support/session-bus.conf" -- "$0" "$@"
+fi
+prog=$(readlink -f "$1")
+shots=$2
+mkdir -p "$shots"
+support=$(cd "$(dirname "$0")/../support" && pwd)
+. "$support/program.sh"
+
+server=""
+on_cleanup() { [[ -n $server ]] && kill "$server" 2>/dev/null || true; }
+serve() {  # serve COMMAND...: a notification server in the background
+  "$@" >"$tmp/server.out" 2>&1 &
+  server=$!
+}
+unserve() {
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=""
+}
+
+# Not a first launch: no starter pets come out. Only the reminder is due.
+mkdir -p "$data"
+cat >"$data/settings.json" <<'JSON'
+{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
+ "evening": {"enabled": false}, "breaks": {"enabled": false}}
+JSON
+echo '[]' >"$data/instances.json"
+due_reminder() {
+  printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
+    >"$data/buddy.json"
+}
+
+# 1. A server that records each call.
+serve "$support/fake_desktop.py" notifications "$tmp/notify.jsonl"
+wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
+due_reminder
+start --autostart
+wait_for 60 "the reminder as a notification" test -s "$tmp/notify.jsonl"
+# The buddy passes once a second: three more passes must not post it again.
+sleep 3
+calls=$(wc -l <"$tmp/notify.jsonl")
+[[ $calls -eq 1 ]] || fail "$calls notifications for one reminder: $(cat "$tmp/notify.jsonl")"
+/usr/bin/python3 - "$tmp/notify.jsonl" <<'PY' || fail "the notification was not the reminder: $(cat "$tmp/notify.jsonl")"
+import json, sys
+call = json.loads(open(sys.argv[1]).readline())
+assert call["app"] == "Purrlocke", call
+assert call["summary"] == "Reminder", call
+assert call["body"] == "Water the plants", call
+assert "image-data" in call["hints"], call
+PY
+stop
+unserve
+
+# 2. No notification server at all.
+due_reminder
+: >"$log"
+start --autostart
+wait_for 60 "the failed notification in the log" grep -q 'could not post a notification' "$log"
+sleep 3
+failures=$(grep -c 'could not post a notification' "$log")
+[[ $failures -eq 1 ]] || fail "the failure was logged $failures times"
+kill -0 "$pid" || fail "the program ended"
+stop
+
+# 3. The desktop's own notification daemon shows it.
+serve dunst
+wait_for 20 "dunst on the bus" \
+  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.GetNameOwner org.freedesktop.Notifications
+due_reminder
+start --autostart
+wait_for 60 "the reminder on the screen" xdotool search --onlyvisible --class Dunst
+# The manager may cover the corner: keep it out of the picture.
+for w in $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null || true); do xdotool windowunmap "$w"; done
+sleep 0.5  # let the daemon finish drawing its window
+import -window root "$shots/reminder-notification.png"
+stop
+unserve
+echo ok

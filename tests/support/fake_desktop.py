@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Stand-ins for the desktop's own services on a test's session bus.
+
+    fake_desktop.py notifications RECORD   a notification server: each Notify
+                                           call is appended to RECORD as one
+                                           JSON line
+    fake_desktop.py gnome-idle MS          GNOME's idle monitor, idle for MS
+    fake_desktop.py kde-idle MS            KDE's screen saver, idle for MS
+
+Prints "ready" once its name is owned, then serves until terminated.
+"""
+import json
+import signal
+import sys
+
+from gi.repository import Gio, GLib
+
+NOTIFICATIONS = """
+<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="CloseNotification"><arg type="u" direction="in"/></method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="GetServerInformation">
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+      <arg type="s" direction="out"/><arg type="s" direction="out"/>
+    </method>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  </interface>
+</node>"""
+
+GNOME_IDLE = """
+<node>
+  <interface name="org.gnome.Mutter.IdleMonitor">
+    <method name="GetIdletime"><arg type="t" direction="out"/></method>
+  </interface>
+</node>"""
+
+KDE_IDLE = """
+<node>
+  <interface name="org.freedesktop.ScreenSaver">
+    <method name="GetSessionIdleTime"><arg type="u" direction="out"/></method>
+  </interface>
+</node>"""
+
+
+def hint_value(value):
+    if value.get_type_string() == "(iiibiiay)":
+        width, height, rowstride, alpha, bits, channels, data = value.unpack()
+        return {"width": width, "height": height, "channels": channels, "bytes": len(data)}
+    return value.unpack()
+
+
+def notifications(record):
+    counter = [0]
+
+    def call(conn, sender, path, iface, method, params, invocation):
+        if method == "Notify":
+            app, replaces, icon, summary, body, actions, hints, timeout = params.unpack()
+            counter[0] += 1
+            entry = {
+                "app": app, "icon": icon, "summary": summary, "body": body, "timeout": timeout,
+                "hints": {k: hint_value(params.get_child_value(6).lookup_value(k, None)) for k in hints},
+            }
+            with open(record, "a", encoding="utf-8") as out:
+                out.write(json.dumps(entry) + "\n")
+            invocation.return_value(GLib.Variant("(u)", (counter[0],)))
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (["body", "sound"],)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("fake", "tests", "1", "1.2")))
+        else:
+            invocation.return_value(None)
+
+    return "org.freedesktop.Notifications", "/org/freedesktop/Notifications", NOTIFICATIONS, call
+
+
+def idle(name, path, xml, reply_type, ms):
+    def call(conn, sender, path_, iface, method, params, invocation):
+        invocation.return_value(GLib.Variant(reply_type, (ms,)))
+
+    return name, path, xml, call
+
+
+def main():
+    role, arg = sys.argv[1], sys.argv[2]
+    if role == "notifications":
+        name, path, xml, call = notifications(arg)
+    elif role == "gnome-idle":
+        name, path, xml, call = idle("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                     GNOME_IDLE, "(t)", int(arg))
+    elif role == "kde-idle":
+        name, path, xml, call = idle("org.freedesktop.ScreenSaver", "/ScreenSaver", KDE_IDLE, "(u)", int(arg))
+    else:
+        sys.exit("unknown role " + role)
+
+    loop = GLib.MainLoop()
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    info = Gio.DBusNodeInfo.new_for_xml(xml)
+    bus.register_object(path, info.interfaces[0], call, None, None)
+
+    owned = [False]
+
+    def acquired(*_):
+        owned[0] = True
+        print("ready", flush=True)
+
+    def lost(*_):
+        if not owned[0]:
+            sys.exit("could not own " + name)
+        loop.quit()  # the bus went away
+
+    Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, acquired, lost)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
