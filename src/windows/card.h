@@ -25,7 +25,8 @@ inline constexpr std::string_view kCardLabel = "card";
 inline constexpr std::string_view kCardTitle = "Purrlocke Card";
 inline constexpr double kCardWidth = 236;
 inline constexpr double kCardHeightCare = 272;
-inline constexpr double kCardHeightPlain = 132;
+// Without care the five tools need two rows under the note.
+inline constexpr double kCardHeightPlain = 158;
 inline constexpr double kCardGap = 4;
 inline constexpr double kTailMargin = 20;
 // A pet that moves this far makes a delivery card follow it.
@@ -66,7 +67,7 @@ double fit_card_height(double height);
 
 // --- the window ---------------------------------------------------------------
 
-// 272 with the `care` setting on, else 132.
+// 272 with the `care` setting on, else 158.
 double card_default_height(state::AppState& app);
 
 // The card window's attributes: hidden, frameless, transparent, on top,

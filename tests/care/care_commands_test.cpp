@@ -208,13 +208,13 @@ TEST_F(HoverCard, CareOffMakesASmallerCardWithoutNeedsAndQuestOffNoLevel) {
     }
     init_card();
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
-    EXPECT_EQ(shell.created_windows().back().height, 132);
+    EXPECT_EQ(shell.created_windows().back().height, 158);
     auto show = messages(card_channel, "show");
     ASSERT_EQ(show.size(), 1u);
     EXPECT_TRUE(show[0]["needs"].is_null());
     EXPECT_EQ(show[0]["care"], false);
     EXPECT_TRUE(show[0]["level"].is_null());
-    EXPECT_EQ(app->card_state.lock()->rect.h, 132);
+    EXPECT_EQ(app->card_state.lock()->rect.h, 158);
 }
 
 TEST_F(HoverCard, MovingToAnotherPetHandsAttentionOverAndOffFromAnotherPetDoesNothing) {
