@@ -54,7 +54,7 @@ export function layoutStats(): DayRecord[] {
       dayRecord(dayKey(d), {
         focusRounds: n % 5,
         focusMinutes: (n % 5) * 25,
-        waterMl: 900 + ((n * 370) % 1700),
+        waterMl: 800 + ((n * 370) % 1000),
         waterGoalMl: 2000,
         morning: n % 3 === 0 ? null : n % 2 === 0,
         evening: n % 5 !== 0,

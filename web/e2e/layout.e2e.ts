@@ -264,3 +264,190 @@ describe.each(themes)('the capture bar (%s)', (theme) => {
     await context.close();
   });
 });
+
+/**
+ * Walks the keyboard focus with Tab from the selected tab through the page
+ * (at most `limit` stops, or once round) and names each control that looks
+ * the same focused and not: the picture of it and 10 px around (a frame
+ * round a text box counts), taken with the focus on it and again with the
+ * focus taken away.
+ */
+async function focusFaults(page: Page, limit: number): Promise<{ stops: number; faults: string[] }> {
+  const faults: string[] = [];
+  let stops = 0;
+  const viewport = page.viewportSize()!;
+  for (let stop = 0; stop < limit; stop++) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const w = window as unknown as { __seen?: Set<Element>; __probe?: HTMLElement };
+      const el = document.activeElement as HTMLElement | null;
+      if (!el || el === document.body) return null;
+      w.__seen ??= new Set();
+      if (w.__seen.has(el)) return null;
+      w.__seen.add(el);
+      w.__probe = el;
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = el.getBoundingClientRect();
+      const label = el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent?.trim().slice(0, 24) || '';
+      return { what: `${el.tagName.toLowerCase()}.${el.className} "${label}"`, x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    if (!at) break;
+    stops++;
+    if (at.w === 0 || at.h === 0) continue;
+    const x = Math.max(0, Math.floor(at.x) - 10);
+    const y = Math.max(0, Math.floor(at.y) - 10);
+    const clip = { x, y, width: Math.min(viewport.width, Math.ceil(at.x + at.w) + 10) - x, height: Math.min(viewport.height, Math.ceil(at.y + at.h) + 10) - y };
+    if (clip.width <= 0 || clip.height <= 0) continue;
+    const focused = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+    await page.evaluate(() => (window as unknown as { __probe: HTMLElement }).__probe.blur());
+    const blurred = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+    await page.evaluate(() => (window as unknown as { __probe: HTMLElement }).__probe.focus());
+    if (focused.equals(blurred)) faults.push(`${at.what} shows no focus mark`);
+  }
+  await page.evaluate(() => {
+    delete (window as unknown as { __seen?: unknown }).__seen;
+  });
+  return { stops, faults };
+}
+
+describe.each(themes)('keyboard focus (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('the tab bar is one tab stop that the arrow keys, Home and End move along', async () => {
+    const tab = (name: string) => page.getByRole('tab', { name, exact: true });
+    await tab('Pets').click();
+    await page.waitForSelector('.care-panel');
+    expect(await page.locator('.app-header .ase-tabs').getAttribute('role')).toBe('tablist');
+    expect(await page.locator('.app-header [role="tab"][tabindex="0"]').allTextContents()).toEqual(['Pets']);
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Gallery');
+    expect(await tab('Gallery').getAttribute('aria-selected')).toBe('true');
+    await page.keyboard.press('End');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('About');
+    await page.waitForSelector('.about');
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Pets');
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('About');
+    await page.keyboard.press('Home');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Pets');
+    expect(await page.locator('.app-header [role="tab"][aria-selected="true"]').allTextContents()).toEqual(['Pets']);
+    expect(await page.locator('#tab-panel').getAttribute('aria-labelledby')).toBe('tab-pets');
+    // A focused tab wears the focus ring.
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).outlineStyle);
+    expect(ring).toBe('solid');
+  });
+
+  it.each(tabs)('every control of %s shows where the focus is', async (label, ready) => {
+    await page.getByRole('tab', { name: label, exact: true }).click();
+    await page.waitForSelector(ready);
+    await settle(page);
+    const { stops, faults } = await focusFaults(page, 60);
+    console.log(label, theme, stops);
+    expect(stops).toBeGreaterThan(3);
+    expect(faults.join('\n')).toBe('');
+    await screenshot(page, `layout-focus-${label.toLowerCase()}-${theme}`);
+  });
+});
+
+/**
+ * The contrast of the text of the first element matching `selector` with
+ * what lies behind it: its colour, faded by its own and its parents'
+ * opacity, over the nearest background colour.
+ */
+function contrastOf(selector: string): number {
+  const el = document.querySelector(selector);
+  if (!el) return 0;
+  const rgba = (css: string) => (css.match(/[\d.]+/g) ?? ['0', '0', '0', '0']).map(Number);
+  const [r, g, b, a = 1] = rgba(getComputedStyle(el).color);
+  let fade = 1;
+  for (let e: Element | null = el; e; e = e.parentElement) fade *= Number(getComputedStyle(e).opacity);
+  let back = [255, 255, 255];
+  for (let e: Element | null = el; e; e = e.parentElement) {
+    const [br, bg, bb, ba = 1] = rgba(getComputedStyle(e).backgroundColor);
+    if (ba > 0) {
+      back = [br, bg, bb];
+      break;
+    }
+  }
+  const alpha = a * fade;
+  const front = [r, g, b].map((c, i) => c * alpha + back[i] * (1 - alpha));
+  const lum = ([x, y, z]: number[]) => {
+    const f = (c: number) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(x) + 0.7152 * f(y) + 0.0722 * f(z);
+  };
+  const [hi, lo] = [lum(front), lum(back)].sort((p, q) => q - p);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+describe.each(themes)('reading and moving about (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer', async () => {
+    await page.getByRole('tab', { name: 'Pets', exact: true }).click();
+    await page.waitForSelector('.roster__row.is-selected .roster__sub');
+    expect(await page.evaluate(contrastOf, '.roster__row.is-selected .roster__sub')).toBeGreaterThanOrEqual(4.5);
+    await page.getByRole('tab', { name: 'Notes', exact: true }).click();
+    await page.waitForSelector('.notes-pane__footer');
+    expect(await page.evaluate(contrastOf, '.notes-pane__words')).toBeGreaterThanOrEqual(4.5);
+    await page.getByLabel('Search notes').fill('nothing like it');
+    await page.waitForSelector('.notes-list__empty');
+    expect(await page.evaluate(contrastOf, '.notes-list__empty')).toBeGreaterThanOrEqual(4.5);
+    await page.getByLabel('Search notes').fill('');
+  });
+
+  it('Quest: a common item reads on the card, and each sub-tab opens at its top', async () => {
+    await page.getByRole('tab', { name: 'Quest', exact: true }).click();
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('tab', { name: /Bag & Shop/ }).click();
+    await page.waitForSelector('.quest-bag');
+    for (const cell of await page.locator('.quest-grid .quest-cell[title]').all()) {
+      await cell.click();
+      if (await page.locator('.quest-item-name--common').count()) break;
+    }
+    expect(await page.evaluate(contrastOf, '.quest-item-name--common')).toBeGreaterThanOrEqual(4.5);
+    await screenshot(page, `layout-quest-bag-${theme}`);
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    const main = page.locator('.quest-main');
+    await main.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    expect(await main.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+    await page.getByRole('tab', { name: /Book/ }).click();
+    await page.waitForSelector('.quest-book');
+    expect(await main.evaluate((el) => el.scrollTop)).toBe(0);
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+  });
+
+  it('Today: the second column stays put while the clock changes, and "Working on" reads whole', async () => {
+    await page.getByRole('tab', { name: 'Today', exact: true }).click();
+    await page.waitForSelector('.today .clock-panel');
+    const waterTop = () => page.locator('.water-panel').evaluate((el) => el.getBoundingClientRect().top);
+    const before = await waterTop();
+    const clock = page.locator('.clock-panel');
+    const heights = new Set<number>();
+    for (const view of ['Focus', 'Stopwatch', 'Timer', 'Focus']) {
+      await clock.getByRole('radio', { name: view }).click();
+      await settle(page);
+      heights.add(await clock.evaluate((el) => Math.round(el.getBoundingClientRect().height)));
+      expect({ view, top: await waterTop() }).toEqual({ view, top: before });
+    }
+    expect(heights.size).toBeGreaterThan(1);
+    const working = page.locator('.focus__working-text');
+    expect(await working.textContent()).toBe('Nothing in particular');
+    expect(await working.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+    await screenshot(page, `layout-today-focus-${theme}`);
+  });
+});
