@@ -15,12 +15,14 @@
 #include "commands/manager/roster.h"
 #include "events/manager_events.h"
 #include "events/services.h"
+#include "menu/actions.h"
 #include "library/errors.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "protocol/pet_message.h"
 #include "state/app_state.h"
 #include "state/broadcast.h"
+#include "windows/card.h"
 #include "windows/pet.h"
 
 namespace menu {
@@ -103,8 +105,14 @@ base::Status show_pet_menu(shell::Shell& shell, const std::string& label) {
         const library::LibraryPet* pet = library::find_pet(library, instance->pet_key);
         return pet != nullptr && !pet->view.layout.is_codex();
     });
-    // The choice reaches the menu event handler, and so the dispatcher.
-    shell.popup_menu(label, pet_menu_items(*instance, care_on, animation), nullptr);
+    // No hover card covers the menu while it is up; the choice goes to the
+    // dispatcher like any menu item's.
+    windows::hold_hover_card_for_menu(shell, label);
+    shell.popup_menu(label, pet_menu_items(*instance, care_on, animation),
+                     [&shell, label](std::optional<std::string> chosen) {
+                         windows::end_hover_card_hold(shell, label);
+                         if (chosen) dispatch_app_action(shell, *chosen);
+                     });
     return {};
 }
 

@@ -119,6 +119,14 @@ void show_hover_card(shell::Shell& shell, const std::string& label);
 // pet_hover off: hides the card when `label` owns it and no delivery shows.
 void release_hover_card(shell::Shell& shell, const std::string& label);
 
+// A pet's context menu opens at `label`: a hover card that is up goes, and
+// none opens until the menu closes (a delivery stays).
+void hold_hover_card_for_menu(shell::Shell& shell, const std::string& label);
+
+// The menu at `label` closed: hover cards may open again. The pet hears
+// that it has no card (unless it owns the one up), so its page may ask anew.
+void end_hover_card_hold(shell::Shell& shell, const std::string& label);
+
 // Entry points for the buddy's deliveries.
 //
 // Shows `delivery` (the delivery object the card page draws: key, icon,

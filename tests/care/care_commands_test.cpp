@@ -231,6 +231,43 @@ TEST_F(HoverCard, MovingToAnotherPetHandsAttentionOverAndOffFromAnotherPetDoesNo
     EXPECT_EQ(messages(dog_channel, "attention").back()["on"], false);
 }
 
+TEST_F(HoverCard, APetsMenuTakesTheHoverCardDownAndNoneOpensUntilTheMenuCloses) {
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_EQ(owner(), "pet-0000000a");
+    ASSERT_TRUE(call("pet-0000000a", "pet_context_menu", json::Value::object()).ok);
+    ASSERT_EQ(shell.menus().size(), 1u);
+    EXPECT_FALSE(owner().has_value());
+    EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
+
+    // A hover that arrives while the menu is up, from that pet or another, opens nothing.
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
+    EXPECT_FALSE(owner().has_value());
+
+    // Closing the menu tells the pet it has no card, so its page asks again.
+    const std::size_t told = messages(cat_channel, "attention").size();
+    ASSERT_TRUE(shell.choose_menu(std::nullopt));
+    ASSERT_EQ(messages(cat_channel, "attention").size(), told + 1);
+    EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-0000000a");
+}
+
+TEST_F(HoverCard, ADeliveryStaysUpThroughAPetsMenu) {
+    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
+                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
+                            {"buttons", json::Value::array()}};
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", delivery, {"water", std::nullopt},
+                                                 settings::Theme::Light, true));
+    ASSERT_TRUE(call("pet-0000000a", "pet_context_menu", json::Value::object()).ok);
+    EXPECT_EQ(owner(), "pet-0000000a");
+    const std::size_t told = messages(cat_channel, "attention").size();
+    ASSERT_TRUE(shell.choose_menu(std::nullopt));
+    // The pet still owns the card: it keeps its attention.
+    EXPECT_EQ(messages(cat_channel, "attention").size(), told);
+    EXPECT_EQ(owner(), "pet-0000000a");
+}
+
 TEST_F(HoverCard, ADeliveryIsNeverReplacedByTheHoverCard) {
     json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
                             {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},

@@ -8,14 +8,14 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutShell } from './layout-fixture';
-import { launch, openPage, screenshot, sendMessage, serveDist } from './harness';
+import { launch, openPage, screenshot, sendMessage, serveDist, shellLog } from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
 
 beforeAll(async () => {
   server = await serveDist();
-  browser = await launch();
+  browser = await launch({ scrollbars: true });
 });
 afterAll(async () => {
   await browser?.close();
@@ -248,6 +248,8 @@ describe.each(themes)('the capture bar (%s)', (theme) => {
         await page.waitForSelector('.capture__status--added');
       }],
       ['error', async () => {
+        // "Added" closes the bar a moment later; start once it has.
+        await expect.poll(async () => (await shellLog(page)).some((e) => e.name === 'capture_hide')).toBe(true);
         await input.fill('note: a very long note');
         await input.press('Enter');
         await page.waitForSelector('.capture__status--error');
