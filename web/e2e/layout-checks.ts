@@ -83,7 +83,7 @@ export function edgeFaults({ root, margin }: { root: string; margin: number }): 
   return Array.from(new Set(faults));
 }
 
-/** Panel gears outside their title bar's visible box, also once focused. */
+/** Panel gears outside their title bar's visible box, as drawn and once focused. */
 export function gearFaults(): string[] {
   const faults: string[] = [];
   for (const gear of Array.from(document.querySelectorAll<HTMLElement>('.panel__gear'))) {
@@ -94,15 +94,18 @@ export function gearFaults(): string[] {
       faults.push(`${label} is not in a panel's title bar`);
       continue;
     }
-    gear.focus();
-    const g = gear.getBoundingClientRect();
     const t = title.getBoundingClientRect();
     const p = panel.getBoundingClientRect();
     const box = { left: Math.max(t.left, p.left), right: Math.min(t.right, p.right), top: Math.max(t.top, p.top), bottom: Math.min(t.bottom, p.bottom) };
-    if (g.width < 8 || g.height < 8) faults.push(`${label} is ${g.width} × ${g.height}`);
-    if (g.left < box.left - 0.5 || g.right > box.right + 0.5 || g.top < box.top - 0.5 || g.bottom > box.bottom + 0.5) {
-      faults.push(`${label} (${Math.round(g.left)}–${Math.round(g.right)}) lies outside its title bar (${Math.round(box.left)}–${Math.round(box.right)})`);
+    for (const when of ['as drawn', 'focused']) {
+      if (when === 'focused') gear.focus();
+      const g = gear.getBoundingClientRect();
+      if (g.width < 8 || g.height < 8) faults.push(`${label} is ${g.width} × ${g.height}`);
+      if (g.left < box.left - 0.5 || g.right > box.right + 0.5 || g.top < box.top - 0.5 || g.bottom > box.bottom + 0.5) {
+        faults.push(`${label} ${when} (${Math.round(g.left)}–${Math.round(g.right)}) lies outside its title bar (${Math.round(box.left)}–${Math.round(box.right)})`);
+      }
     }
+    const g = gear.getBoundingClientRect();
     if (title.scrollLeft !== 0) faults.push(`focusing ${label} scrolls its title bar by ${title.scrollLeft} px`);
     const icon = title.querySelector('.pixel-icon');
     if (icon && icon.getBoundingClientRect().left < box.left - 0.5) faults.push(`the icon of ${label} is scrolled out`);
