@@ -4,6 +4,7 @@ BUILD      ?= build
 BUILD_SAN  ?= build-san
 FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc)
+GUI_JOBS   ?= $(JOBS)
 CMAKE_ARGS ?=
 
 # The pages are built when any of their sources changed; CMake packs web/dist
@@ -54,8 +55,10 @@ test-unit: build-san
 test-web: pages
 	cd web && npm run --silent test && npm run --silent test:e2e
 
+# Every display test brings its own X server and D-Bus session
+# (scripts/with-display.sh), so they run side by side.
 test-gui: build
-	scripts/with-display.sh sh -c 'cd $(BUILD) && ctest --output-on-failure -L gui'
+	cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L gui
 
 # Every libFuzzer target for a short while.
 fuzz-smoke: build-san

@@ -43,7 +43,9 @@ function(purrlocke_test name)
     return()
   endif()
   if("gui" IN_LIST A_LABELS)
-    # Each display test in a process of its own: they share one X server.
+    # Each display test in a process of its own, on an X server of its own
+    # (scripts/with-display.sh), so they can run side by side.
+    set_property(TARGET test_${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/with-display.sh)
     gtest_discover_tests(test_${name} PROPERTIES LABELS "${A_LABELS}" DISCOVERY_TIMEOUT 60)
   else()
     # One process per test program: starting a thousand sanitized processes
@@ -52,6 +54,24 @@ function(purrlocke_test name)
     add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 600)
   endif()
+endfunction()
+
+# purrlocke_gui_script(<name> TIMEOUT <s> [WM <window manager>] COMMAND ...):
+# a test that runs the real program (or another display client) through a
+# script, on an X server of its own with its own D-Bus session
+# (scripts/with-display.sh); label "gui". Registered only with
+# PURRLOCKE_GUI_TESTS.
+function(purrlocke_gui_script name)
+  if(NOT PURRLOCKE_GUI_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT;WM" "COMMAND" ${ARGN})
+  set(wrap ${CMAKE_SOURCE_DIR}/scripts/with-display.sh)
+  if(A_WM)
+    list(APPEND wrap --wm ${A_WM})
+  endif()
+  add_test(NAME ${name} COMMAND ${wrap} ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # purrlocke_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target fuzz_<name>,

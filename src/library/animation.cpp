@@ -333,7 +333,9 @@ private:
 
     // What the previous frame asked to leave behind.
     void undo_previous() {
-        if (dispose_ == DISPOSE_BACKGROUND) {
+        if (last_.w == 0 || last_.h == 0) {
+            // The previous frame covered nothing on the canvas.
+        } else if (dispose_ == DISPOSE_BACKGROUND) {
             for (std::uint32_t y = 0; y < last_.h; ++y) std::memset(at(last_.x, last_.y + y), 0, last_.w * 4);
         } else if (dispose_ == DISPOSE_PREVIOUS && !saved_.empty()) {
             for (std::uint32_t y = 0; y < last_.h; ++y)
@@ -352,7 +354,7 @@ private:
         const Rect r = clip(d);
         last_ = r;
         dispose_ = gcb.DisposalMode;
-        if (dispose_ == DISPOSE_PREVIOUS) {
+        if (dispose_ == DISPOSE_PREVIOUS && r.w > 0 && r.h > 0) {
             saved_.resize(static_cast<std::size_t>(r.w) * r.h * 4);
             for (std::uint32_t y = 0; y < r.h; ++y)
                 std::memcpy(&saved_[static_cast<std::size_t>(y) * r.w * 4], at(r.x, r.y + y), r.w * 4);

@@ -45,7 +45,7 @@ JSON
 start
 wait_for 60 "the pet" visible '^Purrlocke Pet$'
 pet=$(visible '^Purrlocke Pet$')
-sleep 2  # the pet lands
+wait_for 30 "the pet to land" settled geometry "$pet"
 read -r px py pw ph <<<"$(geometry "$pet")"
 
 # Rest the pointer on the pet's body, trying a few points until one lands on
@@ -61,7 +61,7 @@ for fy in 70 60 80 50 40; do
 done
 [[ -n $shown ]] || fail "the card never opened over the hovered pet"
 card=$(visible '^Purrlocke Card$')
-sleep 1  # the card page draws
+wait_for 30 "the card to stand still" settled geometry "$card"
 read -r cx cy cw ch <<<"$(geometry "$card")"
 read -r px py pw ph <<<"$(geometry "$pet")"
 echo "pet ${pw}x${ph} at ($px, $py); card ${cw}x${ch} at ($cx, $cy)"

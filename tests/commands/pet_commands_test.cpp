@@ -105,6 +105,24 @@ TEST_F(PetCommands, ASecondInitReplacesTheChannelAndAnswersAgain) {
     EXPECT_FALSE(e->near);
 }
 
+// A page that starts again in a window its earlier page placed and sized
+// (cell plus the overlay band above it) gets the cell's top-left, where it
+// stood, not the window's top.
+TEST_F(PetCommands, InitInAWindowItsPageAlreadySizedAnswersTheCellsTopLeft) {
+    app->instances.lock()->at(kPet).instance.scale = 0.5;  // a cell of 96 x 104
+    ASSERT_TRUE(call("pet_set_frame", {{"x", 150}, {"y", 943}, {"w", 96}, {"h", 139}}).ok);
+    auto reply = call("pet_init", channel_arg(shell.open_channel(kPet)));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["x"], 150.0);
+    EXPECT_EQ(reply.value["y"], 978.0);
+
+    // A window still at its first size (no band yet) answers its own top.
+    ASSERT_TRUE(call("pet_set_frame", {{"x", 150}, {"y", 900}, {"w", 96}, {"h", 104}}).ok);
+    reply = call("pet_init", channel_arg(shell.open_channel(kPet)));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    EXPECT_EQ(reply.value["y"], 900.0);
+}
+
 TEST_F(PetCommands, InitFromAWindowNotInTheTableFails) {
     shell::WindowOptions o;
     o.label = "pet-99999999";

@@ -12,6 +12,7 @@
 
 #include "shell/gtk_menu.h"
 #include "shell/gui_harness.h"
+#include "support/desktop.h"
 
 namespace shell {
 namespace {
@@ -485,20 +486,18 @@ TEST(GtkShell, PetWindowIsPlacedExactlyAndClickThroughPassesClicks) {
             applied();
             run_tool("xdotool mousemove 135 60 click 1");  // outside the region
             run_tool("xdotool mousemove 190 120 click 1");  // inside
-            for (int i = 0; i < 50 && clicks.load() == 0; ++i) std::this_thread::sleep_for(50ms);
-            std::this_thread::sleep_for(300ms);
+            testing_support::wait_until([&] { return clicks.load() > 0; }, 20s);
+            std::this_thread::sleep_for(300ms);  // a second click would have come by now
             EXPECT_EQ(clicks.load(), 1);
 
             shell.set_click_through("pet-1", false);
             applied();
             run_tool("xdotool mousemove 135 60 click 1");
-            for (int i = 0; i < 50 && clicks.load() < 2; ++i) std::this_thread::sleep_for(50ms);
+            testing_support::wait_until([&] { return clicks.load() >= 2; }, 20s);
             EXPECT_EQ(clicks.load(), 2);
 
             shell.set_window_frame("pet-1", Rect{300, 200, 100, 120});
-            for (int i = 0; i < 50 && shell.window_frame_sync("pet-1") != Rect{300, 200, 100, 120}; ++i) {
-                std::this_thread::sleep_for(20ms);
-            }
+            testing_support::wait_until([&] { return shell.window_frame_sync("pet-1") == Rect{300, 200, 100, 120}; }, 20s);
             EXPECT_EQ(shell.window_frame_sync("pet-1"), (Rect{300, 200, 100, 120}));
             shell.run_on_main([&] { harness.finish(); });
         }).detach();
@@ -685,7 +684,8 @@ TEST(GtkShell, TransparentWindowShowsTheDesktopAroundItsDrawing) {
         call.reply->resolve(nullptr);
         if (++hellos < 2) return;
         std::thread([&] {
-            std::this_thread::sleep_for(1500ms);  // let both windows paint
+            // Until both windows have painted.
+            testing_support::wait_until([&] { return screen_pixel(200, 200) == "#0000FF"; }, 30s);
             around = screen_pixel(110, 110);
             inside = screen_pixel(200, 200);
             harness.shell().run_on_main([&] { harness.finish(); });

@@ -6,6 +6,8 @@
 #   $data, $log             the data folder and the log file
 #   fail <sentence>         print the sentence, the log and the output; exit 1
 #   wait_for <s> <what> <command...>   wait up to s seconds for the command
+#   settled <command...>    the command's output is the same twice, half a
+#                           second apart (use with wait_for: windows at rest)
 #   start [args...]         start the program in the background ($pid)
 #   stop_with <signal>      send the signal; the program must exit with 0
 #   stop                    stop_with TERM
@@ -42,6 +44,13 @@ wait_for() {  # wait_for <seconds> <what> <command...>
   local limit=$1 what=$2; shift 2
   for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "timed out after ${limit} s waiting for $what"
+}
+settled() {
+  local a b
+  a=$("$@") || return 1
+  sleep 0.5
+  b=$("$@") || return 1
+  [[ -n $a && $a == "$b" ]]
 }
 start() {
   "$prog" "$@" >>"$tmp/out" 2>&1 &

@@ -138,7 +138,7 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
         scene.open_desktop(800, 600);
         ASSERT_TRUE(create_pet_window(scene.shell, scene.instance("0000abcd", 300, 200)).ok());
         ASSERT_TRUE(wait_until([&] { return scene.ready("pet-0000abcd"); }, 20s));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(wait_until([&] { return sh("xwininfo -name 'Purrlocke Pet'").find("IsViewable") != std::string::npos; }, 20s));
 
         const std::string pet = window_id("Purrlocke Pet");
         const std::string desktop = top_level(window_id("Test desktop"));
@@ -307,8 +307,13 @@ TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) 
         for (const auto& p : pets) ASSERT_TRUE(create_pet_window(scene.shell, p).ok());
         for (const auto& p : pets)
             ASSERT_TRUE(wait_until([&] { return scene.ready(state::pet_window_label(p.id)); }, 20s));
-        std::this_thread::sleep_for(1500ms);
-        sh("import -window root '" + after.string() + "'");
+        // Until the pets have painted.
+        wait_until(
+            [&] {
+                sh("import -window root '" + after.string() + "'");
+                return pixel(after, 300, 1000) == "224,138,60";
+            },
+            30s);
     });
     ASSERT_TRUE(fs::exists(after));
     // The top-left corner of the first pet window is transparent; its

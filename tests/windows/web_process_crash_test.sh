@@ -52,7 +52,7 @@ wait_for 90 "six pets" count_pets 6
 "$prog" --stats >>"$tmp/out" 2>&1 || fail "the second launch failed"
 wait_for 30 "the manager" xdotool search --onlyvisible --name '^Purrlocke$'
 wait_for 30 "one web process" one_web_process
-sleep 1
+wait_for 30 "the pets to stand still" settled pet_geometry
 before=$(pet_geometry)
 old=$(web_processes)
 
@@ -65,6 +65,9 @@ new=$(web_processes)
 [[ $new != "$old" ]] || fail "the web process was not replaced"
 kill -0 "$pid" 2>/dev/null || fail "the program died with its web process"
 [[ $(restarted_pages) -eq 6 ]] || fail "$(restarted_pages) pet pages started again, not 6"
+# A restarted page draws its pet where it stood; wait until the windows
+# are at rest before comparing.
+wait_for 30 "the pets to stand still again" settled pet_geometry
 after=$(pet_geometry)
 [[ $after == "$before" ]] || fail "the pets moved: before
 $before

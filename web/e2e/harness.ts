@@ -132,7 +132,7 @@ export async function openPage(
   browser: Browser,
   url: string,
   config: ShellConfig,
-  options: { colorScheme?: 'light' | 'dark'; time?: Date; width?: number; height?: number } = {},
+  options: { colorScheme?: 'light' | 'dark'; time?: Date; width?: number; height?: number; before?: (page: Page) => Promise<void> } = {},
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({
     viewport: { width: options.width ?? 940, height: options.height ?? 620 },
@@ -144,6 +144,7 @@ export async function openPage(
   const problems: string[] = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   if (options.time) await page.clock.install({ time: options.time });
+  await options.before?.(page);
   await page.addInitScript(installMockShell, config);
   await page.goto(url);
   await page.evaluate(() => document.fonts.ready);
@@ -169,4 +170,38 @@ export async function screenshot(page: Page, name: string, selector?: string): P
   const path = join(screenshotDir, `${name}.png`);
   if (selector) await page.locator(selector).screenshot({ path });
   else await page.screenshot({ path });
+}
+
+/** Paints small Codex sheets (one coloured creature per frame, bobbing) and their thumbnails as data URLs. */
+export function paintPetArt(colours: string[]) {
+  const sheets: string[] = [];
+  const thumbs: string[] = [];
+  for (const colour of colours) {
+    const sheet = document.createElement('canvas');
+    sheet.width = 1536;
+    sheet.height = 1872;
+    const ctx = sheet.getContext('2d')!;
+    for (let row = 0; row < 9; row++) {
+      for (let frame = 0; frame < 6; frame++) {
+        const x = frame * 192;
+        const y = row * 208 + (frame % 2) * 4;
+        ctx.fillStyle = '#1b1a20';
+        ctx.fillRect(x + 50, y + 80, 92, 120);
+        ctx.fillStyle = colour;
+        ctx.fillRect(x + 54, y + 84, 84, 112);
+        ctx.fillRect(x + 56, y + 44, 24, 40);
+        ctx.fillRect(x + 112, y + 44, 24, 40);
+        ctx.fillStyle = '#1b1a20';
+        ctx.fillRect(x + 72 + row * 2, y + 110, 10, 10);
+        ctx.fillRect(x + 110 + row * 2, y + 110, 10, 10);
+      }
+    }
+    sheets.push(sheet.toDataURL('image/png'));
+    const thumb = document.createElement('canvas');
+    thumb.width = 96;
+    thumb.height = 96;
+    thumb.getContext('2d')!.drawImage(sheet, 40, 30, 112, 176, 14, 0, 68, 96);
+    thumbs.push(thumb.toDataURL('image/png'));
+  }
+  return { sheets, thumbs };
 }

@@ -4,51 +4,17 @@ import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { defaultSettings, pet, snapshot } from '../manager/fixtures';
 import type { ManagerSnapshot, PetView, Settings } from '../manager/types';
-import { launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+import { launch, openPage, paintPetArt, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
 
 let browser: Browser;
 let server: Awaited<ReturnType<typeof serveDist>>;
 let art: { sheets: string[]; thumbs: string[] };
 
-/** Paints small Codex sheets (one coloured creature per frame, bobbing) and their thumbnails as data URLs. */
-function paintArt(colours: string[]) {
-  const sheets: string[] = [];
-  const thumbs: string[] = [];
-  for (const colour of colours) {
-    const sheet = document.createElement('canvas');
-    sheet.width = 1536;
-    sheet.height = 1872;
-    const ctx = sheet.getContext('2d')!;
-    for (let row = 0; row < 9; row++) {
-      for (let frame = 0; frame < 6; frame++) {
-        const x = frame * 192;
-        const y = row * 208 + (frame % 2) * 4;
-        ctx.fillStyle = '#1b1a20';
-        ctx.fillRect(x + 50, y + 80, 92, 120);
-        ctx.fillStyle = colour;
-        ctx.fillRect(x + 54, y + 84, 84, 112);
-        ctx.fillRect(x + 56, y + 44, 24, 40);
-        ctx.fillRect(x + 112, y + 44, 24, 40);
-        ctx.fillStyle = '#1b1a20';
-        ctx.fillRect(x + 72 + row * 2, y + 110, 10, 10);
-        ctx.fillRect(x + 110 + row * 2, y + 110, 10, 10);
-      }
-    }
-    sheets.push(sheet.toDataURL('image/png'));
-    const thumb = document.createElement('canvas');
-    thumb.width = 96;
-    thumb.height = 96;
-    thumb.getContext('2d')!.drawImage(sheet, 40, 30, 112, 176, 14, 0, 68, 96);
-    thumbs.push(thumb.toDataURL('image/png'));
-  }
-  return { sheets, thumbs };
-}
-
 beforeAll(async () => {
   server = await serveDist();
   browser = await launch();
   const page = await browser.newPage();
-  art = await page.evaluate(paintArt, ['#eec39a', '#9badb7', '#d77bba', '#99e550']);
+  art = await page.evaluate(paintPetArt, ['#eec39a', '#9badb7', '#d77bba', '#99e550']);
   await page.close();
 });
 afterAll(async () => {

@@ -1,5 +1,6 @@
 // The Quest game's hero rules that pages show outside the game: a pet's hero
-// class, and the names and colours of the tiers.
+// class with its icon, and the names and colours of the tiers.
+import type { PixelArt } from './pixel-art';
 
 export type HeroClass = 'knight' | 'beast' | 'guardian' | 'mystic';
 
@@ -62,3 +63,25 @@ export interface HeroTag {
   level: number;
   tier: number;
 }
+
+const OUTLINE = '#1b1a20';
+
+/** Each class's small icon: a sword, a paw, a shield and a spark. */
+export const HERO_CLASS_ICONS: Readonly<Record<HeroClass, PixelArt>> = {
+  knight: {
+    rows: ['.......kk', '......kwk', '.....kwk.', '.k..kwk..', '.kkkwk...', '..khk....', '.khkkk...', 'khk..k...', 'kk.......'],
+    palette: { k: OUTLINE, w: '#cbdbfc', h: '#e1b85f' },
+  },
+  beast: {
+    rows: ['.kk...kk.', 'kppk.kppk', '.kk...kk.', 'kk.....kk', 'kpk.k.kpk', '.k.kpk.k.', '..kpppk..', '.kpppppk.', '..kkkkk..'],
+    palette: { k: OUTLINE, p: '#d9a066' },
+  },
+  guardian: {
+    rows: ['kkkkkkkkk', 'kbbbybbbk', 'kbbbybbbk', 'kyyyyyyyk', 'kbbbybbbk', '.kbbybbk.', '.kbbybbk.', '..kbybk..', '...kkk...'],
+    palette: { k: OUTLINE, b: '#5b6ee1', y: '#fbf236' },
+  },
+  mystic: {
+    rows: ['....k....', '...kyk...', '...kyk...', 'kkkyyykkk', 'kyyywyyyk', '.kkyyykk.', '..kykyk..', '.kyk.kyk.', '.kk...kk.'],
+    palette: { k: OUTLINE, y: '#d77bba', w: '#ffffff' },
+  },
+};

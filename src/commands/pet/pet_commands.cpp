@@ -66,7 +66,12 @@ Answer pet_init(CommandContext& context) {
         if (!window) return base::unexpected(library::not_found(label));
         instance = window->instance;
         x = window->frame.x;
-        y = window->frame.y;
+        // The page starts from where its sprite cell's top-left goes. A window
+        // its page has already sized carries the overlay band above the cell
+        // (a page starting again after its web process died): answer the
+        // cell's top, or the pet would come back one band higher and fall.
+        const double cell_h = windows::pet_window_size(instance.scale).h;
+        y = window->frame.y + std::max(0.0, window->frame.h - cell_h);
     }
 
     std::optional<library::PetView> pet;

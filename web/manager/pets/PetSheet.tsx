@@ -2,7 +2,7 @@
 // and Info panels.
 import { useEffect, useState } from 'preact/hooks';
 import { FUN_ICON } from '@shared/care-icons';
-import { HERO_CLASSES, heroClassOf, tierColour, tierName, type HeroTag } from '@shared/hero';
+import { HERO_CLASS_ICONS, HERO_CLASSES, heroClassOf, tierColour, tierName, type HeroTag } from '@shared/hero';
 import { PixelIcon } from '@shared/PixelIcon';
 import { fileManagerName } from '@shared/platform';
 import type { MenuEntry } from '@shared/shell-ops';
@@ -149,7 +149,8 @@ function RenameField({ pet, onDone }: { pet: PetView; onDone: () => void }) {
 }
 
 function HeroButton({ pet, hero }: { pet: PetView; hero: HeroTag }) {
-  const cls = HERO_CLASSES[heroClassOf(pet)];
+  const id = heroClassOf(pet);
+  const cls = HERO_CLASSES[id];
   return (
     <button
       type="button"
@@ -157,6 +158,9 @@ function HeroButton({ pet, hero }: { pet: PetView; hero: HeroTag }) {
       title={`${cls.name}: ${cls.blurb} Open its hero sheet in Quest.`}
       onClick={() => appStore.getState().openQuest(pet.key)}
     >
+      <span class="petsheet__class-icon" data-class={id}>
+        <PixelIcon icon={HERO_CLASS_ICONS[id]} scale={2} />
+      </span>
       {cls.name}{' '}
       <span class="ase-badge petsheet__tier" style={{ color: tierColour(hero.tier) }}>
         {tierName(hero.tier)}

@@ -7,6 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { installBridge } from '@shared/bridge';
 import { FakeBridge } from '@shared/fake-bridge';
 import type { MenuEntry } from '@shared/shell-ops';
+import { HERO_CLASSES, type HeroClass } from '@shared/hero';
 import { addPointerEventProperties } from '@shared/test-dom';
 import { defaultSettings, pet, report } from '../fixtures';
 import { initialData } from '../store';
@@ -582,6 +583,10 @@ describe('stage', () => {
       show({ selected: 'l_ash' });
       expect($('.petsheet__hero')!.textContent).toContain('Lv 7');
       expect($('.petsheet__hero')!.textContent).toContain('Adept');
+      // the class's icon stands before its name
+      const icon = $('.petsheet__hero .petsheet__class-icon');
+      expect(icon?.querySelector('svg rect')).not.toBeNull();
+      expect($('.petsheet__hero')!.textContent).toContain(HERO_CLASSES[icon!.getAttribute('data-class') as HeroClass].name);
       click($('.petsheet__hero')!);
       expect(state()).toMatchObject({ tab: 'quest', questHero: 'l_ash' });
       act(() => render(null, root));

@@ -2,7 +2,7 @@
 // effects and perks, each wired to its command.
 import { useState } from 'preact/hooks';
 import { HAT_ART } from '@shared/hat-art';
-import { HERO_CLASSES } from '@shared/hero';
+import { HERO_CLASS_ICONS, HERO_CLASSES } from '@shared/hero';
 import { PixelIcon } from '@shared/PixelIcon';
 import { formatNumber } from '@shared/number-format';
 import { api } from '../app-store';
@@ -110,7 +110,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
         <div>
           <h3 class="quest-sheet__name">{pet.displayName}</h3>
           <div class="quest-sheet__sub">
-            <span style={{ color: tierColour(hero.tier) }}>{tierName(hero.tier)}</span> · {HERO_CLASSES[cls].name} · Power {formatNumber(power)}
+            <span style={{ color: tierColour(hero.tier) }}>{tierName(hero.tier)}</span> · <PixelIcon icon={HERO_CLASS_ICONS[cls]} scale={1} /> {HERO_CLASSES[cls].name} · Power {formatNumber(power)}
           </div>
         </div>
         <div class="quest-sheet__actions">

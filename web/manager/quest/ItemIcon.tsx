@@ -1,7 +1,10 @@
-// An item's small picture: the slot's shape in the rarity's colour.
+// An item's picture from the items atlas, in a frame of its rarity's colour;
+// an empty slot shows the slot's plain icon, faded. While the atlas cannot
+// be had, each slot has a small drawn shape instead.
 import type { PixelIconData } from '@shared/PixelIcon';
 import { PixelIcon } from '@shared/PixelIcon';
-import { rarityOf, SLOT_NAMES } from './tuning';
+import { ITEMS_ATLAS, useAtlas } from './art';
+import { emptySlotIcon, itemIcon, rarityOf, SLOT_NAMES } from './tuning';
 import type { GearSlot, Item } from './types';
 
 const SHAPES: Readonly<Record<GearSlot, string[]>> = {
@@ -24,11 +27,30 @@ export function itemIconData(slot: GearSlot, colour: string): PixelIconData {
   return icon;
 }
 
-export function ItemIcon({ item, slot }: { item: Item | null; slot: GearSlot }) {
+/** The atlas picture at `size` CSS pixels square. */
+export function AtlasIcon({ rect, size = 32 }: { rect: readonly [number, number, number, number]; size?: number }) {
+  const [x, y, w, h] = rect;
+  const k = size / w;
+  return (
+    <span
+      class="quest-atlas-icon"
+      style={{
+        width: `${w * k}px`,
+        height: `${h * k}px`,
+        backgroundImage: `url(${ITEMS_ATLAS.url})`,
+        backgroundPosition: `${-x * k}px ${-y * k}px`,
+        backgroundSize: `${ITEMS_ATLAS.width * k}px ${ITEMS_ATLAS.height * k}px`,
+      }}
+    />
+  );
+}
+
+export function ItemIcon({ item, slot, size = 32 }: { item: Item | null; slot: GearSlot; size?: number }) {
+  const atlas = useAtlas('items');
   const colour = item ? rarityOf(item.rarity).colour : '#9badb7';
   return (
     <span class={`quest-icon${item ? '' : ' is-empty'}`} style={{ borderColor: item ? colour : 'transparent' }} title={SLOT_NAMES[slot]} aria-hidden="true">
-      <PixelIcon icon={itemIconData(slot, colour)} scale={2} />
+      {atlas === null ? <PixelIcon icon={itemIconData(slot, colour)} scale={2} /> : <AtlasIcon rect={item ? itemIcon(item) : emptySlotIcon(slot)} size={size} />}
     </span>
   );
 }

@@ -13,6 +13,9 @@ import type { Settings } from '../types';
 import { gameView, heroView } from './fixtures';
 import type { GameView } from './types';
 
+// jsdom loads no images: the atlases count as missing, and the tab draws without them.
+vi.mock('./art', async (original) => ({ ...(await original<typeof import('./art')>()), loadAtlas: async () => null, useAtlas: () => null }));
+
 addPointerEventProperties();
 // the tab pulls in many modules: give a busy machine time to load them
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });

@@ -4,12 +4,14 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useStore } from 'zustand';
 import { formatNumber } from '@shared/number-format';
 import { PixelIcon } from '@shared/PixelIcon';
-import { monsterFace } from './monster-art';
+import { MonsterFace } from './MonsterFace';
+import { ItemIcon } from './ItemIcon';
 import { COIN_ICON } from '@shared/hat-art';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
 import { Segmented } from '../widgets/widgets';
 import { QuestAudio } from './audio';
+import { soundSpriteUrl } from './art';
 import {
   AUTO_MODES,
   autoStep,
@@ -32,12 +34,12 @@ import { AwayDialog, BagPanel, BookPanel, BountiesPanel, RebirthDialog } from '.
 import { accountToasts, awayRewards, battleTips, battleToasts, stageOffer, upgradeAffordable, type PartyMember } from './rules';
 import { BattleScene, type SceneFoe, type SceneHero } from './scene';
 import { AFFIXES, foesForStage, isBossStage, loopOf, REGIONS, regionIndexOf, stageLabel, type FoeSpec } from './stages';
-import { bookTotalRank, hatName, isUnlocked, QuestTuning, stageReward, starMult, tierColour, unlockLadder, unlockLevel } from './tuning';
+import { bookTotalRank, hatName, isUnlocked, itemName, QuestTuning, rarityOf, stageReward, starMult, tierColour, unlockLadder, unlockLevel } from './tuning';
 import type { PetView } from '@shared/sheet';
-import type { ActResult, BattleResult, GameAction, GameView, RebirthResult } from './types';
+import type { ActResult, BattleResult, GameAction, GameView, Item, RebirthResult } from './types';
 import './quest.css';
 
-export const questAudio = new QuestAudio();
+export const questAudio = new QuestAudio(soundSpriteUrl);
 
 type Panel = 'adventure' | 'bag' | 'book' | 'bounties';
 
@@ -106,7 +108,7 @@ interface Ribbon {
   won: boolean;
   gold: number;
   xp: number;
-  item: string | null;
+  item: Item | null;
   tag: string | null;
   hat: string | null;
   tip: string | null;
@@ -223,6 +225,7 @@ function QuestBoard({ view }: { view: GameView }) {
     if (!canvas.current) return;
     const s = new BattleScene(canvas.current, reduced);
     s.sound = (id, gain) => questAudio.play(id, gain);
+    s.petOf = (key) => appStore.getState().pets.find((p) => p.key === key);
     s.onCoin = (value) => {
       const held = appStore.getState().heldGold;
       if (held !== null) appStore.getState().holdGold(held + value);
@@ -369,7 +372,7 @@ function QuestBoard({ view }: { view: GameView }) {
       won,
       gold: result.gold,
       xp: result.xp,
-      item: result.item && result.sold === 0 ? result.item.rarity : null,
+      item: result.item && result.sold === 0 ? result.item : null,
       tag: result.lucky ? 'Jackpot ×20' : result.firstClear ? 'First clear' : null,
       hat: result.hat,
       tip: won ? null : battleTips({ view: v, stage: target, party: members, foes: stageFoes, partyPower: pp, foePower: fp, outcome }) || 'Defeat. Level up and try again.',
@@ -550,7 +553,11 @@ function QuestBoard({ view }: { view: GameView }) {
                 ribbon.won ? (
                   <>
                     <span>+{formatNumber(ribbon.gold)} gold</span> <span>+{ribbon.xp} XP</span>
-                    {ribbon.item && <span> {ribbon.item} item</span>}
+                    {ribbon.item && (
+                      <span class="quest-ribbon__item" style={{ color: rarityOf(ribbon.item.rarity).colour }}>
+                        <ItemIcon item={ribbon.item} slot={ribbon.item.slot} size={16} /> {itemName(ribbon.item)}
+                      </span>
+                    )}
                     {ribbon.tag && <span class="quest-tag">{ribbon.tag}</span>}
                     {ribbon.hat && <span> {hatName(ribbon.hat)} unlocked</span>}
                   </>
@@ -673,7 +680,7 @@ function WorldMap(props: { view: GameView; stage: number; loop: number; region: 
           return (
             <button key={r.name} type="button" class={`quest-region${region === i ? ' is-selected' : ''}${locked ? ' is-locked' : ''}`} disabled={locked} title={r.name} onClick={() => props.onRegion(i)}>
               <span class="quest-region__face" style={{ background: r.sky[1] }}>
-                <PixelIcon icon={monsterFace(r.bossKind, locked)} scale={1} />
+                <MonsterFace kind={r.bossKind} hidden={locked} height={18} />
               </span>
               <span class="quest-pips">
                 {[0, 1, 2, 3, 4].map((k) => (

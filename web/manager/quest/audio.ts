@@ -166,6 +166,7 @@ export class QuestAudio {
   private master: GainNode | null = null;
   private sprite: AudioBuffer | null = null;
   private spriteTried = false;
+  private spriteFailed = false;
   private gate = new SoundGate();
   private previewTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -190,15 +191,22 @@ export class QuestAudio {
     }
   }
 
+  /** Whether the sound sprite is in use: until it is, the synthesised sounds stand in. */
+  get spriteState(): 'none' | 'loading' | 'ready' | 'failed' {
+    return this.sprite ? 'ready' : !this.spriteTried ? 'none' : this.spriteFailed ? 'failed' : 'loading';
+  }
+
   private async loadSprite(): Promise<void> {
     if (this.spriteTried || !this.spriteUrl || !this.ctx) return;
     this.spriteTried = true;
     try {
       const response = await fetch(this.spriteUrl);
-      if (!response.ok) return;
+      if (!response.ok) throw new Error(`status ${response.status}`);
       this.sprite = await this.ctx.decodeAudioData(await response.arrayBuffer());
-    } catch {
+    } catch (e) {
       this.sprite = null;
+      this.spriteFailed = true;
+      console.warn(`Quest sound: the sound sprite did not load (${e instanceof Error ? e.message : String(e)}); using synthesised sounds.`);
     }
   }
 

@@ -2,9 +2,8 @@
 // two dialogs (away rewards, rebirth).
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { formatNumber } from '@shared/number-format';
-import { PixelIcon } from '@shared/PixelIcon';
 import { useEscape } from '../widgets/widgets';
-import { monsterFace } from './monster-art';
+import { MonsterFace } from './MonsterFace';
 import { useQuest } from './context';
 import { effectiveIlvl, gearPowerChange, itemStats, ringEffect } from './heroes';
 import type { Stats } from './stages';
@@ -261,7 +260,7 @@ export function BookPanel() {
           const style = kills > 0 && home ? { background: `linear-gradient(${home.sky[1]} calc(100% - 8px), ${home.ground[0]} calc(100% - 8px))` } : undefined;
           return (
             <li key={kind} class={`quest-page${kills > 0 ? '' : ' is-unmet'}`} style={style}>
-              <PixelIcon icon={monsterFace(kind, kills === 0)} scale={2} />
+              <MonsterFace kind={kind} hidden={kills === 0} height={48} />
               <b>{kills > 0 ? monsterName(kind) : '???'}</b>
               {kills > 0 ? (
                 <>

@@ -83,3 +83,40 @@ describe('a played-back fight', () => {
     scene.dispose();
   });
 });
+
+describe('what the atlases add to a fight', () => {
+  it('each blow kind shows its effect; a chosen hit effect joins basic attacks unless effects are few', async () => {
+    const { effectsFor } = await import('./scene-art');
+    const names = (element: Parameters<typeof effectsFor>[0], fx: string | null = null, few = false) => effectsFor(element, fx, few).map((e) => e.name);
+    expect(names('slash')).toContain('spear');
+    expect(names('claw')).toEqual(['wind']);
+    expect(names('bolt').some((n) => /^bolt_[123]$/.test(n))).toBe(true);
+    expect(names('bolt')).toContain('fire');
+    expect(names('heal')).toEqual(['glow', 'splash']);
+    expect(names('quake')).toEqual(['spikes']);
+    expect(names('hit', 'explosion')).toEqual(['glimmer', 'explosion']);
+    expect(names('hit', 'hearts')).toEqual(['glimmer', 'heart']);
+    expect(names('hit', 'explosion', true)).toEqual(['glimmer']);
+    // an animation lasts its frames at its rate; heals land on whoever was healed
+    const spikes = effectsFor('quake', null, false)[0];
+    expect(spikes).toMatchObject({ anchor: 'bottom', on: 'target', fps: 28 });
+    expect(spikes.life).toBeCloseTo(9 / 28, 9);
+    expect(effectsFor('heal', null, false).map((e) => e.on)).toEqual(['actor', 'healed']);
+  });
+
+  it('the dungeon backdrops are rooms; the outdoor ones have none', async () => {
+    const { roomOf } = await import('./scene-art');
+    const { REGIONS } = await import('./stages');
+    const rooms = REGIONS.map((r) => [r.backdrop, roomOf(r.backdrop) !== null]);
+    expect(rooms).toEqual([
+      ['meadow', false],
+      ['wood', false],
+      ['crypt', true],
+      ['warcamp', true],
+      ['frozen', true],
+      ['mire', false],
+      ['hollow', false],
+      ['pit', true],
+    ]);
+  });
+});

@@ -1,13 +1,18 @@
 // The battle renderer: one canvas that plays a simulated fight back on a
-// timeline of cues, with the scenery of the stage's region, health bars,
-// floating numbers, particles, coins and the closing banner.
+// timeline of cues, with the scenery of the stage's region, the monsters and
+// effects of the atlases, health bars, floating numbers, particles, coins,
+// the closing banner and the evolution cutscene. Without an atlas it draws
+// what it has: outdoor scenery, stand-in figures and strokes.
 import { HAT_ART } from '@shared/hat-art';
+import { tierColour, tierName } from '@shared/hero';
 import { drawPixelArt, pixelArtSize } from '@shared/pixel-art';
 import { monsterArt } from './monster-art';
 import { buildSheetLayout, Row, type PetView, type SheetLayout } from '@shared/sheet';
 import { drawCell, loadSheet } from '@shared/sheet-image';
 import type { BattleEvent, BattleOutcome, HitEntry } from './battle';
 import { hitEffect } from './tuning';
+import { EFFECTS, loadAtlas, spriteOf, tileRect } from './art';
+import { effectsFor, roomOf, type EffectCue, type Room } from './scene-art';
 import { loopTheme, regionOf, type FoeSpec } from './stages';
 
 export interface SceneHero {
@@ -145,6 +150,29 @@ interface Coin {
   value: number;
 }
 
+/** An effect animation or glow playing at a place. */
+interface FxPlay extends EffectCue {
+  x: number;
+  y: number;
+  t: number;
+}
+
+interface Cutscene {
+  key: string;
+  from: number;
+  to: number;
+  t: number;
+  sheet: { image: ImageBitmap; layout: SheetLayout } | null;
+  burst: boolean;
+}
+
+/** How long the evolution cutscene lasts, in seconds. */
+export const EVOLVE_SECONDS = 3.2;
+/** Monster pixels per atlas pixel. */
+const FOE_PX = 3;
+/** Effect frames are drawn this much larger than the atlas. */
+const FX_SCALE = 1.5;
+
 const FONT = "'Purrlocke Pixel', sans-serif";
 
 const sheetCache = new Map<string, Promise<ImageBitmap | null>>();
@@ -173,6 +201,14 @@ export class BattleScene {
   private particles: Particle[] = [];
   private coins: Coin[] = [];
   private strokes: Stroke[] = [];
+  private fx: FxPlay[] = [];
+  private dungeon: HTMLImageElement | null = null;
+  private effects: HTMLImageElement | null = null;
+  private room: { key: string; canvas: HTMLCanvasElement } | null = null;
+  private scratch: HTMLCanvasElement | null = null;
+  private cutscene: Cutscene | null = null;
+  /** Finds a pet that is not in the fight (for the evolution cutscene). */
+  petOf: ((key: string) => SceneHero['pet'] | undefined) | null = null;
   private banner: { text: string; t: number; chips: string[] } | null = null;
   private cues: Cue[] = [];
   private cueAt = 0;
@@ -239,14 +275,19 @@ export class BattleScene {
       units.push(u);
     });
     this.units = units;
-    await Promise.all(
-      units
+    const atlases = Promise.all([loadAtlas('dungeon'), loadAtlas('effects')]).then(([d, e]) => {
+      this.dungeon = d;
+      this.effects = e;
+    });
+    await Promise.all([
+      atlases,
+      ...units
         .filter((u) => u.hero)
         .map(async (u) => {
           const image = await fetchSheet(u.hero!.pet.sheetUrl);
           u.sheet = image ? { image, layout: buildSheetLayout(u.hero!.pet as PetView, false) } : null;
         }),
-    );
+    ]);
   }
 
   play(outcome: BattleOutcome, speed: number, payout: Payout, light = false): void {
@@ -291,10 +332,17 @@ export class BattleScene {
     this.burst(x, this.groundY() - 40, '#fbf236', 18);
   }
 
-  evolve(petKey: string, _from: number, _to: number): void {
-    this.celebrate(petKey, 'EVOLVED!');
+  /** The evolution cutscene: the hero glows, flickers into its new tier's colour and bursts. */
+  evolve(petKey: string, from: number, to: number): void {
     const u = this.units.find((x) => x.hero?.pet.key === petKey);
+    const cut: Cutscene = { key: petKey, from, to, t: 0, sheet: u?.sheet ?? null, burst: false };
+    this.cutscene = cut;
     if (u) u.flash = 1;
+    const pet = u?.hero?.pet ?? this.petOf?.(petKey);
+    if (!cut.sheet && pet)
+      void fetchSheet(pet.sheetUrl).then((image) => {
+        if (image && this.cutscene === cut) cut.sheet = { image, layout: buildSheetLayout(pet as PetView, false) };
+      });
   }
 
   shower(gold: number): void {
@@ -341,16 +389,8 @@ export class BattleScene {
     }
     if (quiet) return;
     const few = this.light || this.speed >= 4 || this.reducedMotion;
-    const targets = [...new Set(event.hits.filter((h) => !h.heal && !h.indirect).map((h) => h.target))];
-    for (const id of targets) {
-      const t = this.unit(id);
-      if (!t) continue;
-      const tx = t.x * this.canvas.width;
-      const ty = this.groundY() - 36 * t.scale;
-      if (!few || event.move !== 'attack') this.strokes.push({ x: tx, y: ty, kind: event.element, t: 0, life: 0.3 });
-      if (event.move === 'attack' && actor?.hero?.fx && !few) this.strokes.push({ x: tx, y: ty, kind: `fx:${actor.hero.fx}`, t: 0, life: 0.45 });
-    }
-    if (event.element === 'heal' && actor) this.strokes.push({ x: actor.x * this.canvas.width, y: this.groundY() - 30, kind: 'heal', t: 0, life: 0.5 });
+    if (this.effects) this.playEffects(event, actor, few);
+    else this.pushStrokes(event, actor, few);
     const sound = { hit: 'hit', slash: 'slash', claw: 'claw', heal: 'heal', bolt: 'thunder', quake: 'smash', rage: 'enrage', burn: 'fire', join: 'join' }[event.element];
     if (event.hits.some((h) => h.crit)) this.sound('crit');
     else if (event.hits.some((h) => h.blocked)) this.sound('block');
@@ -364,6 +404,38 @@ export class BattleScene {
     this.stopLeft = hitStop(event, lastFoeFalls, this.speed, this.light, this.reducedMotion);
     if (lastFoeFalls && !this.reducedMotion && !this.light) this.slowLeft = 0.35;
     if (!this.reducedMotion && event.hits.some((h) => h.crit || h.ko)) this.shake = Math.max(this.shake, 6);
+  }
+
+  /** Where an effect lands on a unit: its body's middle, and the ground under it. */
+  private spot(u: Unit): { x: number; y: number; ground: number } {
+    const sprite = u.foe ? spriteOf(u.foe.kind) : null;
+    const tall = sprite ? (sprite.box[3] - sprite.box[1]) * this.foePx(u, sprite.w) : 64 * u.scale;
+    return { x: u.x * this.canvas.width, y: this.groundY() - tall / 2, ground: this.groundY() };
+  }
+
+  private playEffects(event: BattleEvent, actor: Unit | undefined, few: boolean): void {
+    const targets = (heal: boolean) => [...new Set(event.hits.filter((h) => !!h.heal === heal && !h.indirect).map((h) => h.target))].map((id) => this.unit(id)).filter((u): u is Unit => !!u);
+    const cues = effectsFor(event.element, actor?.hero?.fx && event.move === 'attack' ? actor.hero.fx : null, few);
+    for (const cue of cues) {
+      const at = cue.on === 'actor' ? (actor ? [actor] : []) : cue.on === 'healed' ? targets(true) : event.element === 'burn' ? event.hits.map((h) => this.unit(h.target)).filter((u): u is Unit => !!u) : targets(false);
+      for (const u of at) {
+        const p = this.spot(u);
+        this.fx.push({ ...cue, x: p.x, y: cue.anchor === 'bottom' ? p.ground : p.y, t: 0 });
+      }
+    }
+  }
+
+  private pushStrokes(event: BattleEvent, actor: Unit | undefined, few: boolean): void {
+    const targets = [...new Set(event.hits.filter((h) => !h.heal && !h.indirect).map((h) => h.target))];
+    for (const id of targets) {
+      const t = this.unit(id);
+      if (!t) continue;
+      const tx = t.x * this.canvas.width;
+      const ty = this.groundY() - 36 * t.scale;
+      if (!few || event.move !== 'attack') this.strokes.push({ x: tx, y: ty, kind: event.element, t: 0, life: 0.3 });
+      if (event.move === 'attack' && actor?.hero?.fx && !few) this.strokes.push({ x: tx, y: ty, kind: `fx:${actor.hero.fx}`, t: 0, life: 0.45 });
+    }
+    if (event.element === 'heal' && actor) this.strokes.push({ x: actor.x * this.canvas.width, y: this.groundY() - 30, kind: 'heal', t: 0, life: 0.5 });
   }
 
   private applyHit(event: BattleEvent, hit: HitEntry, quiet: boolean): void {
@@ -443,6 +515,12 @@ export class BattleScene {
     }
     this.particles = this.particles.filter((p) => p.t < p.life);
     for (const k of this.strokes) k.t += dt;
+    for (const f of this.fx) f.t += dt;
+    this.fx = this.fx.filter((f) => f.t < f.life);
+    if (this.cutscene) {
+      this.cutscene.t += dt;
+      if (this.cutscene.t >= EVOLVE_SECONDS) this.cutscene = null;
+    }
     this.strokes = this.strokes.filter((k) => k.t < k.life);
     for (const f of this.floaters) f.t += dt;
     this.floaters = this.floaters.filter((f) => f.t < 1.1);
@@ -515,6 +593,7 @@ export class BattleScene {
     this.drawScenery(ctx, W, H);
     for (const u of this.units) if (u.present) this.drawUnit(ctx, u);
     for (const k of this.strokes) this.drawStroke(ctx, k);
+    for (const f of this.fx) this.drawFx(ctx, f);
     for (const p of this.particles) {
       ctx.globalAlpha = 1 - p.t / p.life;
       ctx.fillStyle = p.colour;
@@ -522,6 +601,12 @@ export class BattleScene {
     }
     ctx.globalAlpha = 1;
     for (const c of this.coins) {
+      const coin = this.dungeon ? tileRect('coin_anim', Math.floor(c.t * 12 + c.value)) : null;
+      if (coin) {
+        ctx.imageSmoothingEnabled = false;
+        ctx.drawImage(this.dungeon!, coin[0], coin[1], coin[2], coin[3], Math.round(c.x - coin[2]), Math.round(c.y - coin[3]), coin[2] * 2, coin[3] * 2);
+        continue;
+      }
       ctx.fillStyle = '#fbf236';
       ctx.beginPath();
       ctx.arc(c.x, c.y, 4, 0, Math.PI * 2);
@@ -553,8 +638,14 @@ export class BattleScene {
         ctx.fillRect(x - 52, H * 0.32 + 14, 104, 20);
         ctx.fillStyle = '#fbf236';
         ctx.fillText(chip, x, H * 0.32 + 28);
+        const chest = chip.endsWith('LOOT!') && this.dungeon ? tileRect('chest_full_open_anim', Math.min(2, Math.floor(this.banner!.t * 4))) : null;
+        if (chest) {
+          ctx.imageSmoothingEnabled = false;
+          ctx.drawImage(this.dungeon!, chest[0], chest[1], chest[2], chest[3], x - 52 - 34, H * 0.32 + 4, chest[2] * 2, chest[3] * 2);
+        }
       });
     }
+    if (this.cutscene) this.drawCutscene(ctx, W, H, this.cutscene);
     ctx.restore();
   }
 
@@ -637,6 +728,16 @@ export class BattleScene {
 
   private drawScenery(ctx: CanvasRenderingContext2D, W: number, H: number): void {
     const region = regionOf(this.stage);
+    const room = roomOf(region.backdrop);
+    if (room && this.dungeon) {
+      this.drawRoom(ctx, W, H, region.backdrop, room);
+      const theme = loopTheme(this.stage);
+      if (theme) {
+        ctx.fillStyle = theme.wash;
+        ctx.fillRect(0, 0, W, H);
+      }
+      return;
+    }
     const gy = this.groundY();
     const outdoor = ['meadow', 'wood', 'mire', 'hollow'].includes(region.backdrop);
     const sky = ctx.createLinearGradient(0, 0, 0, gy);
@@ -672,6 +773,266 @@ export class BattleScene {
     }
   }
 
+  private foePx(u: Unit, spriteW: number): number {
+    return FOE_PX * u.scale * (spriteW >= 32 ? 0.8 : 1);
+  }
+
+  /** A canvas to colour a sprite frame on before it is drawn. */
+  private scratchCanvas(w: number, h: number): CanvasRenderingContext2D | null {
+    if (typeof document === 'undefined') return null;
+    if (!this.scratch) this.scratch = document.createElement('canvas');
+    if (this.scratch.width < w) this.scratch.width = w;
+    if (this.scratch.height < h) this.scratch.height = h;
+    const c = this.scratch.getContext('2d');
+    c?.clearRect(0, 0, this.scratch.width, this.scratch.height);
+    return c;
+  }
+
+  /** A monster from the dungeon atlas: idle or running, facing the heroes, in the loop's colours. */
+  private drawFoe(ctx: CanvasRenderingContext2D, u: Unit, x: number, gy: number): void {
+    const sprite = spriteOf(u.foe!.kind)!;
+    const theme = loopTheme(this.stage);
+    const moving = u.lunge !== 0;
+    const frames = moving ? sprite.run : sprite.idle;
+    const phase = u.id.charCodeAt(u.id.length - 1);
+    const [fx, fy] = frames[Math.floor(this.time * (moving ? 12 : 5) + phase) % frames.length];
+    const px = this.foePx(u, sprite.w);
+    const [l, , r, b] = sprite.box;
+    const cx = (l + r) / 2;
+    let source: CanvasImageSource = this.dungeon!;
+    let sx = fx;
+    let sy = fy;
+    const tint = u.flash > 0.5 ? 'rgba(255,255,255,0.9)' : theme && !u.down ? theme.tint : null;
+    if (tint) {
+      const c = this.scratchCanvas(sprite.w, sprite.h);
+      if (c) {
+        c.globalCompositeOperation = 'source-over';
+        c.drawImage(this.dungeon!, fx, fy, sprite.w, sprite.h, 0, 0, sprite.w, sprite.h);
+        c.globalCompositeOperation = 'source-atop';
+        c.globalAlpha = u.flash > 0.5 ? 1 : 0.45;
+        c.fillStyle = tint;
+        c.fillRect(0, 0, sprite.w, sprite.h);
+        c.globalAlpha = 1;
+        c.globalCompositeOperation = 'source-over';
+        source = this.scratch!;
+        sx = 0;
+        sy = 0;
+      }
+    }
+    ctx.save();
+    ctx.imageSmoothingEnabled = false;
+    if (theme && !u.down) {
+      ctx.shadowColor = theme.glow;
+      ctx.shadowBlur = 8;
+    }
+    ctx.translate(Math.round(x), Math.round(gy));
+    ctx.scale(-1, 1);
+    ctx.drawImage(source, sx, sy, sprite.w, sprite.h, -cx * px, -b * px, sprite.w * px, sprite.h * px);
+    ctx.restore();
+    const region = regionOf(this.stage);
+    if (u.foe!.boss && region.foes.includes(u.foe!.kind) && HAT_ART.crown) {
+      const top = gy - (b - sprite.box[1]) * px;
+      const head = x - (sprite.head - cx) * px;
+      drawPixelArt(ctx, HAT_ART.crown, head - 11, top - 8, 2);
+    }
+  }
+
+  private drawFx(ctx: CanvasRenderingContext2D, f: FxPlay): void {
+    const img = this.effects;
+    if (!img) return;
+    ctx.save();
+    ctx.imageSmoothingEnabled = false;
+    if (f.glow) {
+      const rect = EFFECTS.glows[f.name];
+      if (!rect) return void ctx.restore();
+      const p = f.t / f.life;
+      const size = 64 * FX_SCALE * f.scale * (0.9 + 0.3 * p);
+      ctx.globalCompositeOperation = 'lighter';
+      ctx.globalAlpha = Math.max(0, 1 - p * p);
+      ctx.drawImage(img, rect[0], rect[1], rect[2], rect[3], f.x - size / 2, f.y - size / 2, size, size);
+    } else {
+      const meta = EFFECTS.effects[f.name];
+      if (!meta) return void ctx.restore();
+      const frame = meta.frames[Math.min(meta.frames.length - 1, Math.floor(f.t * f.fps))];
+      const k = FX_SCALE * f.scale;
+      // the effect's 64 × 64 frame, centred on the spot or standing on the ground
+      const left = f.x - 32 * k;
+      const top = f.anchor === 'bottom' ? f.y - 64 * k : f.y - 32 * k;
+      ctx.drawImage(img, frame[0], frame[1], meta.w, meta.h, left + meta.box[0] * k, top + meta.box[1] * k, meta.w * k, meta.h * k);
+    }
+    ctx.restore();
+  }
+
+  /** A dungeon room built from the tiles: back wall with banners and columns, a fountain, a stone floor. */
+  private drawRoom(ctx: CanvasRenderingContext2D, W: number, H: number, backdrop: string, room: Room): void {
+    const key = `${backdrop}:${W}x${H}`;
+    if (this.room?.key !== key && typeof document !== 'undefined') {
+      const canvas = document.createElement('canvas');
+      canvas.width = W;
+      canvas.height = H;
+      const c = canvas.getContext('2d');
+      if (c) this.buildRoom(c, W, H, room);
+      this.room = { key, canvas };
+    }
+    if (this.room) ctx.drawImage(this.room.canvas, 0, 0);
+    if (room.fountain) {
+      const T = 32;
+      const wallBottom = this.wallBottom();
+      const fx = Math.floor(W / 2 / T) * T - T / 2;
+      const n = Math.floor(this.time * 8);
+      this.tile(ctx, `wall_fountain_mid_${room.fountain}_anim`, fx, wallBottom - T, n);
+      this.tile(ctx, `wall_fountain_basin_${room.fountain}_anim`, fx, wallBottom, n);
+    }
+  }
+
+  private wallBottom(): number {
+    return Math.round(this.groundY() - 80);
+  }
+
+  private tile(ctx: CanvasRenderingContext2D, name: string, x: number, y: number, frame = 0, scale = 2): void {
+    const r = tileRect(name, frame);
+    if (!r || !this.dungeon) return;
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(this.dungeon, r[0], r[1], r[2], r[3], x, y, r[2] * scale, r[3] * scale);
+  }
+
+  private buildRoom(c: CanvasRenderingContext2D, W: number, H: number, room: Room): void {
+    const T = 32;
+    const wallBottom = this.wallBottom();
+    const cols = Math.ceil(W / T) + 1;
+    c.fillStyle = '#1b1a20';
+    c.fillRect(0, 0, W, H);
+    // the floor: mostly plain slabs, the variants scattered by a fixed hash
+    for (let y = wallBottom, j = 0; y < H; y += T, j++)
+      for (let i = 0; i < cols; i++) {
+        const h = ((i * 73856093) ^ (j * 19349663)) >>> 0;
+        this.tile(c, `floor_${room.floors[h % room.floors.length]}`, i * T - T / 2, y);
+      }
+    // the back wall, its ledge at the top
+    for (let y = wallBottom - T; y > -T; y -= T) for (let i = 0; i < cols; i++) this.tile(c, 'wall_mid', i * T - T / 2, y);
+    for (let i = 0; i < cols; i++) this.tile(c, 'wall_top_mid', i * T - T / 2, -12);
+    const middle = Math.floor(W / 2 / T) * T - T / 2;
+    for (let i = 2; i < cols; i += 5) {
+      const x = i * T - T / 2;
+      if (Math.abs(x - middle) < T * 1.5) continue;
+      this.tile(c, `wall_banner_${room.banner}`, x, wallBottom - 3 * T + 12);
+    }
+    if (room.fountain) this.tile(c, 'wall_fountain_top', middle, wallBottom - 2 * T);
+    // shade where the wall meets the floor
+    const shade = c.createLinearGradient(0, wallBottom, 0, wallBottom + 18);
+    shade.addColorStop(0, 'rgba(0,0,0,0.45)');
+    shade.addColorStop(1, 'rgba(0,0,0,0)');
+    c.fillStyle = shade;
+    c.fillRect(0, wallBottom, W, 18);
+    for (const x of [T * 3, W - T * 4]) this.tile(c, 'column', x, wallBottom + 10 - 96);
+    if (room.props === 'skull') for (const x of [T * 1.2, W - T * 2.4, W * 0.52]) this.tile(c, 'skull', Math.round(x), wallBottom + 4);
+    if (room.props === 'crate') {
+      this.tile(c, 'crate', T * 1, wallBottom - 8);
+      this.tile(c, 'crate', T * 2, wallBottom - 4);
+      this.tile(c, 'crate', W - T * 2.5, wallBottom - 6);
+    }
+    c.fillStyle = room.wash;
+    c.fillRect(0, 0, W, H);
+    // darker towards the ceiling
+    const dark = c.createLinearGradient(0, 0, 0, wallBottom);
+    dark.addColorStop(0, 'rgba(10,8,20,0.45)');
+    dark.addColorStop(1, 'rgba(10,8,20,0)');
+    c.fillStyle = dark;
+    c.fillRect(0, 0, W, wallBottom);
+  }
+
+  private drawCutscene(ctx: CanvasRenderingContext2D, W: number, H: number, cut: Cutscene): void {
+    const t = cut.t;
+    const a = Math.min(1, t / 0.3) * (t > EVOLVE_SECONDS - 0.4 ? Math.max(0, (EVOLVE_SECONDS - t) / 0.4) : 1);
+    const colour = tierColour(cut.to);
+    const cx = W / 2;
+    const cy = H * 0.56;
+    ctx.save();
+    ctx.globalAlpha = a;
+    ctx.fillStyle = 'rgba(10,8,20,0.72)';
+    ctx.fillRect(0, 0, W, H);
+    const burstAt = 1.4;
+    if (!cut.burst && t >= burstAt) {
+      cut.burst = true;
+      this.burst(cx, cy, colour, this.reducedMotion ? 10 : 40);
+      this.burst(cx, cy, '#ffffff', this.reducedMotion ? 4 : 16);
+    }
+    // the glow behind the hero swells until the burst
+    const glowRect = this.effects ? EFFECTS.glows[t < burstAt ? 'glow' : 'glow_bright'] : null;
+    if (glowRect) {
+      const size = (t < burstAt ? 90 + 60 * (t / burstAt) : 220 - 40 * Math.min(1, (t - burstAt) / 0.6)) * (this.reducedMotion ? 1 : 1 + 0.05 * Math.sin(t * 20));
+      ctx.globalCompositeOperation = 'lighter';
+      ctx.drawImage(this.effects!, glowRect[0], glowRect[1], 64, 64, cx - size / 2, cy - size / 2, size, size);
+      ctx.globalCompositeOperation = 'source-over';
+    }
+    // the hero: flickering between itself and a silhouette of the new tier's colour, faster and faster
+    const sheet = cut.sheet;
+    const h = 120;
+    if (sheet) {
+      const layout = sheet.layout;
+      const frames = Math.max(1, layout.rows[Row.idle]?.frames ?? 1);
+      const w = (h * layout.cellW) / layout.cellH;
+      const cell = layout.cellIndex(Row.idle, Math.floor(t * 6) % frames);
+      const flicker = t < burstAt && !this.reducedMotion && Math.sin(t * t * 14) > 0;
+      const x0 = cx - w / 2;
+      const y0 = cy - h * 0.6;
+      if (flicker) {
+        const c = this.scratchCanvas(Math.ceil(w), h);
+        if (c) {
+          drawCell(c, sheet.image, layout, cell, 0, 0, w, h, layout.faces < 0);
+          c.globalCompositeOperation = 'source-atop';
+          c.fillStyle = colour;
+          c.fillRect(0, 0, w, h);
+          c.globalCompositeOperation = 'source-over';
+          ctx.drawImage(this.scratch!, 0, 0, Math.ceil(w), h, x0, y0, Math.ceil(w), h);
+        }
+      } else drawCell(ctx, sheet.image, layout, cell, x0, y0, w, h, layout.faces < 0);
+    }
+    // rings going out at the burst, and the words
+    if (t >= burstAt) {
+      const p = Math.min(1, (t - burstAt) / 0.7);
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = 4 * (1 - p) + 1;
+      ctx.globalAlpha = a * (1 - p);
+      ctx.beginPath();
+      ctx.arc(cx, cy, 30 + 140 * p, 0, Math.PI * 2);
+      ctx.stroke();
+      ctx.globalAlpha = a;
+      ctx.textAlign = 'center';
+      ctx.font = `bold 30px ${FONT}`;
+      const pop = this.reducedMotion ? 1 : Math.min(1, (t - burstAt) / 0.15);
+      ctx.fillStyle = '#1b1a20';
+      ctx.fillText('EVOLVED!', cx + 2, H * 0.2 + 2);
+      ctx.fillStyle = '#fbf236';
+      ctx.globalAlpha = a * pop;
+      ctx.fillText('EVOLVED!', cx, H * 0.2);
+      ctx.font = `bold 15px ${FONT}`;
+      const from = tierName(cut.from);
+      const to = tierName(cut.to);
+      const line = `${from}  →  ${to}`;
+      const width = ctx.measureText(line).width;
+      ctx.textAlign = 'left';
+      let x = cx - width / 2;
+      for (const [text, fill] of [
+        [from, tierColour(cut.from)],
+        ['  →  ', '#ffffff'],
+        [to, colour],
+      ] as const) {
+        ctx.fillStyle = '#1b1a20';
+        ctx.fillText(text, x + 1, H * 0.2 + 25);
+        ctx.fillStyle = fill;
+        ctx.fillText(text, x, H * 0.2 + 24);
+        x += ctx.measureText(text).width;
+      }
+    } else {
+      ctx.textAlign = 'center';
+      ctx.font = `bold 16px ${FONT}`;
+      ctx.fillStyle = '#ffffff';
+      ctx.fillText('…', cx, H * 0.2);
+    }
+    ctx.restore();
+  }
+
   private drawUnit(ctx: CanvasRenderingContext2D, u: Unit): void {
     const W = this.canvas.width;
     const gy = this.groundY();
@@ -696,6 +1057,8 @@ export class BattleScene {
       const hat = u.hero.hat ? HAT_ART[u.hero.hat] : null;
       const top = sheet ? gy - size * 1.3 * (1 - (sheet.layout.rows[Row.idle]?.top ?? 0) / sheet.layout.cellH) : gy - size / 2 - size / 2.5;
       if (hat) drawPixelArt(ctx, hat, x - 13, top - 8, 2);
+    } else if (u.foe && this.dungeon && spriteOf(u.foe.kind)) {
+      this.drawFoe(ctx, u, x, gy);
     } else if (u.foe) {
       const theme = loopTheme(this.stage);
       const art = monsterArt(u.foe.kind);
