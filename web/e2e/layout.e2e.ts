@@ -399,7 +399,7 @@ describe.each(themes)('reading and moving about (%s)', (theme) => {
   });
   afterAll(() => close?.());
 
-  it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer', async () => {
+  it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer, the System details', async () => {
     await page.getByRole('tab', { name: 'Pets', exact: true }).click();
     await page.waitForSelector('.roster__row.is-selected .roster__sub');
     expect(await page.evaluate(contrastOf, '.roster__row.is-selected .roster__sub')).toBeGreaterThanOrEqual(4.5);
@@ -410,6 +410,11 @@ describe.each(themes)('reading and moving about (%s)', (theme) => {
     await page.waitForSelector('.notes-list__empty');
     expect(await page.evaluate(contrastOf, '.notes-list__empty')).toBeGreaterThanOrEqual(4.5);
     await page.getByLabel('Search notes').fill('');
+    await page.getByRole('tab', { name: 'System', exact: true }).click();
+    await page.waitForSelector('.sysmon-entry:not(.is-current) .sysmon-entry__detail');
+    for (const detail of ['.sysmon-entry.is-current .sysmon-entry__detail', '.sysmon-entry:not(.is-current) .sysmon-entry__detail']) {
+      expect(await page.evaluate(contrastOf, detail), detail).toBeGreaterThanOrEqual(4.5);
+    }
   });
 
   it('Quest: a common item reads on the card, and each sub-tab opens at its top', async () => {
