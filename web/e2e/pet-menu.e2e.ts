@@ -84,8 +84,21 @@ function cardTimeline(log: Call[], menuUpFrom: number): { command: string; card:
 describe('the pet context menu and the hover card', () => {
   it('a right click before the hover delay: the card never opens while the menu is up', async () => {
     const { page, close } = await openPet();
-    await rest(page, ON_PET, 150);
-    await page.mouse.click(ON_PET.x, ON_PET.y, { button: 'right' });
+    // The pointer arrives and the right click follows 150 ms later by the
+    // page's own clock, so a busy machine cannot stretch the gap past the
+    // delay.
+    const o = await origin(page);
+    await page.evaluate(
+      ({ o, at }) =>
+        new Promise<void>((done) => {
+          (window as unknown as PetWindow).__pet.send({ type: 'cursor', x: o.x + at.x, y: o.y + at.y });
+          setTimeout(() => {
+            window.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: at.x, clientY: at.y }));
+            done();
+          }, 150);
+        }),
+      { o, at: ON_PET },
+    );
     await rest(page, ON_PET, PAST_DELAY);
     const log = await calls(page);
     const menuAt = log.findIndex((c) => c.command === 'pet_context_menu');
