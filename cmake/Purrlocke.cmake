@@ -71,7 +71,9 @@ function(purrlocke_gui_script name)
     list(APPEND wrap --wm ${A_WM})
   endif()
   add_test(NAME ${name} COMMAND ${wrap} ${A_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${A_TIMEOUT})
+  # Twice the time the script needs on a loaded machine: a cap for a hang.
+  math(EXPR cap "${A_TIMEOUT} * 2")
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${cap})
 endfunction()
 
 # purrlocke_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target fuzz_<name>,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/desktop.h"
 #include "support/temp_dir.h"
 
 namespace shell::testing {
@@ -116,7 +117,7 @@ int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_re
     int code = shell_->run([&](RunEvent& event) {
         if (event.kind == RunEventKind::Ready) {
             watchdog = std::thread([this, limit, timer] {
-                auto until = std::chrono::steady_clock::now() + limit;
+                auto until = std::chrono::steady_clock::now() + limit * testing_support::kBusyMachineAllowance;
                 while (!*timer && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }

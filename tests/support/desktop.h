@@ -24,10 +24,16 @@ inline std::string sh(const std::string& command) {
     return out;
 }
 
-// Polls `ready` every 50 ms until it holds or the limit passes.
+// A limit in these tests says when a failure shows, not how long things
+// take: on a machine loaded several times over, pages paint and windows map
+// many times slower than on an idle one, so every limit is stretched this
+// much. Passing runs never wait for it.
+inline constexpr int kBusyMachineAllowance = 3;
+
+// Polls `ready` every 50 ms until it holds or the (stretched) limit passes.
 template <typename Predicate>
 bool wait_until(Predicate ready, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    auto until = std::chrono::steady_clock::now() + limit;
+    auto until = std::chrono::steady_clock::now() + limit * kBusyMachineAllowance;
     while (std::chrono::steady_clock::now() < until) {
         if (ready()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

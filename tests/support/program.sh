@@ -21,7 +21,10 @@ cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
-  rm -rf "$tmp"
+  # Web processes notice their parent is gone a moment later and may still
+  # write their shader cache while the folder goes: try again until it is gone.
+  for _ in $(seq 50); do rm -rf "$tmp" 2>/dev/null && return 0; sleep 0.2; done
+  rm -rf "$tmp" || true
 }
 trap cleanup EXIT
 
@@ -41,9 +44,11 @@ fail() {
   exit 1
 }
 wait_for() {  # wait_for <seconds> <what> <command...>
+  # The limit is where a failure shows; a heavily loaded machine gets three
+  # times as long (a passing run never waits for it).
   local limit=$1 what=$2; shift 2
-  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out after ${limit} s waiting for $what"
+  for _ in $(seq $((limit * 30))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out after $((limit * 3)) s waiting for $what"
 }
 settled() {
   local a b
