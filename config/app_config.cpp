@@ -19,6 +19,7 @@ const AppConfig& app_config() {
         c.identifier = std::string(kIdentifier);
         c.product_name = std::string(kProductName);
         c.gallery_origin = PURRLOCKE_GALLERY_ORIGIN;
+        c.gallery_name = PURRLOCKE_GALLERY_NAME;
         c.security_policy = {
             {"connect-src", "'self' ipc: http://ipc.localhost purrlocke: http://purrlocke.localhost"},
             {"default-src", "'self'"},

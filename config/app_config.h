@@ -51,6 +51,7 @@ struct AppConfig {
     // The page server may add script hashes and style nonces to a page's policy.
     bool asset_policy_changes = true;
     std::string gallery_origin;  // https origin of the online pet gallery
+    std::string gallery_name;    // the gallery as users know it, e.g. "the pet gallery"
     UpdaterSettings updater;
 };
 

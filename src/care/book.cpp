@@ -30,7 +30,7 @@ void save_care_book(shell::Shell& shell, const std::vector<std::string>& keys) {
 
     windows::refresh_card_needs(shell);
 
-    events::emit_text_to_manager(shell, "care-changed", state::needs_map_compact(copy));
+    events::emit_to_manager(shell, "care-changed", state::needs_map_value(copy));
 
     {
         auto book = app.care.lock();

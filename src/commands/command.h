@@ -121,7 +121,7 @@ struct CommandSpec {
     Mode mode = Mode::Main;
     Owner owner = Owner::Core;
     bool takes_window = false;  // the handler needs the calling window
-    Handler handler = nullptr;  // null: the owner has not landed yet
+    Handler handler = nullptr;
 };
 
 }  // namespace commands

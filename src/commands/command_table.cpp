@@ -1,8 +1,6 @@
 // The command table. Each row: name, arguments (key, kind, decoder for
 // records) in decoding order, where it runs, its owner, whether the handler
-// needs the calling window, and the handler. A row whose handler is null
-// answers that the command is not available yet; the area that builds the
-// command fills in its decoder(s) and handler here.
+// needs the calling window, and the handler.
 #include "commands/command_table.h"
 
 #include <fmt/format.h>
@@ -58,9 +56,8 @@ constexpr bool kWindow = true;
 
 // Record arguments, by the type their owner decodes them into.
 const ArgSpec lane_arg{"lane", Record, manager::decode_lane};
-const ArgSpec opt_lane_arg{"lane", OptRecord, manager::decode_lane};
 const ArgSpec card_action_arg{"action", Record, care::decode_card_action};
-const ArgSpec battle_report_arg{"report", OptRecord, game_cmd::decode_battle_report};
+const ArgSpec battle_report_arg{"report", Record, game_cmd::decode_battle_report};
 ArgSpec record(std::string_view key, RecordDecoder decode = any_object) { return {key, Record, decode}; }
 ArgSpec word(std::string_view key, RecordDecoder decode = any_word) { return {key, Record, decode}; }
 
@@ -86,7 +83,7 @@ const std::vector<CommandSpec>& table() {
         {"pet_hover",            {{"on", Bool}},                                             Main,    Presence, kWindow, care::pet_hover},
         {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, pet::pet_log},
         {"pet_nudge",            {},                                                         Main,    Presence, kWindow, care::pet_nudge},
-        {"pet_persist",          {{"x", Number}, {"y", Number}, opt_lane_arg},               Main,    Presence, kWindow, pet::pet_persist},
+        {"pet_persist",          {{"x", Number}, {"y", Number}, lane_arg},                   Main,    Presence, kWindow, pet::pet_persist},
         {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Presence, kWindow, pet::pet_set_frame},
         {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, pet::pet_set_interactive},
         {"pet_set_scale",        {{"scale", Number}},                                        Main,    Presence, kWindow, pet::pet_set_scale},

@@ -45,10 +45,6 @@ std::string invalid_args_sentence(std::string_view command, std::string_view key
 
 std::string no_window_sentence() { return "current webview is not a WebviewWindow"; }
 
-std::string not_available_sentence(std::string_view command) {
-    return fmt::format("The command {} is not available yet in this version of Purrlocke.", command);
-}
-
 namespace {
 
 std::string describe(const json::Value& v) {
@@ -234,10 +230,6 @@ std::optional<Args> Dispatcher::admit(const CommandSpec& spec, shell::Invocation
     auto args = decode_args(spec, call.args, &shell_, call.window);
     if (!args.ok()) {
         call.reply->reject(args.error().message);
-        return std::nullopt;
-    }
-    if (spec.handler == nullptr) {
-        call.reply->reject(not_available_sentence(spec.name));
         return std::nullopt;
     }
     return std::move(args).value();

@@ -29,7 +29,6 @@ std::string not_found_sentence(std::string_view command);
 std::string missing_key_sentence(std::string_view command, std::string_view key);
 std::string invalid_args_sentence(std::string_view command, std::string_view key, std::string_view why);
 std::string no_window_sentence();
-std::string not_available_sentence(std::string_view command);
 
 // Decodes the declared arguments of `spec` from `args` (an object; anything
 // else counts as an object without keys). The first failure is the answer.

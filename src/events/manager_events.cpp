@@ -13,12 +13,6 @@ void emit_to_manager(shell::Shell& shell, const std::string& event, const json::
     shell.emit(std::string(kManagerWindow), event, payload);
 }
 
-void emit_text_to_manager(shell::Shell& shell, const std::string& event, std::string_view payload_json) {
-    auto payload = json::read(payload_json);
-    if (!payload.ok()) return;  // dropped like any other failed delivery
-    emit_to_manager(shell, event, *payload);
-}
-
 void emit_open_tab(shell::Shell& shell, state::AppState& state, const std::string& tab) {
     state.pending_tab.set(tab);
     emit_to_manager(shell, "open-tab", json::Value(tab));
@@ -30,7 +24,7 @@ void emit_library_changed(shell::Shell& shell, state::AppState& state) {
         auto lib = state.library.lock();
         views = library::library_snapshot(*lib);
     }
-    emit_text_to_manager(shell, "library-changed", library::library_changed_payload(views));
+    emit_to_manager(shell, "library-changed", library::library_changed_payload(views));
     refresh_tray_menu(shell);
 }
 
@@ -44,8 +38,7 @@ void emit_warning(shell::Shell& shell, const std::string& text) {
 }
 
 void emit_run_state_changed(shell::Shell& shell, state::AppState& state) {
-    std::string payload = state::run_state_compact(state::build_run_state(state));
-    emit_text_to_manager(shell, "run-state-changed", payload);
+    emit_to_manager(shell, "run-state-changed", state::run_state_value(state::build_run_state(state)));
     refresh_tray_menu(shell);
 }
 

@@ -18,8 +18,6 @@ inline constexpr std::string_view kManagerWindow = "manager";
 
 // Sends `event` to the manager window only.
 void emit_to_manager(shell::Shell& shell, const std::string& event, const json::Value& payload);
-// The same with a payload already written as compact JSON.
-void emit_text_to_manager(shell::Shell& shell, const std::string& event, std::string_view payload_json);
 
 // Remembers `tab` as the pending tab (replacing an earlier one), then sends
 // "open-tab". A manager that is still starting opens on it through get_snapshot.

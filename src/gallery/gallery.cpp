@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "config/app_config.h"
-#include "config/build_settings.h"
 #include "library/errors.h"
 #include "library/json_cursor.h"
 #include "library/text.h"
@@ -208,7 +208,7 @@ bool is_directory_not_link(const fs::path& p) {
 }  // namespace
 
 const Service& default_service() {
-    static const Service service{config::app_config().gallery_origin, PURRLOCKE_GALLERY_NAME};
+    static const Service service{config::app_config().gallery_origin, config::app_config().gallery_name};
     return service;
 }
 
@@ -323,7 +323,7 @@ base::Result<GalleryPage> read_gallery_page(const Service& service, std::string_
     Cursor cursor(body);
     auto api = read_api_page(cursor);
     if (!api.ok())
-        return base::fail(fmt::format("{} sent something Purrlocke can't read ({}).", service.name,
+        return base::fail(fmt::format("Purrlocke can't read what {} sent ({}).", service.name,
                                       library::jsonc::describe(api.error(), body)));
     GalleryPage page;
     page.page = api->page;
@@ -362,30 +362,8 @@ base::Result<fs::path> save_download(const fs::path& folder, std::string_view na
     if (ec) return base::unexpected(library::io_error(ec));
     const fs::path target = folder / std::string(name);
     const fs::path part = folder / (std::string(name) + ".part");
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(library::io_error(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(part.c_str());
-            return base::unexpected(library::io_error(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return base::unexpected(library::io_error(err));
-    }
-    if (::rename(part.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(part.c_str());
-        return base::unexpected(library::io_error(err));
-    }
+    if (auto written = base::write_replacing(part, target, bytes); !written)
+        return base::unexpected(library::io_error(written.error()));
     return target;
 }
 
@@ -412,8 +390,8 @@ std::string gallery_error_message(const Service& service, const net::HttpError& 
     LOG_WARN(kLog, "{}: {}", service.name, net::describe(error));
     switch (error.kind) {
         case net::HttpErrorKind::Status:
-            if (error.status == 429) return fmt::format("{} is busy. Try again in a minute.", service.name);
-            return fmt::format("{} had a problem ({}). Try again later.", service.name, error.status);
+            if (error.status == 429) return fmt::format("Too many requests to {} just now. Try again in a minute.", service.name);
+            return fmt::format("Something went wrong at {} ({}). Try again later.", service.name, error.status);
         case net::HttpErrorKind::TooLarge: return "That download is too big to be a pet.";
         default: return fmt::format("Couldn't reach {}. Check your internet connection.", service.name);
     }

@@ -81,11 +81,15 @@ state::Item roll_item(state::GameState& game, std::uint32_t ilvl, ItemSource sou
     return item;
 }
 
+double shop_price(const state::Item& item, std::uint32_t stars) {
+    return ((stars * kStarBonus + 1) * (std::pow(kRewardGrowth, item.ilvl) * kIdleBase)) *
+           (kRarityPrice[static_cast<std::size_t>(item.rarity)] * kItemPrice);
+}
+
 state::ShopOffer roll_shop_offer(state::GameState& game) {
     state::ShopOffer offer;
     offer.item = roll_item(game, game.cleared, ItemSource::Stock);
-    offer.price = ((game.stars * kStarBonus + 1) * (std::pow(kRewardGrowth, offer.item.ilvl) * kIdleBase)) *
-                  (kRarityPrice[static_cast<std::size_t>(offer.item.rarity)] * kItemPrice);
+    offer.price = shop_price(offer.item, game.stars);
     return offer;
 }
 

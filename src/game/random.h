@@ -43,6 +43,9 @@ double reward_base(std::uint32_t stars, double stage);
 // A new item of that level from the source's rarity table; raises next_item.
 state::Item roll_item(state::GameState& game, std::uint32_t ilvl, ItemSource source);
 
+// The shop's price of an item: its level's reward base times its rarity's price.
+double shop_price(const state::Item& item, std::uint32_t stars);
+
 // A shop offer of item level `cleared`, priced by its rarity.
 state::ShopOffer roll_shop_offer(state::GameState& game);
 

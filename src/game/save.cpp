@@ -13,7 +13,7 @@ void save_game_and_notify(shell::Shell& shell, state::AppState& app) {
         persist::save_game_state(app.paths.game, game->state);
     }
     const GameView view = build_game_view(app);
-    events::emit_text_to_manager(shell, "game-changed", game_view_json(view));
+    events::emit_to_manager(shell, "game-changed", game_view_value(view));
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "game/milestones.h"
 #include "game/random.h"
 #include "game/upkeep.h"
+#include "json/fields.h"
 #include "library/pet_library.h"
 
 namespace game {
@@ -46,8 +47,9 @@ HeroView hero_view(const state::Hero& hero, double gold, const state::Needs* nee
     v.level_cost = level_price(hero.level);
     v.max_levels = affordable_levels(hero.level, gold, left);
     v.max_cost = v.max_levels == 0 ? 0.0 : levels_cost(hero.level, v.max_levels);
+    // The next ten levels, or the levels left when fewer: nothing at the cap.
     const std::uint32_t n = std::min<std::uint32_t>(left, 10);
-    const double factor = left == 0 ? kLevelGrowth - 1 : std::pow(kLevelGrowth, static_cast<double>(n)) - 1;
+    const double factor = std::pow(kLevelGrowth, static_cast<double>(n)) - 1;
     v.cost10 = factor * v.level_cost / (kLevelGrowth - 1);
     if (hero.level >= v.cap) v.evolve_cost = evolve_price(hero.tier);
     for (std::size_t i = 0; i < 4; ++i) v.train_costs[i] = train_price(hero.train[i]);
@@ -76,14 +78,6 @@ double book_bonus(const std::map<std::string, std::uint32_t, std::less<>>& book)
     return sum * kBookBonus;
 }
 
-json::Value string_list(const std::vector<std::string>& list) {
-    json::Value a = json::Value::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
-}
-
-json::Value optional_string(const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(nullptr); }
-
 json::Value hero_view_value(const HeroView& h) {
     json::Value o = json::Value::object();
     o["level"] = h.level;
@@ -91,11 +85,11 @@ json::Value hero_view_value(const HeroView& h) {
     o["cap"] = h.cap;
     o["train"] = json::Value::array();
     for (auto t : h.train) o["train"].push_back(t);
-    o["hat"] = optional_string(h.hat);
+    o["hat"] = json::optional_string(h.hat);
     o["gear"] = state::gear_value(h.gear);
     o["perks"] = json::Value::array();
     for (auto p : h.perks) o["perks"].push_back(static_cast<std::uint32_t>(p));
-    o["fx"] = optional_string(h.fx);
+    o["fx"] = json::optional_string(h.fx);
     o["careBuff"] = h.care_buff;
     o["hearts"] = h.hearts;
     o["happy"] = h.happy;
@@ -203,7 +197,7 @@ json::Value game_view_value(const GameView& v) {
     json::Value o = json::Value::object();
     o["gold"] = v.gold;
     o["income"] = v.income;
-    o["earners"] = string_list(v.earners);
+    o["earners"] = json::string_list(v.earners);
     o["idleRate"] = v.idle_rate;
     o["idleNext"] = v.idle_next;
     o["heroes"] = json::Value::object();
@@ -214,9 +208,9 @@ json::Value game_view_value(const GameView& v) {
     o["rebirths"] = v.rebirths;
     o["starGain"] = v.star_gain;
     o["nextStarAt"] = v.next_star_at;
-    o["hats"] = string_list(v.hats);
-    o["party"] = string_list(v.party);
-    o["reserve"] = optional_string(v.reserve);
+    o["hats"] = json::string_list(v.hats);
+    o["party"] = json::string_list(v.party);
+    o["reserve"] = json::optional_string(v.reserve);
     o["won"] = v.won;
     o["lost"] = v.lost;
     o["lucky"] = v.lucky;

@@ -107,4 +107,12 @@ base::Result<std::string> as_variant_name(const Value& v, std::string_view what)
     return base::unexpected(type_error(what, "a name", v));
 }
 
+Value string_list(const std::vector<std::string>& list) {
+    Value a = Value::array();
+    for (const auto& s : list) a.push_back(s);
+    return a;
+}
+
+Value optional_string(const std::optional<std::string>& text) { return text ? Value(*text) : Value(nullptr); }
+
 }  // namespace json

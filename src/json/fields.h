@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +49,10 @@ base::Result<UInt> as_uint(const Value& v, std::string_view what) {
 // An enumeration's name: the string itself, or an object whose single member
 // is the name with the value null ({"dark":null}). Returns the name.
 base::Result<std::string> as_variant_name(const Value& v, std::string_view what);
+
+// The written forms of the two shapes the readers above take back: an array
+// of strings, and a string or null.
+Value string_list(const std::vector<std::string>& list);
+Value optional_string(const std::optional<std::string>& text);
 
 }  // namespace json

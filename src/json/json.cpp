@@ -335,7 +335,7 @@ private:
             ++pos_;
             skip_ws();
             Value member;
-            if (track_path_) path_.push_back(key);
+            if (track_path_) path_.push_back(PathStep{key, std::nullopt});
             if (!parse_value(member, depth)) return false;
             if (track_path_) path_.pop_back();
             if (opt_.duplicates == DuplicateKeys::Reject && !seen.insert(key).second) {
@@ -371,7 +371,7 @@ private:
         while (true) {
             skip_ws();
             Value element;
-            if (track_path_) path_.push_back(std::to_string(out.size()));
+            if (track_path_) path_.push_back(PathStep{{}, out.size()});
             if (!parse_value(element, depth)) return false;
             if (track_path_) path_.pop_back();
             out.push_back(std::move(element));
@@ -527,7 +527,7 @@ private:
     std::size_t pos_ = 0;
     ParseError err_;
     bool track_path_ = false;
-    std::vector<std::string> path_;
+    Path path_;
 };
 
 }  // namespace

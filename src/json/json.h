@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +39,23 @@ std::string write_pretty(const Value& v);
 
 enum class DuplicateKeys { Allow /* last value wins */, Reject };
 
+// One step from the root towards a value: an object's member or an array's
+// element. A member named "0" and the element at index 0 are different steps.
+struct PathStep {
+    std::string member;                // the member's name; empty for an element
+    std::optional<std::size_t> index;  // the element's index
+
+    bool is(std::string_view name) const { return !index && member == name; }
+    bool at(std::size_t i) const { return index == i; }
+};
+using Path = std::vector<PathStep>;
+
 struct ReadOptions {
     DuplicateKeys duplicates = DuplicateKeys::Allow;
     std::size_t max_depth = 128;
     // With Reject: asked for each repeated key; true lets it through (last
-    // value counts). `path` names the object holding the key from the root:
-    // member names, and array indices in decimal.
-    std::function<bool(const std::vector<std::string>& path, std::string_view key)> allow_duplicate;
+    // value counts). `path` leads from the root to the object holding the key.
+    std::function<bool(const Path& path, std::string_view key)> allow_duplicate;
 };
 
 struct ParseError {

@@ -5,7 +5,6 @@
 #include "persist/instances_file.h"
 #include "persist/store.h"
 #include "state/app_state.h"
-#include "sysmon/sysmon.h"
 #include "update/install.h"
 #include "windows/manager.h"
 #include "windows/pet.h"
@@ -27,7 +26,7 @@ void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const L
     state::AppState* app = shell.try_state<state::AppState>();
     if (!app) return;
     if (event.window == windows::kManagerLabel) {
-        sysmon::wake_sysmon(*app, true);
+        app->sysmon_wake.wake(true);  // the monitor may drop its sampler
         return;
     }
     const bool removed = app->instances.lock()->erase(event.window) > 0;

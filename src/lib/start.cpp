@@ -1,14 +1,8 @@
 #include "lib/start.h"
 
-#include <pthread.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
-
 #include "lib/log_target.h"
 #include "base/log.h"
+#include "base/threads.h"
 #include "buddy/app_host.h"
 #include "care/care.h"
 #include "commands/manager/starters.h"
@@ -28,23 +22,6 @@
 
 namespace app {
 namespace {
-
-[[noreturn]] void stop_program(const std::string& message) {
-    LOG_ERROR(kLog, "{}", message);
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::abort();
-}
-
-void spawn_thread(const std::string& name, const std::string& failure, std::function<void()> body) {
-    try {
-        std::thread([name, body = std::move(body)] {
-            if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-            body();
-        }).detach();
-    } catch (const std::system_error& e) {
-        stop_program(failure + ": " + e.what());
-    }
-}
 
 // The watcher reads the pointer and the full-screen state on an X
 // connection of its own; without one it sees no cursor and no full screen.
@@ -106,7 +83,9 @@ StartServices desktop_start_services(shell::Shell& shell) {
         install_tray_refresh(shell);
         return tray::create_tray(shell);
     };
-    s.spawn = spawn_thread;
+    s.spawn = [](const std::string& name, const std::string& what, std::function<void()> body) {
+        base::start_detached(name, what, std::move(body));
+    };
     s.cursor_watcher = [&shell] { watch_cursor(shell); };
     s.care_loop = [&shell] { care::run_care_loop(shell); };
     s.buddy_loop = [&shell] {
@@ -141,11 +120,11 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
     shared->register_hotkey(hotkey::HotkeySlot::Capture, settings.capture_hotkey);
     const bool tray_added = shared->create_tray();
 
-    shared->spawn("cursor-watcher", "spawn cursor watcher", shared->cursor_watcher);
-    shared->spawn("care", "spawn care thread", shared->care_loop);
-    shared->spawn("buddy", "spawn buddy thread", shared->buddy_loop);
-    shared->spawn("sysmon", "could not start the system monitor thread", shared->sysmon_loop);
-    shared->spawn("", "could not start the capture window's thread", shared->build_capture_window);
+    shared->spawn("cursor-watcher", "the cursor watcher", shared->cursor_watcher);
+    shared->spawn("care", "the care thread", shared->care_loop);
+    shared->spawn("buddy", "the buddy thread", shared->buddy_loop);
+    shared->spawn("sysmon", "the system monitor", shared->sysmon_loop);
+    shared->spawn("", "the capture window", shared->build_capture_window);
 
     std::vector<state::Instance> kept = persist::load_data_file(app.paths.instances, persist::read_instance_list,
                                                                 [] { return std::vector<state::Instance>{}; });
@@ -158,13 +137,13 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
 
     if (flags->first_launch) {
         shared->open_manager_window();
-        shared->spawn("", "could not start the starter import's thread",
+        shared->spawn("", "the starter import",
                       [shared, nothing_kept = kept.empty()] { run_starter_import(*shared, nothing_kept); });
     } else if (!tray_added || flags->has_notices || (kept.empty() && !flags->autostart)) {
         shared->open_manager_window();
     }
 
-    shared->spawn("", "could not start the pet restore's thread", [&app, shared, &life, kept = std::move(kept)]() mutable {
+    shared->spawn("", "the pet restore", [&app, shared, &life, kept = std::move(kept)]() mutable {
         restore_pets(app, *shared, life, std::move(kept));
     });
 }

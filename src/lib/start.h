@@ -67,8 +67,8 @@ struct StartServices {
     std::function<void(hotkey::HotkeySlot, bool on)> register_hotkey;
     std::function<bool()> create_tray;
     // Starts `body` on a new thread (named when `name` is not empty). When no
-    // thread can be made the program stops with `failure`.
-    std::function<void(const std::string& name, const std::string& failure, std::function<void()> body)> spawn;
+    // thread can be made the program stops; `what` names the thread then.
+    std::function<void(const std::string& name, const std::string& what, std::function<void()> body)> spawn;
     // Bodies of the four long-lived threads and of the capture-window builder.
     std::function<void()> cursor_watcher, care_loop, buddy_loop, sysmon_loop, build_capture_window;
     std::function<void()> open_manager_window;

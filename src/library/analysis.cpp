@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "base/files.h"
 #include "json/json.h"
 #include "library/errors.h"
 #include "library/json_cursor.h"
@@ -34,36 +35,14 @@ bool cell_has_figure(const image::Rgba& sheet, std::uint32_t ox, std::uint32_t o
     return false;
 }
 
-// Writes `bytes` to a fresh temporary file beside `target` and renames it
-// over the target, so readers never see a half-written file.
-base::Status write_replacing(const fs::path& target, std::string_view bytes) {
+// Replaces `target` through a temporary file of its own beside it, so that
+// readers never see a half-written cache.
+base::Status replace_cache_file(const fs::path& target, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     fs::path tmp = target;
     tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(io_error(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return base::unexpected(io_error(e));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        return base::unexpected(io_error(e));
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        return base::unexpected(io_error(e));
-    }
+    if (auto written = base::write_replacing(tmp, target, bytes); !written)
+        return base::unexpected(io_error(written.error()));
     return {};
 }
 
@@ -312,8 +291,8 @@ base::Result<Analysis> analyse_sheet(const fs::path& sheet_path, std::string_vie
     struct stat st {};
     if (::lstat(private_dir.c_str(), &st) != 0) return base::unexpected(io_error(errno));
     if (!S_ISDIR(st.st_mode)) return base::fail(private_dir.string() + " must be a folder, not a link");
-    TRY_STATUS(write_replacing(private_dir / "thumb.png", thumb_png));
-    TRY_STATUS(write_replacing(private_dir / "analysis.json", write_analysis(result)));
+    TRY_STATUS(replace_cache_file(private_dir / "thumb.png", thumb_png));
+    TRY_STATUS(replace_cache_file(private_dir / "analysis.json", write_analysis(result)));
     return result;
 }
 

@@ -552,6 +552,13 @@ StoredFrame store(PixelView frame, const Box& box) {
     return out;
 }
 
+// Whether `frames` cells of `cell`'s size already hold more RGBA bytes than
+// `max_bytes`: the least any sheet of them needs.
+bool kept_cells_exceed(std::size_t frames, const Box& cell, std::uint64_t max_bytes) {
+    const std::uint64_t cell_bytes = static_cast<std::uint64_t>(cell.right - cell.left) * (cell.bottom - cell.top) * 4;
+    return static_cast<std::uint64_t>(frames) * cell_bytes > max_bytes;
+}
+
 base::Result<AnimationSheet> convert_frames(FrameSource& source, bool gif, const image::Limits& limits) {
     const std::size_t count = source.delays().size();
     if (count == 0) return base::fail("the animation has no frames");
@@ -600,6 +607,11 @@ base::Result<AnimationSheet> convert_frames(FrameSource& source, bool gif, const
         }
         FrameBoxes boxes = measure(frame);
         cell.add(boxes.visible);
+        // The cell only grows, and every kept frame takes one: once the
+        // frames seen so far make the sheet too large, the rest cannot
+        // make it fit, so stop before decoding and keeping them.
+        if (!cell.empty() && kept_cells_exceed(decimation.kept.size(), cell, limits.max_bytes))
+            return base::fail("the animation is too large");
         frames.push_back(store(frame, boxes.nonzero));
     }
     const bool pixelated = gif || art.still_pixel_art();

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/ascii.h"
+#include "base/files.h"
 #include "base/log.h"
 #include "json/fields.h"
 #include "library/analysis.h"
@@ -68,20 +69,8 @@ bool entry_exists(const fs::path& path) {
 }
 
 base::Status write_new_file(const fs::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(io_error(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return base::unexpected(io_error(code));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return base::unexpected(io_error(errno));
+    if (auto written = base::write_file(path, bytes, base::NewFile::Exclusive); !written)
+        return base::unexpected(io_error(written.error()));
     return {};
 }
 
@@ -254,20 +243,30 @@ ImportReport import_pets(ImportSink& sink, std::vector<fs::path> paths, ImportPo
     for (const fs::path& dropped : paths) {
         for (const fs::path& source : collect_import_sources(dropped)) {
             const std::string text = path_text(source);
+            auto fail = [&](std::string message) {
+                LOG_WARN(kLogTarget, "couldn't import {}: {}", text, message);
+                report.errors.push_back({text, std::move(message)});
+            };
             try {
                 auto package = prepare_import_source(source);
                 if (!package) {
-                    report.errors.push_back({text, std::move(package).error().message});
+                    fail(std::move(package).error().message);
                     continue;
                 }
                 PlaceOutcome outcome = place_package(sink, std::move(*package), text, policy);
-                if (auto* key = std::get_if<std::string>(&outcome)) report.imported.push_back(std::move(*key));
-                else if (auto* conflict = std::get_if<ImportConflict>(&outcome)) report.conflicts.push_back(std::move(*conflict));
-                else report.errors.push_back({text, std::get<base::Error>(outcome).message});
+                if (auto* key = std::get_if<std::string>(&outcome)) {
+                    LOG_INFO(kLogTarget, "imported {} as {}", text, *key);
+                    report.imported.push_back(std::move(*key));
+                } else if (auto* conflict = std::get_if<ImportConflict>(&outcome)) {
+                    LOG_INFO(kLogTarget, "{} holds the pet {}, which the library already has", text, conflict->id);
+                    report.conflicts.push_back(std::move(*conflict));
+                } else {
+                    fail(std::get<base::Error>(outcome).message);
+                }
             } catch (const std::bad_alloc&) {
-                report.errors.push_back({text, "there isn't enough memory to import this pet"});
+                fail("there isn't enough memory to import this pet");
             } catch (const std::exception& e) {
-                report.errors.push_back({text, e.what()});
+                fail(e.what());
             }
         }
     }

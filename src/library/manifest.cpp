@@ -1,15 +1,12 @@
 #include "library/manifest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <span>
 #include <system_error>
 
+#include "base/files.h"
 #include "json/json.h"
 #include "library/errors.h"
 #include "library/readers.h"
@@ -195,26 +192,6 @@ R<RawManifest> read_raw_manifest(Cursor& c) {
 bool is_separator(char ch) { return ch == '/' || ch == '\\'; }
 
 bool is_ascii_letter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-
-base::Status write_file(const std::filesystem::path& path, std::string_view bytes) {
-    // A link in the file's place is refused, never written through.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return base::unexpected(io_error(errno));
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        int open_errno = errno;
-        ::close(fd);
-        return base::unexpected(io_error(open_errno));
-    }
-    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    int write_errno = errno;
-    bool flushed = std::fflush(f) == 0;
-    int flush_errno = errno;
-    std::fclose(f);
-    if (written != bytes.size()) return base::unexpected(io_error(write_errno ? write_errno : EIO));
-    if (!flushed) return base::unexpected(io_error(flush_errno));
-    return {};
-}
 
 // A generic value with every object's members sorted by name (bytewise).
 json::Value sorted_members(const json::Value& v) {
@@ -473,11 +450,9 @@ base::Status rewrite_pet_json(const std::filesystem::path& folder, const PetEdit
     }
 
     const std::string text = json::write_pretty(sorted_members(v));
-    const std::filesystem::path tmp = folder / "pet.json.tmp";
-    TRY_STATUS(write_file(tmp, text));
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) return base::unexpected(io_error(ec));
+    // A link in the temporary file's place is refused, never written through.
+    if (auto written = base::write_replacing(folder / "pet.json.tmp", file, text); !written)
+        return base::unexpected(io_error(written.error()));
     return {};
 }
 

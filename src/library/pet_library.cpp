@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "json/fields.h"
 #include "json/json.h"
 #include "library/loader.h"
 #include "library/text.h"
@@ -20,49 +21,33 @@ namespace library {
 
 namespace {
 
-void append_u64(std::string& out, std::uint64_t v) { out += std::to_string(v); }
-
-void append_key(std::string& out, std::string_view key) {
-    json::append_string(out, key);
-    out.push_back(':');
+json::Value row_value(const RowInfo& r) {
+    json::Value o = json::Value::object();
+    o["frames"] = r.frames;
+    o["bottom"] = r.bottom;
+    o["top"] = r.top;
+    o["left"] = r.left;
+    o["right"] = r.right;
+    return o;
 }
 
-void append_row(std::string& out, const RowInfo& r) {
-    out += "{\"frames\":";
-    append_u64(out, r.frames);
-    out += ",\"bottom\":";
-    append_u64(out, r.bottom);
-    out += ",\"top\":";
-    append_u64(out, r.top);
-    out += ",\"left\":";
-    append_u64(out, r.left);
-    out += ",\"right\":";
-    append_u64(out, r.right);
-    out.push_back('}');
-}
-
-void append_layout(std::string& out, const PetLayout& layout) {
+json::Value layout_value(const PetLayout& layout) {
+    json::Value o = json::Value::object();
     if (!layout.animation) {
-        out += "{\"kind\":\"codex\"}";
-        return;
+        o["kind"] = "codex";
+        return o;
     }
     const AnimationLayout& a = *layout.animation;
-    out += "{\"kind\":\"animation\",\"cellW\":";
-    append_u64(out, a.cell_w);
-    out += ",\"cellH\":";
-    append_u64(out, a.cell_h);
-    out += ",\"cols\":";
-    append_u64(out, a.cols);
-    out += ",\"delays\":[";
-    for (std::size_t i = 0; i < a.delays.size(); ++i) {
-        if (i) out.push_back(',');
-        append_u64(out, a.delays[i]);
-    }
-    out += "],\"faces\":";
-    json::append_string(out, facing_word(a.faces));
-    out += ",\"pixelated\":";
-    out += a.pixelated ? "true" : "false";
-    out.push_back('}');
+    o["kind"] = "animation";
+    o["cellW"] = a.cell_w;
+    o["cellH"] = a.cell_h;
+    o["cols"] = a.cols;
+    json::Value delays = json::Value::array();
+    for (auto d : a.delays) delays.push_back(d);
+    o["delays"] = std::move(delays);
+    o["faces"] = std::string(facing_word(a.faces));
+    o["pixelated"] = a.pixelated;
+    return o;
 }
 
 // Subfolders of `folder` (no links), sorted by name bytes; an unreadable
@@ -210,84 +195,48 @@ std::vector<PetView> library_snapshot(const PetLibrary& library) {
     return out;
 }
 
-void write_pet_view(std::string& out, const PetView& v) {
-    out.push_back('{');
-    append_key(out, "key");
-    json::append_string(out, v.key);
-    out.push_back(',');
-    append_key(out, "id");
-    json::append_string(out, v.id);
-    out.push_back(',');
-    append_key(out, "displayName");
-    json::append_string(out, v.display_name);
-    out.push_back(',');
-    append_key(out, "description");
-    json::append_string(out, v.description);
-    out.push_back(',');
-    append_key(out, "kind");
-    if (v.kind) json::append_string(out, *v.kind);
-    else out += "null";
-    out.push_back(',');
-    append_key(out, "version");
-    append_u64(out, v.version);
-    out.push_back(',');
-    append_key(out, "source");
-    json::append_string(out, source_word(v.source));
-    out.push_back(',');
-    append_key(out, "layout");
-    append_layout(out, v.layout);
-    out.push_back(',');
-    append_key(out, "rows");
-    out.push_back('[');
-    for (std::size_t i = 0; i < v.rows.size(); ++i) {
-        if (i) out.push_back(',');
-        append_row(out, v.rows[i]);
-    }
-    out += "],";
-    append_key(out, "runFacing");
+json::Value pet_view_value(const PetView& v) {
+    json::Value o = json::Value::object();
+    o["key"] = v.key;
+    o["id"] = v.id;
+    o["displayName"] = v.display_name;
+    o["description"] = v.description;
+    o["kind"] = json::optional_string(v.kind);
+    o["version"] = v.version;
+    o["source"] = std::string(source_word(v.source));
+    o["layout"] = layout_value(v.layout);
+    json::Value rows = json::Value::array();
+    for (const RowInfo& r : v.rows) rows.push_back(row_value(r));
+    o["rows"] = std::move(rows);
     if (v.run_facing) {
-        out += "{\"row1\":";
-        json::append_string(out, facing_word(v.run_facing->row1));
-        out += ",\"row2\":";
-        json::append_string(out, facing_word(v.run_facing->row2));
-        out += ",\"base\":";
-        append_u64(out, v.run_facing->base);
-        out.push_back('}');
+        json::Value run = json::Value::object();
+        run["row1"] = std::string(facing_word(v.run_facing->row1));
+        run["row2"] = std::string(facing_word(v.run_facing->row2));
+        run["base"] = v.run_facing->base;
+        o["runFacing"] = std::move(run);
     } else {
-        out += "null";
+        o["runFacing"] = nullptr;
     }
-    out.push_back(',');
-    append_key(out, "sheetUrl");
-    json::append_string(out, v.sheet_url);
-    out.push_back(',');
-    append_key(out, "thumbUrl");
-    json::append_string(out, v.thumb_url);
-    out.push_back(',');
-    append_key(out, "dir");
-    json::append_string(out, v.dir);
-    out.push_back(',');
-    append_key(out, "added");
-    append_u64(out, v.added);
-    out.push_back('}');
+    o["sheetUrl"] = v.sheet_url;
+    o["thumbUrl"] = v.thumb_url;
+    o["dir"] = v.dir;
+    o["added"] = v.added;
+    return o;
 }
 
-std::string write_pet_view(const PetView& view) {
-    std::string out;
-    write_pet_view(out, view);
-    return out;
+json::Value pet_list_value(const std::vector<PetView>& views) {
+    json::Value list = json::Value::array();
+    for (const PetView& v : views) list.push_back(pet_view_value(v));
+    return list;
 }
 
-std::string write_pet_list(const std::vector<PetView>& views) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        if (i) out.push_back(',');
-        write_pet_view(out, views[i]);
-    }
-    out.push_back(']');
-    return out;
-}
+void write_pet_view(std::string& out, const PetView& view) { out += json::write_compact(pet_view_value(view)); }
 
-std::string library_changed_payload(const std::vector<PetView>& views) { return write_pet_list(views); }
+std::string write_pet_view(const PetView& view) { return json::write_compact(pet_view_value(view)); }
+
+std::string write_pet_list(const std::vector<PetView>& views) { return json::write_compact(pet_list_value(views)); }
+
+json::Value library_changed_payload(const std::vector<PetView>& views) { return pet_list_value(views); }
 
 // --- the scan ----------------------------------------------------------------
 

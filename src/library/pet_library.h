@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "json/json.h"
 
 namespace library {
 
@@ -172,12 +173,15 @@ bool compare_pet_records(const PetView& a, const PetView& b);
 // Copies of every view in library order. Run under the library lock.
 std::vector<PetView> library_snapshot(const PetLibrary& library);
 
-// JSON forms (compact, keys in PetView order; kind/runFacing null if absent).
+// JSON forms (keys in PetView order; kind/runFacing null if absent), as a
+// value and as compact text.
+json::Value pet_view_value(const PetView& view);
+json::Value pet_list_value(const std::vector<PetView>& views);
 void write_pet_view(std::string& out, const PetView& view);
 std::string write_pet_view(const PetView& view);
 std::string write_pet_list(const std::vector<PetView>& views);
-// The payload of "library-changed": write_pet_list(library_snapshot(...)).
-std::string library_changed_payload(const std::vector<PetView>& views);
+// The payload of "library-changed": the list of library_snapshot(...).
+json::Value library_changed_payload(const std::vector<PetView>& views);
 
 // JSON words.
 std::string_view facing_word(Facing facing);      // "right" / "left"

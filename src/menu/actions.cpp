@@ -1,11 +1,7 @@
 #include "menu/actions.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
-
 #include "base/log.h"
+#include "base/threads.h"
 #include "base/time.h"
 #include "buddy/actions.h"
 #include "buddy/clock.h"
@@ -31,17 +27,8 @@ namespace {
 constexpr const char* kActionsLog = "purrlocke_lib::menu";
 using Kind = Action::Kind;
 
-// Starts `body` on an unnamed one-shot thread. Without a thread the program
-// cannot go on.
-void spawn(const char* what, std::function<void()> body) {
-    try {
-        std::thread(std::move(body)).detach();
-    } catch (const std::system_error& e) {
-        LOG_ERROR(kActionsLog, "could not start a thread for {}: {}", what, e.what());
-        std::fprintf(stderr, "could not start a thread for %s: %s\n", what, e.what());
-        std::abort();
-    }
-}
+// Starts `body` on an unnamed one-shot thread.
+void spawn(const char* what, std::function<void()> body) { base::start_detached("", what, std::move(body)); }
 
 std::optional<Action> simple(Kind kind) { return Action{kind, {}, {}, 0}; }
 

@@ -9,7 +9,7 @@ namespace persist {
 base::Result<RunBook> read_run_book(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view) { return !path.empty(); };
+    options.allow_duplicate = [](const json::Path& path, std::string_view) { return !path.empty(); };
     auto parsed = json::read(text, options);
     if (!parsed.ok()) return base::fail(parsed.error().message);
     if (!parsed->is_object()) return base::unexpected(json::type_error("run book", "struct RunBook", *parsed));

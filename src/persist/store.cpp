@@ -1,7 +1,6 @@
 #include "persist/store.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,9 @@
 #include <map>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/log.h"
+#include "base/threads.h"
 #include "base/time.h"
 #include "persist/paths.h"
 #include "state/notices.h"
@@ -102,25 +103,11 @@ base::Status move_protected_aside(const fs::path& path) {
     return {};
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Writes `bytes` to `temp`, syncs it and renames it over `target`.
 base::Status replace_file(const fs::path& temp, const fs::path& target, std::string_view bytes, bool hooked) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return base::fail(errno_text(errno));
-    if (!write_all(fd, bytes)) {
-        int err = errno;
+    if (const int err = base::write_all(fd, bytes)) {
         ::close(fd);
         return base::fail(errno_text(err));
     }
@@ -234,16 +221,7 @@ void Saver::start() {
             std::lock_guard lock(mutex_);
             if (closed_) return;
         }
-        try {
-            thread_ = std::thread([this] {
-                pthread_setname_np(pthread_self(), "saver");
-                run();
-            });
-        } catch (const std::system_error& e) {
-            LOG_ERROR(kStoreLog, "spawn saver thread: {}", e.what());
-            std::fprintf(stderr, "spawn saver thread: %s\n", e.what());
-            std::abort();
-        }
+        thread_ = base::start_thread("saver", "the saver", [this] { run(); });
     });
 }
 

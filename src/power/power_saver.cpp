@@ -19,7 +19,7 @@ bool check_power_saver(shell::Shell& shell, state::AppState& state, const PowerR
 
     LOG_INFO("purrlocke_lib::power", "energy saver {}", saver ? "on" : "off");
     state::broadcast_pet_message(state, protocol::msg::Saver{.on = saver});
-    wake_sysmon(state, false);
+    state.sysmon_wake.wake(false);  // the monitor takes up its new interval
     events::emit_run_state_changed(shell, state);
     return saver;
 }

@@ -16,10 +16,6 @@ namespace power {
 
 using PowerReader = std::function<platform::PowerStatus()>;
 
-// Wakes the system monitor so it takes up its new interval; `release` asks it
-// to drop its sampler. The monitor's own area takes this over once it exists.
-inline void wake_sysmon(state::AppState& state, bool release) { state.sysmon_wake.wake(release); }
-
 // Recomputes the energy-saver flag from the setting and the power status.
 // When the flag changes (an atomic exchange, so only one caller reports a
 // change): sends "saver" to every pet, wakes the system monitor and emits

@@ -331,7 +331,7 @@ std::vector<Field> settings_fields(Settings& s) {
 // Which keys a record-level object of the settings text knows; a repeat of
 // one of them rejects the text. Repeats elsewhere (inside the per-pet maps or
 // a value of an unknown key) are let through, the last value counting.
-bool duplicate_allowed(const std::vector<std::string>& path, std::string_view key) {
+bool duplicate_allowed(const json::Path& path, std::string_view key) {
     static const std::vector<std::string_view> kWater = {"enabled", "everyMin", "goalMl", "glassMl",
                                                          "bottleMl", "unit", "from", "to"};
     static const std::vector<std::string_view> kRoutine = {"enabled", "time", "steps"};
@@ -346,11 +346,11 @@ bool duplicate_allowed(const std::vector<std::string>& path, std::string_view ke
         return false;
     };
     // A settings key named by itself or, in the positional form, by its index.
-    auto names = [](const std::string& segment, std::string_view settings_key) {
-        if (segment == settings_key) return true;
+    auto names = [](const json::PathStep& segment, std::string_view settings_key) {
+        if (segment.is(settings_key)) return true;
         const auto& keys = settings_keys();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == settings_key) return segment == std::to_string(i);
+            if (keys[i] == settings_key) return segment.at(i);
         return false;
     };
     if (path.empty()) return !known(settings_keys());
@@ -390,17 +390,11 @@ base::Result<Settings> read_settings_text(std::string_view text) {
 
 namespace {
 
-Value strings_value(const std::vector<std::string>& list) {
-    Value a = Value::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
-}
-
 Value routine_value(const RoutineConfig& r) {
     Value o = Value::object();
     o["enabled"] = r.enabled;
     o["time"] = r.time;
-    o["steps"] = strings_value(r.steps);
+    o["steps"] = json::string_list(r.steps);
     return o;
 }
 
@@ -436,11 +430,11 @@ Value settings_to_value(const Settings& s) {
     o["walkSpeed"] = name_string(enum_name(s.walk_speed));
     o["gravity"] = s.gravity;
     o["showDockIcon"] = s.show_dock_icon;
-    o["hiddenCodex"] = strings_value(s.hidden_codex);
+    o["hiddenCodex"] = json::string_list(s.hidden_codex);
     Value scales = Value::object();
     for (const auto& [k, v] : s.pet_scales) scales[k] = v;
     o["petScales"] = std::move(scales);
-    o["runFlipped"] = strings_value(s.run_flipped);
+    o["runFlipped"] = json::string_list(s.run_flipped);
     Value lanes = Value::object();
     for (const auto& [k, v] : s.pet_lanes) lanes[k] = name_string(lane_name(v));
     o["petLanes"] = std::move(lanes);
@@ -450,7 +444,7 @@ Value settings_to_value(const Settings& s) {
         e["id"] = c.id;
         e["name"] = c.name;
         e["collapsed"] = c.collapsed;
-        e["pets"] = strings_value(c.pets);
+        e["pets"] = json::string_list(c.pets);
         collections.push_back(std::move(e));
     }
     o["collections"] = std::move(collections);
@@ -492,8 +486,8 @@ Value settings_to_value(const Settings& s) {
     o["rosterSort"] = name_string(enum_name(s.roster_sort));
     o["rosterFilter"] = name_string(enum_name(s.roster_filter));
     o["energySaver"] = s.energy_saver;
-    o["tabOrder"] = strings_value(s.tab_order);
-    o["hiddenTabs"] = strings_value(s.hidden_tabs);
+    o["tabOrder"] = json::string_list(s.tab_order);
+    o["hiddenTabs"] = json::string_list(s.hidden_tabs);
     o["autoUpdate"] = s.auto_update;
     o["crashReports"] = s.crash_reports;
     return o;

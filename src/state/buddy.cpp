@@ -1,9 +1,9 @@
 #include "state/buddy.h"
 
 #include <array>
-#include <set>
 
 #include "json/fields.h"
+#include "json/shape.h"
 
 namespace state {
 
@@ -267,56 +267,36 @@ constexpr std::array<std::string_view, 20> kBookKeys{
     "todos",   "nextTodo", "morning",  "evening",   "focus",       "timers",        "nextTimer",
     "stopwatch", "remindersDone", "tasksDone", "finished", "breaks", "history"};
 
-using Keys = std::set<std::string, std::less<>>;
-
-// The keys of the book's record at `path` (member names and array indices
-// from the root), or none where no record of the book sits: a repeat of one
-// of these keys is a fault, while members the book does not know are
-// skipped whatever they hold.
-const Keys* record_keys_at(std::vector<std::string> path) {
-    static const Keys book(kBookKeys.begin(), kBookKeys.end());
-    static const Keys drink{"id", "at", "ml"};
-    static const Keys reminder{"id", "text", "dueAt"};
-    static const Keys todo{"id", "text", "done", "focusSecs", "focusRounds", "doneAt"};
-    static const Keys routine{"done", "finished", "greeted", "snoozeUntil"};
-    static const Keys timer{"id", "label", "secs", "endsAt", "left", "done"};
-    static const Keys stopwatch{"elapsedMs", "since", "laps"};
-    static const Keys breaks{"since", "snoozeUntil"};
-    static const Keys focus{"state", "rounds", "prompt", "focusedSecs", "countedTo", "todo", "todoSecs", "todoRounds"};
-    static const Keys focus_state{"state", "phase", "endsAt", "left"};
-    static const Keys prompt_at{"prompt", "at"};
-    static const Keys prompt{"kind", "long"};
-    static const Keys day_record{"day", "focusRounds", "focusMinutes", "waterMl", "waterGoalMl", "morning", "evening",
-                                 "remindersDone", "tasksDone", "tasks"};
-    const std::size_t n = path.size();
-    if (n == 0) return &book;
-    // The positional form of the book names its fields by their place.
-    if (!path[0].empty() && path[0].size() <= 2 && path[0].find_first_not_of("0123456789") == std::string::npos) {
-        const std::size_t i = std::stoul(path[0]);
-        if (i >= kBookKeys.size()) return nullptr;
-        path[0] = std::string(kBookKeys[i]);
-    }
-    const std::string& top = path[0];
-    if (n == 1) {
-        if (top == "morning" || top == "evening") return &routine;
-        if (top == "stopwatch") return &stopwatch;
-        if (top == "breaks") return &breaks;
-        if (top == "focus") return &focus;
-        return nullptr;
-    }
-    if (n == 2) {
-        if (top == "drinks") return &drink;
-        if (top == "reminders") return &reminder;
-        if (top == "todos" || top == "finished") return &todo;
-        if (top == "timers") return &timer;
-        if (top == "history") return &day_record;
-        if (top == "focus" && path[1] == "state") return &focus_state;
-        if (top == "focus" && path[1] == "prompt") return &prompt_at;
-        return nullptr;
-    }
-    if (n == 3 && top == "focus" && path[1] == "prompt" && path[2] == "prompt") return &prompt;
-    if (n == 4 && top == "history" && path[2] == "tasks") return &todo;
-    return nullptr;
+// The records of the book with their keys in declaration order.
+const json::Shape& book_shape() {
+    using json::Shape;
+    static const Shape drink = Shape::record({{"id"}, {"at"}, {"ml"}});
+    static const Shape reminder = Shape::record({{"id"}, {"text"}, {"dueAt"}});
+    static const Shape todo = Shape::record({{"id"}, {"text"}, {"done"}, {"focusSecs"}, {"focusRounds"}, {"doneAt"}});
+    static const Shape routine = Shape::record({{"done"}, {"finished"}, {"greeted"}, {"snoozeUntil"}});
+    static const Shape timer = Shape::record({{"id"}, {"label"}, {"secs"}, {"endsAt"}, {"left"}, {"done"}});
+    static const Shape stopwatch = Shape::record({{"elapsedMs"}, {"since"}, {"laps"}});
+    static const Shape breaks = Shape::record({{"since"}, {"snoozeUntil"}});
+    static const Shape focus_state = Shape::record({{"state"}, {"phase"}, {"endsAt"}, {"left"}});
+    static const Shape prompt = Shape::record({{"kind"}, {"long"}});
+    static const Shape prompt_at = Shape::record({{"prompt", &prompt}, {"at"}});
+    static const Shape focus = Shape::record({{"state", &focus_state}, {"rounds"}, {"prompt", &prompt_at},
+                                              {"focusedSecs"}, {"countedTo"}, {"todo"}, {"todoSecs"}, {"todoRounds"}});
+    static const Shape todos = Shape::list(&todo);
+    static const Shape day_record =
+        Shape::record({{"day"}, {"focusRounds"}, {"focusMinutes"}, {"waterMl"}, {"waterGoalMl"}, {"morning"},
+                       {"evening"}, {"remindersDone"}, {"tasksDone"}, {"tasks", &todos}});
+    static const Shape drinks = Shape::list(&drink), reminders = Shape::list(&reminder), timers = Shape::list(&timer),
+                       history = Shape::list(&day_record);
+    static const Shape book = [] {
+        const std::array<const Shape*, kBookKeys.size()> held{
+            nullptr, &drinks,  nullptr,    nullptr, nullptr, &reminders, nullptr, &todos,   nullptr,    &routine,
+            &routine, &focus,  &timers,    nullptr, &stopwatch, nullptr, nullptr,  &todos,   &breaks,    &history};
+        std::vector<Shape::Field> fields;
+        for (std::size_t i = 0; i < kBookKeys.size(); ++i) fields.push_back({kBookKeys[i], held[i]});
+        return Shape::record(std::move(fields));
+    }();
+    return book;
 }
 
 }  // namespace
@@ -324,9 +304,10 @@ const Keys* record_keys_at(std::vector<std::string> path) {
 base::Result<BuddyBook> read_buddy_book(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view key) {
-        const Keys* keys = record_keys_at(path);
-        return keys == nullptr || !keys->contains(key);
+    // A known key written twice in one record fails the read; members the
+    // book does not know are skipped whatever they hold.
+    options.allow_duplicate = [](const json::Path& path, std::string_view key) {
+        return json::repeat_allowed(book_shape(), path, key);
     };
     auto parsed = json::read(text, options);
     if (!parsed.ok()) return base::fail(parsed.error().message);

@@ -16,10 +16,10 @@ json::Value needs_to_value(const Needs& n) {
 
 void write_needs_compact(std::string& out, const Needs& needs) { out += json::write_compact(needs_to_value(needs)); }
 
-std::string needs_map_compact(const NeedsMap& map) {
+json::Value needs_map_value(const NeedsMap& map) {
     json::Value o = json::Value::object();
     for (const auto& [key, needs] : map) o[key] = needs_to_value(needs);
-    return json::write_compact(o);
+    return o;
 }
 
 namespace {
@@ -62,8 +62,8 @@ base::Result<CareBook> read_care_book(std::string_view text) {
     options.duplicates = json::DuplicateKeys::Reject;
     // A repeat is refused in the root and in each needs record; other
     // objects (values of unknown keys) may repeat.
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view) {
-        const bool in_pets = !path.empty() && (path[0] == "pets" || path[0] == "0");
+    options.allow_duplicate = [](const json::Path& path, std::string_view) {
+        const bool in_pets = !path.empty() && (path[0].is("pets") || path[0].at(0));
         if (path.empty()) return false;
         if (in_pets && path.size() <= 2) return false;  // the pets map and each record
         return true;

@@ -39,8 +39,8 @@ struct CareBook {
 json::Value needs_to_value(const Needs& needs);
 // {"food":80.0,"energy":85.0,"fun":70.0,"bond":0.0,"asleep":false}
 void write_needs_compact(std::string& out, const Needs& needs);
-// Pet key to needs, compact: the "care-changed" payload.
-std::string needs_map_compact(const NeedsMap& map);
+// Pet key to needs: the "care-changed" payload.
+json::Value needs_map_value(const NeedsMap& map);
 
 // care.json: {"pets": {...}, "savedAt": n}, or the positional array form.
 base::Result<CareBook> read_care_book(std::string_view text);

@@ -5,6 +5,9 @@
 #include <initializer_list>
 #include <limits>
 
+#include "json/fields.h"
+#include "json/shape.h"
+
 namespace state {
 
 namespace {
@@ -23,14 +26,6 @@ double stored(double d, bool for_file) {
     if (!for_file || std::isfinite(d)) return d;
     if (std::isnan(d)) return 0.0;
     return d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
-}
-
-json::Value optional_string(const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(nullptr); }
-
-json::Value string_list(const std::vector<std::string>& list) {
-    json::Value a = json::Value::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
 }
 
 json::Value away_json(const Away& away, bool for_file) {
@@ -111,11 +106,11 @@ json::Value hero_value(const Hero& hero) {
     o["tier"] = hero.tier;
     o["train"] = json::Value::array();
     for (auto t : hero.train) o["train"].push_back(t);
-    o["hat"] = optional_string(hero.hat);
+    o["hat"] = json::optional_string(hero.hat);
     o["gear"] = gear_value(hero.gear);
     o["perks"] = json::Value::array();
     for (auto p : hero.perks) o["perks"].push_back(static_cast<std::uint32_t>(p));
-    o["fx"] = optional_string(hero.fx);
+    o["fx"] = json::optional_string(hero.fx);
     return o;
 }
 
@@ -141,9 +136,9 @@ json::Value game_state_value(const GameState& g) {
     for (const auto& [key, hero] : g.heroes) o["heroes"][key] = hero_value(hero);
     o["cleared"] = g.cleared;
     o["record"] = g.record;
-    o["hats"] = string_list(g.hats);
-    o["party"] = string_list(g.party);
-    o["reserve"] = optional_string(g.reserve);
+    o["hats"] = json::string_list(g.hats);
+    o["party"] = json::string_list(g.party);
+    o["reserve"] = json::optional_string(g.reserve);
     o["won"] = g.won;
     o["lost"] = g.lost;
     o["stars"] = g.stars;
@@ -153,7 +148,7 @@ json::Value game_state_value(const GameState& g) {
     o["xp"] = g.xp;
     o["book"] = json::Value::object();
     for (const auto& [kind, kills] : g.book) o["book"][kind] = kills;
-    o["recentKinds"] = string_list(g.recent_kinds);
+    o["recentKinds"] = json::string_list(g.recent_kinds);
     o["flawless"] = g.flawless;
     o["salt"] = g.salt;
     o["rolls"] = g.rolls;
@@ -541,13 +536,46 @@ base::Result<Hero> read_hero(const json::Value& v) {
     return h;
 }
 
+namespace {
+
+// The records of game.json with their keys in declaration order.
+const json::Shape& game_shape() {
+    using json::Shape;
+    static const Shape item = Shape::record(
+        {{"id"}, {"slot"}, {"rarity"}, {"ilvl"}, {"base"}, {"quality"}, {"effect"}, {"locked"}});
+    static const Shape gear = Shape::record({{"weapon", &item}, {"helmet", &item}, {"armor", &item}, {"pants", &item},
+                                            {"gloves", &item}, {"boots", &item}, {"necklace", &item}, {"ring", &item}});
+    static const Shape hero =
+        Shape::record({{"level"}, {"tier"}, {"train"}, {"hat"}, {"gear", &gear}, {"perks"}, {"fx"}});
+    static const Shape heroes = Shape::map(&hero);
+    static const Shape away = Shape::record({{"gold"}, {"minutes"}, {"treasures"}, {"treasureGold"}});
+    static const Shape book = Shape::map();
+    static const Shape bag = Shape::list(&item);
+    static const Shape offer = Shape::record({{"item", &item}, {"price"}});
+    static const Shape stock = Shape::list(&offer);
+    static const Shape shop = Shape::record({{"stock", &stock}, {"refreshedAt"}, {"rerolls"}});
+    static const Shape task = Shape::record({{"type"}, {"kind"}, {"stage"}});
+    static const Shape bounty =
+        Shape::record({{"id"}, {"task", &task}, {"goal"}, {"progress"}, {"gold"}, {"xp"}, {"item"}});
+    static const Shape bounties = Shape::list(&bounty);
+    static const Shape game = Shape::record(
+        {{"version"}, {"gold"},  {"heroes", &heroes}, {"cleared"},   {"record"},   {"towerBest"}, {"hats"},
+         {"party"},   {"reserve"}, {"won"},          {"lost"},      {"stars"},    {"rebirths"},  {"replays"},
+         {"away", &away}, {"xp"}, {"book", &book},   {"recentKinds"}, {"flawless"}, {"salt"},     {"rolls"},
+         {"bag", &bag}, {"nextItem"}, {"shop", &shop}, {"bounties", &bounties}, {"nextBounty"}});
+    return game;
+}
+
+}  // namespace
+
 base::Result<GameState> read_game_state(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
-    // A pet key or a monster kind given twice keeps the later value; a key
-    // given twice in any record fails the read.
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view) {
-        return path.size() == 1 && (path[0] == "heroes" || path[0] == "book" || path[0] == "2" || path[0] == "16");
+    // A pet key or a monster kind given twice keeps the later value; a known
+    // key given twice in one record fails the read; keys the game does not
+    // know are skipped whatever they hold, repeated or not.
+    options.allow_duplicate = [](const json::Path& path, std::string_view key) {
+        return json::repeat_allowed(game_shape(), path, key);
     };
     auto parsed = json::read(text, options);
     if (!parsed.ok()) return base::fail(parsed.error().message);

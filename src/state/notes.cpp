@@ -65,9 +65,9 @@ base::Result<NoteBook> read_note_book(std::string_view text) {
     json::ReadOptions options;
     options.duplicates = json::DuplicateKeys::Reject;
     // Repeats are refused in the root and in each note.
-    options.allow_duplicate = [](const std::vector<std::string>& path, std::string_view) {
+    options.allow_duplicate = [](const json::Path& path, std::string_view) {
         if (path.empty()) return false;
-        const bool in_notes = path[0] == "notes" || path[0] == "0";
+        const bool in_notes = path[0].is("notes") || path[0].at(0);
         return !(in_notes && path.size() == 2);
     };
     auto parsed = json::read(text, options);

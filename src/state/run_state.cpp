@@ -1,5 +1,6 @@
 #include "state/run_state.h"
 
+#include "json/fields.h"
 #include "json/json.h"
 
 namespace state {
@@ -21,44 +22,19 @@ RunState build_run_state(AppState& state) {
     return run;
 }
 
-namespace {
-
-void optional_text(std::string& out, const std::optional<std::string>& text) {
-    if (text) {
-        json::append_string(out, *text);
-    } else {
-        out += "null";
-    }
+json::Value run_state_value(const RunState& run) {
+    json::Value o = json::Value::object();
+    o["paused"] = run.paused;
+    o["hidden"] = run.hidden;
+    o["hotkeyError"] = json::optional_string(run.hotkey_error);
+    o["captureHotkeyError"] = json::optional_string(run.capture_hotkey_error);
+    o["saver"] = run.saver;
+    o["away"] = run.away;
+    o["inCall"] = run.in_call;
+    o["dndUntil"] = run.dnd_until;
+    return o;
 }
 
-const char* word(bool b) { return b ? "true" : "false"; }
-
-}  // namespace
-
-void write_run_state(std::string& out, const RunState& run) {
-    out += "{\"paused\":";
-    out += word(run.paused);
-    out += ",\"hidden\":";
-    out += word(run.hidden);
-    out += ",\"hotkeyError\":";
-    optional_text(out, run.hotkey_error);
-    out += ",\"captureHotkeyError\":";
-    optional_text(out, run.capture_hotkey_error);
-    out += ",\"saver\":";
-    out += word(run.saver);
-    out += ",\"away\":";
-    out += word(run.away);
-    out += ",\"inCall\":";
-    out += word(run.in_call);
-    out += ",\"dndUntil\":";
-    out += std::to_string(run.dnd_until);
-    out += '}';
-}
-
-std::string run_state_compact(const RunState& run) {
-    std::string out;
-    write_run_state(out, run);
-    return out;
-}
+std::string run_state_compact(const RunState& run) { return json::write_compact(run_state_value(run)); }
 
 }  // namespace state

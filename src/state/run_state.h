@@ -27,8 +27,8 @@ struct RunState {
 // hotkey's lock first, both held only for the copies). Any thread.
 RunState build_run_state(AppState& state);
 
-// Appends the compact object.
-void write_run_state(std::string& out, const RunState& run);
+// The "run-state-changed" payload and the snapshot's "run".
+json::Value run_state_value(const RunState& run);
 std::string run_state_compact(const RunState& run);
 
 }  // namespace state

@@ -4,13 +4,17 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -233,7 +237,12 @@ SystemReader::SystemReader(ReaderRoots roots) : roots_(std::move(roots)) {
         long t = ::sysconf(_SC_CLK_TCK);
         roots_.ticks_per_sec = t > 0 ? t : 100;
     }
+    if (roots_.page_size <= 0) {
+        long p = ::sysconf(_SC_PAGESIZE);
+        roots_.page_size = p > 0 ? p : 4096;
+    }
 }
+
 
 // --- processor --------------------------------------------------------------
 
@@ -357,70 +366,159 @@ std::uint32_t SystemReader::own_pid() const {
     return roots_.own_pid != 0 ? roots_.own_pid : static_cast<std::uint32_t>(::getpid());
 }
 
+namespace {
+
+// One small file of a process folder, read with the caller's buffer; empty
+// when it cannot be read.
+std::string_view read_process_file(int proc_fd, std::uint32_t pid, const char* name, ProcessBuffer& buffer) {
+    char path[48];
+    std::snprintf(path, sizeof path, "%u/%s", pid, name);
+    const int fd = ::openat(proc_fd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    // A read that returns less than it was asked for has reached the end:
+    // these files come whole in one read, and a second one would only
+    // confirm the end at the cost of another call into the kernel.
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const std::size_t wanted = buffer.size() - got;
+        const ssize_t n = ::read(fd, buffer.data() + got, wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < wanted) break;
+    }
+    ::close(fd);
+    return std::string_view(buffer.data(), got);
+}
+
+// The fields of <pid>/stat after the command name (which may itself hold
+// ") "), and the name; none when the text is cut short.
+struct StatLine {
+    std::string_view comm;
+    std::vector<std::string_view> fields;  // from the state on
+};
+
+std::optional<StatLine> parse_stat(std::string_view stat) {
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    StatLine line{stat.substr(open + 1, close - open - 1), split_ws(stat.substr(close + 1))};
+    if (line.fields.size() < 13) return std::nullopt;
+    return line;
+}
+
+// user + system time in clock ticks (fields 14 and 15 of the line).
+std::optional<std::uint64_t> stat_ticks(const StatLine& line) {
+    auto utime = parse_u64(line.fields[11]);
+    auto stime = parse_u64(line.fields[12]);
+    if (!utime || !stime) return std::nullopt;
+    return *utime + *stime;
+}
+
+// The resident set in pages (field 24), the figure statm gives as well.
+std::uint64_t stat_resident_pages(const StatLine& line) {
+    return line.fields.size() > 21 ? parse_u64(line.fields[21]).value_or(0) : 0;
+}
+
+// The base name of the program file the process runs, from the link
+// <pid>/exe (readable for one's own processes); empty when unreadable.
+std::string executable_name(int proc_fd, std::uint32_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%u/exe", pid);
+    char target[4096];
+    const ssize_t n = ::readlinkat(proc_fd, path, target, sizeof target);
+    if (n <= 0) return {};
+    std::string_view link(target, static_cast<std::size_t>(n));
+    // A program file replaced since the start (an update) still names the process.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) link.remove_suffix(kDeleted.size());
+    if (auto slash = link.rfind('/'); slash != std::string_view::npos) link.remove_prefix(slash + 1);
+    return std::string(link);
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
 void SystemReader::refresh_processes(Instant now) {
     double elapsed = 0.0;
     if (processes_at_ && now > *processes_at_)
         elapsed = std::chrono::duration<double>(now - *processes_at_).count();
     processes_at_ = now;
 
-    std::map<std::uint32_t, ProcessEntry> next;
-    std::error_code ec;
-    fs::directory_iterator it(roots_.proc, ec);
-    if (ec) {
+    std::unique_ptr<DIR, DirCloser> proc(::opendir(roots_.proc.c_str()));
+    if (!proc) {
         processes_.clear();
         return;
     }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        auto pid64 = parse_u64(it->path().filename().string());
+    const int proc_fd = ::dirfd(proc.get());
+    ProcessBuffer& buffer = *process_buffer_;
+
+    // Whose processes are measured: the account of this program's process.
+    const std::uint32_t own = own_pid();
+    if (!own_uid_) {
+        const std::string_view status = read_process_file(proc_fd, own, "status", buffer);
+        if (auto uid = first_number(field_of(status, "Uid")); uid && *uid <= 0xFFFFFFFFu)
+            own_uid_ = static_cast<std::uint32_t>(*uid);
+    }
+
+    std::map<std::uint32_t, ProcessEntry> next;
+    while (const dirent* item = ::readdir(proc.get())) {
+        auto pid64 = parse_u64(item->d_name);
         if (!pid64 || *pid64 == 0 || *pid64 > 0xFFFFFFFFu) continue;
         if (next.size() >= kMaxProcesses) break;
         const auto pid = static_cast<std::uint32_t>(*pid64);
-        const fs::path dir = it->path();
 
-        // Fields after the command name, which may itself hold ") ".
-        std::string stat = read_text(dir / "stat", 4096);
-        auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        auto fields = split_ws(std::string_view(stat).substr(close + 1));
-        if (fields.size() < 13) continue;
-        auto utime = parse_u64(fields[11]);
-        auto stime = parse_u64(fields[12]);
-        if (!utime || !stime) continue;
+        // A process seen before keeps its name, owner and counters; a pid
+        // taken over by a new process shows a new folder (inode) and counts
+        // as first seen.
+        auto old = processes_.extract(pid);
+        const bool seen = !old.empty() && old.mapped().inode == item->d_ino;
+        if (seen && old.mapped().uid != own_uid_) {
+            // Another account's process is counted, never read.
+            next.insert(std::move(old));
+            continue;
+        }
+
+        const std::optional<StatLine> stat = parse_stat(read_process_file(proc_fd, pid, "stat", buffer));
+        const std::optional<std::uint64_t> ticks = stat ? stat_ticks(*stat) : std::nullopt;
+        if (!ticks) continue;
+        const std::uint64_t resident_pages = stat_resident_pages(*stat);
 
         ProcessEntry entry;
-        entry.pid = pid;
-        entry.ticks = *utime + *stime;
-        std::string status = read_text(dir / "status", 65536);
-        entry.memory = first_number(field_of(status, "VmRSS")).value_or(0) * 1024;
-
-        auto old = processes_.find(pid);
-        if (old != processes_.end()) {
-            entry.name = old->second.name;
-            entry.uid = old->second.uid;
-            entry.read_before = old->second.read_bytes;
-            entry.written_before = old->second.written_bytes;
+        if (seen) {
+            entry = std::move(old.mapped());
+            entry.read_before = entry.read_bytes;
+            entry.written_before = entry.written_bytes;
             if (elapsed > 0.0) {
-                double secs = static_cast<double>(grown(entry.ticks, old->second.ticks)) /
-                              static_cast<double>(roots_.ticks_per_sec);
+                const double secs =
+                    static_cast<double>(grown(*ticks, entry.ticks)) / static_cast<double>(roots_.ticks_per_sec);
                 entry.cpu = static_cast<float>(secs / elapsed * 100.0);
             }
         } else {
             // Name and owner are looked up once, when the process is first seen.
-            std::string cmdline = read_text(dir / "cmdline", 4096);
-            std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
-            if (auto slash = argv0.rfind('/'); slash != std::string::npos) argv0 = argv0.substr(slash + 1);
-            if (argv0.empty()) argv0 = trim(field_of(status, "Name").value_or(""));
-            if (argv0.empty()) argv0 = std::string(std::string_view(stat).substr(0, close)).substr(stat.find('(') + 1);
-            entry.name = base::utf8_lossy(argv0);
+            entry.pid = pid;
+            entry.inode = item->d_ino;
+            std::string name = executable_name(proc_fd, pid);
+            if (name.empty()) name = std::string(stat->comm);
+            entry.name = base::utf8_lossy(name);
+            const std::string_view status = read_process_file(proc_fd, pid, "status", buffer);
             if (auto uid = first_number(field_of(status, "Uid")); uid && *uid <= 0xFFFFFFFFu)
                 entry.uid = static_cast<std::uint32_t>(*uid);
         }
+        entry.ticks = *ticks;
+        if (entry.uid != own_uid_ || !own_uid_) {
+            next.emplace(pid, std::move(entry));
+            continue;
+        }
 
-        std::string io = read_text(dir / "io", 4096);
+        entry.memory = resident_pages * static_cast<std::uint64_t>(roots_.page_size);
+        const std::string_view io = read_process_file(proc_fd, pid, "io", buffer);
         entry.read_bytes = first_number(field_of(io, "rchar")).value_or(0);
         entry.written_bytes = first_number(field_of(io, "wchar")).value_or(0);
-        if (old == processes_.end()) {
+        if (!seen) {
             entry.read_before = entry.read_bytes;
             entry.written_before = entry.written_bytes;
         }

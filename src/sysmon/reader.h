@@ -5,11 +5,13 @@
 // injectable too, so tests run against fixture trees.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ struct ReaderRoots {
     std::uint32_t own_pid = 0;
     // Clock ticks per second of the per-process CPU times; 0: ask the system.
     long ticks_per_sec = 0;
+    // Bytes per memory page of the per-process memory figures; 0: ask the system.
+    long page_size = 0;
     // Whether the desktop's power-saver profile is on; empty: ask GIO.
     std::function<bool()> battery_saver;
     // Ask libsensors for temperature sensors first (the real system only:
@@ -58,10 +62,14 @@ struct CpuTimes {
     std::uint64_t total = 0;
 };
 
+// A process the reader knows. Only the processes of the account that runs
+// the program are measured; the others are counted, with their name and
+// owner as first seen, and their figures stay 0.
 struct ProcessEntry {
     std::uint32_t pid = 0;
-    std::string name;
+    std::string name;  // the program file's base name, else the kernel's command name
     std::optional<std::uint32_t> uid;
+    std::uint64_t inode = 0;  // of its /proc folder, which a new process under the same pid does not share
     float cpu = 0.0f;  // percent of one processor since the previous refresh
     std::uint64_t memory = 0;
     std::uint64_t read_bytes = 0, read_before = 0;
@@ -95,6 +103,9 @@ struct Sensor {
     int subfeature = -1;
 };
 
+// Room for one small /proc file of a process, kept between refreshes.
+using ProcessBuffer = std::array<char, 4096>;
+
 class SystemReader {
 public:
     explicit SystemReader(ReaderRoots roots);
@@ -119,7 +130,9 @@ public:
     std::string os_name() const;     // "Debian GNU/Linux"; "Linux" without os-release
     std::string os_version() const;  // "12 (6.1.0-18-amd64)"
 
-    // Processes; `now` dates the refresh for the per-process CPU share.
+    // Processes; `now` dates the refresh for the per-process CPU share. A
+    // process is read in full when first seen; after that only the program's
+    // own account's processes are read again (stat and io).
     void refresh_processes(Instant now);
     const std::map<std::uint32_t, ProcessEntry>& processes() const { return processes_; }
     std::uint32_t own_pid() const;
@@ -146,6 +159,8 @@ private:
     std::uint64_t mem_total_ = 0, mem_available_ = 0, swap_total_ = 0, swap_used_ = 0;
     std::map<std::uint32_t, ProcessEntry> processes_;
     std::optional<Instant> processes_at_;
+    std::optional<std::uint32_t> own_uid_;  // the account whose processes are measured
+    std::unique_ptr<ProcessBuffer> process_buffer_ = std::make_unique<ProcessBuffer>();
     std::map<std::string, InterfaceEntry> interfaces_;
 };
 

@@ -18,8 +18,6 @@ std::string whole(float value) { return std::to_string(static_cast<long long>(st
 
 }  // namespace
 
-void wake_sysmon(state::AppState& state, bool release) { state.sysmon_wake.wake(release); }
-
 std::string tray_line(const TrayFigures& f, bool fahrenheit) {
     std::vector<std::string> pieces;
     if (f.cpu && std::isfinite(*f.cpu)) pieces.push_back("CPU " + whole(*f.cpu) + "%");

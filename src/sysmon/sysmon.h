@@ -15,10 +15,6 @@
 
 namespace sysmon {
 
-// Wakes the `sysmon` thread; `release` asks it to drop its sampler unless
-// the tray line still needs it.
-void wake_sysmon(state::AppState& state, bool release);
-
 // The figures of one tray line; each piece shows only when present.
 struct TrayFigures {
     std::optional<float> cpu;              // percent

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <exception>
-#include <fstream>
+#include <string_view>
+#include <system_error>
 
+#include "base/files.h"
 #include "base/log.h"
 #include "crash/filter.h"
 #include "base/time.h"
-#include "config/build_settings.h"
+#include "config/app_config.h"
 #include "image/image.h"
 #include "locale/locale.h"
 #include "platform/tray_host.h"
@@ -63,7 +65,7 @@ TrayMenuInput read_tray_menu_input(shell::Shell& shell) {
     if (in.settings.hide_hotkey) in.hide_hotkey_error = app.hotkey_error.copy().has_value();
     in.update_version = update::pending_update_version(shell);
     in.system_line = system_item_text(shell, in.settings.sysmon);
-    in.gallery_name = PURRLOCKE_GALLERY_NAME;
+    in.gallery_name = config::app_config().gallery_name;
     const locale::LocaleInfo& here = locale::system_locale();
     in.decimal = here.decimal;
     in.metric = here.metric;
@@ -85,13 +87,9 @@ base::Result<std::filesystem::path> write_tray_icon(const std::filesystem::path&
     ::chmod(dir.c_str(), 0700);
     const fs::path file = dir / "purrlocke-tray.png";
     const fs::path temp = dir / "purrlocke-tray.png.tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        if (!out) return base::fail("could not write " + temp.string());
-    }
-    fs::rename(temp, file, ec);
-    if (ec) return base::fail("could not write " + file.string() + ": " + ec.message());
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (auto written = base::write_replacing(temp, file, bytes); !written)
+        return base::fail("could not write " + file.string() + ": " + std::generic_category().message(written.error()));
     return file;
 }
 

@@ -9,6 +9,7 @@
 #include "buddy/loop.h"
 #include "locale/locale.h"
 #include "buddy/water.h"
+#include "update/status.h"
 
 namespace tray {
 
@@ -170,7 +171,7 @@ std::vector<MenuItem> tray_menu_items(const TrayMenuInput& in) {
     menu.push_back(plain("app:get-pets", fmt::format("Get pets on {}\u2026", in.gallery_name)));
     menu.push_back(check("app:login", "Launch at login", s.launch_at_login));
     menu.push_back(separator());
-    if (in.update_version) menu.push_back(plain("app:update", fmt::format("Restart to Update ({})", *in.update_version)));
+    if (auto update = update::update_menu_item(in.update_version)) menu.push_back(std::move(*update));
     menu.push_back(plain("app:quit", "Quit Purrlocke"));
     return menu;
 }

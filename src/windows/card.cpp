@@ -83,11 +83,6 @@ void keep_and_send(state::AppState& app, json::Value message) {
     send_card_message(app, message);
 }
 
-json::Value pet_view_value(const library::PetView& view) {
-    auto read = json::read(library::write_pet_view(view));
-    return read.ok() ? std::move(read).value() : json::Value(nullptr);
-}
-
 }  // namespace
 
 // --- placement ----------------------------------------------------------------
@@ -305,7 +300,7 @@ void show_hover_card(shell::Shell& shell, const std::string& label) {
 
     json::Value message = json::Value::object();
     message["type"] = "show";
-    message["pet"] = pet_view_value(*pet);
+    message["pet"] = library::pet_view_value(*pet);
     message["instance"] = state::instance_to_value(spot->instance);
     message["needs"] = std::move(needs);
     message["care"] = care_on;

@@ -1,12 +1,9 @@
 #include "windows/manager.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "base/log.h"
+#include "base/threads.h"
 
 namespace windows {
 namespace {
@@ -44,16 +41,10 @@ void open_manager_window(shell::Shell& shell) {
         return;
     }
     if (building.exchange(true)) return;
-    try {
-        std::thread([&shell] {
-            build_manager_window(shell);
-            building = false;
-        }).detach();
-    } catch (const std::system_error& e) {
-        LOG_ERROR(kManagerLog, "could not start a thread for the manager: {}", e.what());
-        std::fprintf(stderr, "could not start a thread for the manager: %s\n", e.what());
-        std::abort();
-    }
+    base::start_detached("", "the manager", [&shell] {
+        build_manager_window(shell);
+        building = false;
+    });
 }
 
 }  // namespace windows

@@ -156,6 +156,14 @@ TEST(BuddyBookFile, ReaderFillsDefaultsAndTakesOtherForms) {
     ASSERT_TRUE(unknown.ok()) << unknown.error().message;
     EXPECT_EQ(unknown->day, "2026-05-01");
     EXPECT_EQ(unknown->drinks, (std::vector<state::Drink>{{1, 2, 3}}));
+
+    // A member named like a position of the book's array form is no field of
+    // it: "11" is not `focus`, "1" not `drinks`.
+    auto numbered = state::read_buddy_book(
+        R"({"11":{"state":{"state":"idle","state":"idle"}},"1":[{"id":1,"id":2}],"0":5,"0":6,"day":"2026-05-02"})");
+    ASSERT_TRUE(numbered.ok()) << numbered.error().message;
+    EXPECT_EQ(numbered->day, "2026-05-02");
+    EXPECT_TRUE(numbered->drinks.empty());
 }
 
 TEST(BuddyBookFile, ReaderRefusesBadFiles) {
@@ -171,6 +179,8 @@ TEST(BuddyBookFile, ReaderRefusesBadFiles) {
         R"({"history":[{"tasks":[{"id":1,"id":1}]}]})",
         R"({"focus":{"prompt":{"prompt":{"kind":"breakOver","kind":"breakOver"},"at":1}}})",
         R"(["2026-05-01",[{"id":1,"at":2,"ml":3,"at":2}]])",
+        R"(["", [], 0, 0, 0, [], 0, [], 0, {}, {}, {"state":{"state":"idle","state":"idle"}}])",
+        R"(["", [], 0, 0, 0, [], 0, [], 0, {}, {}, [{"state":"idle","state":"idle"}]])",
         R"({"nextId":null})",
         R"({"todos":null})",
         R"({"focus":null})",

@@ -46,6 +46,7 @@ TEST_F(ProgramTable, AnswersEachDispatcherFailureWithItsSentence) {
         // Keys are camelCase; the snake_case spelling is a missing key.
         {"manager", "dismiss", R"({"instance_id":"0a1b2c3d"})", "command dismiss missing required key instanceId"},
         {"manager", "set_pet_scale", R"({"key":"l_cat"})", "command set_pet_scale missing required key scale"},
+        {"manager", "summon", "{}", "command summon missing required key key"},
         // Wrong shapes name the key and the command.
         {"manager", "set_pet_scale", R"({"key":"l_cat","scale":"big"})",
          "invalid args `scale` for command `set_pet_scale`: expected a number, found a string"},
@@ -81,21 +82,9 @@ TEST_F(ProgramTable, AnswersEachDispatcherFailureWithItsSentence) {
     }
 }
 
-TEST_F(ProgramTable, CommandsWithoutTheirOwnerSayTheyAreNotAvailableYet) {
-    // Arguments are still decoded first, so the page learns about a bad call.
-    // Any row still waiting for its owner, taking no arguments, will do.
-    std::string waiting;
-    for (const CommandSpec& spec : command_table())
-        if (spec.handler == nullptr && spec.args.empty() && !spec.takes_window) waiting = std::string(spec.name);
-    if (!waiting.empty()) {
-        auto pending = call("manager", waiting);
-        EXPECT_FALSE(pending.ok);
-        EXPECT_EQ(pending.error, not_available_sentence(waiting));
-        EXPECT_NE(pending.error.find("not available yet"), std::string::npos);
-    }
-
-    auto reply = call("manager", "summon", "{}");
-    EXPECT_EQ(reply.error, "command summon missing required key key");
+// The dispatcher calls a row's handler unchecked.
+TEST(ProgramTableRows, EveryServedCommandHasAHandler) {
+    for (const CommandSpec& spec : served_commands()) EXPECT_NE(spec.handler, nullptr) << spec.name;
 }
 
 TEST(DecodeArgs, AbsentAndNullMeanNoneForOptionalArguments) {

@@ -22,9 +22,14 @@ TEST(Permissions, EveryGrantedCommandExistsAndEveryCommandIsGranted) {
     std::set<std::string> table = names_of(command_table());
     EXPECT_EQ(table.size(), command_table().size()) << "command names repeat";
 
+    // A window or menu operation is granted only where the program serves it.
+    const std::set<std::string> served = names_of(served_commands());
     std::set<std::string> granted;
     for (const std::string& key : grants.keys()) {
-        if (key.starts_with("window:") || key.starts_with("menu:")) continue;
+        if (key.starts_with("window:") || key.starts_with("menu:")) {
+            EXPECT_TRUE(served.contains(key)) << key << " is granted but nothing serves it";
+            continue;
+        }
         granted.insert(key);
         EXPECT_TRUE(table.contains(key)) << key << " is granted but no command";
     }
@@ -90,7 +95,8 @@ TEST(Permissions, LabelsAndNamesAreMatchedExactly) {
         {"manager", "GET_SNAPSHOT", false},
         {"", "get_snapshot", false},
         {"manager", "window:close", true},
-        {"manager", "window:minimize", true},
+        {"manager", "window:minimize", false},  // the window manager's own buttons do that
+        {"manager", "window:destroy", false},
         {"manager", "window:start-dragging", true},
         {"capture", "window:close", false},
         {"pet-0a1b2c3d", "window:start-dragging", false},

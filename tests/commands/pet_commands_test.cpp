@@ -236,8 +236,7 @@ TEST_F(PetCommands, PersistRoundsThePositionAndKeepsTheBottomLane) {
     const std::vector<Case> cases = {
         {{{"x", 10.5}, {"y", 20.4}, {"lane", "top"}}, 11, 20},
         {{{"x", -10.5}, {"y", -0.5}, {"lane", "bottom"}}, -11, -1},
-        {{{"x", 3}, {"y", 4}}, 3, 4},                    // no lane
-        {{{"x", 5.49}, {"y", 6}, {"lane", nullptr}}, 5, 6},  // a null lane
+        {{{"x", 5.49}, {"y", 6}, {"lane", "bottom"}}, 5, 6},
     };
     for (const auto& c : cases) {
         auto reply = call("pet_persist", c.args);
@@ -249,16 +248,20 @@ TEST_F(PetCommands, PersistRoundsThePositionAndKeepsTheBottomLane) {
     }
     EXPECT_EQ(manager_events("instances-changed").size(), cases.size());
 
+    // The lane is required: a call without one, or with a bad one, changes nothing.
     auto bad = call("pet_persist", {{"x", 100}, {"y", 100}, {"lane", "side"}});
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.error.find("invalid args `lane` for command `pet_persist`"), std::string::npos) << bad.error;
+    EXPECT_EQ(call("pet_persist", {{"x", 100}, {"y", 100}}).error, "command pet_persist missing required key lane");
+    EXPECT_NE(call("pet_persist", {{"x", 100}, {"y", 100}, {"lane", nullptr}}).error.find("invalid args `lane`"),
+              std::string::npos);
     EXPECT_EQ(entry(kPet)->instance.x, 5);
 }
 
 TEST_F(PetCommands, CommandsFromAClosedWindowStillAnswer) {
     windows::close_pet_window(shell, "0000abcd");
     shell.clear_records();
-    EXPECT_TRUE(call("pet_persist", {{"x", 1}, {"y", 2}}).ok);
+    EXPECT_TRUE(call("pet_persist", {{"x", 1}, {"y", 2}, {"lane", "bottom"}}).ok);
     EXPECT_TRUE(call("pet_set_scale", {{"scale", 1}}).ok);
     EXPECT_TRUE(call("pet_set_frame", {{"x", 1}, {"y", 2}}).ok);
     EXPECT_EQ(table_size(), 0u);

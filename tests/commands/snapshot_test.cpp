@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "config/app_config.h"
+#include "config/build_settings.h"
 #include "events/manager_events.h"
 #include "settings/settings.h"
 #include "shell/memory_shell.h"
@@ -44,8 +45,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     json::Value snap = snapshot();
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "tab", "care",
-                                              "locale", "notices", "run", "update"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "gallery", "tab",
+                                              "care", "locale", "notices", "run", "update"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
     ASSERT_EQ(snap["instances"].size(), 2u);
@@ -57,6 +58,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(json::write_compact(snap["run"]), state::run_state_compact(state::build_run_state(*app)));
     EXPECT_EQ(snap["codexDir"], nullptr);
     EXPECT_EQ(snap["version"], config::package_info().version);
+    // The pages name and address the gallery with the build's own settings.
+    EXPECT_EQ(snap["gallery"], (json::Value{{"name", PURRLOCKE_GALLERY_NAME}, {"origin", PURRLOCKE_GALLERY_ORIGIN}}));
     EXPECT_EQ(snap["tab"], nullptr);
     std::vector<std::string> locale_keys;
     for (const auto& [k, v] : snap["locale"].items()) locale_keys.push_back(k);

@@ -107,7 +107,7 @@ TEST_F(GalleryCommands, BrowseAnswersAPage) {
 TEST_F(GalleryCommands, BrowseFailuresAreSentences) {
     auto reply = call("gallery_browse", {{"query", {{"search", ""}, {"sort", "new"}, {"kind", "all"}, {"page", 1}}}});
     ASSERT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, "Pet Meadow had a problem (404). Try again later.");
+    EXPECT_EQ(reply.error, "Something went wrong at Pet Meadow (404). Try again later.");
 }
 
 TEST_F(GalleryCommands, ABadQueryFailsBeforeAnyRequest) {

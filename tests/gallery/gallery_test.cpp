@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -176,7 +177,7 @@ TEST(GalleryAnswer, AnUnreadableAnswerFailsTheWholePage) {
     for (const std::string& body : bodies) {
         auto page = gallery::read_gallery_page(kService, body);
         ASSERT_FALSE(page.ok()) << body;
-        EXPECT_THAT(page.error().message, StartsWith("Pet Meadow sent something Purrlocke can't read (")) << body;
+        EXPECT_THAT(page.error().message, StartsWith("Purrlocke can't read what Pet Meadow sent (")) << body;
         EXPECT_THAT(page.error().message, HasSubstr(" line ")) << body;
         EXPECT_TRUE(page.error().message.ends_with(").")) << body;
     }
@@ -239,9 +240,9 @@ TEST_F(LoopbackGallery, ListFailuresBecomeSentences) {
         std::string message;
     };
     const Case cases[] = {
-        {429, 0, "Pet Meadow is busy. Try again in a minute."},
-        {500, 0, "Pet Meadow had a problem (500). Try again later."},
-        {404, 0, "Pet Meadow had a problem (404). Try again later."},
+        {429, 0, "Too many requests to Pet Meadow just now. Try again in a minute."},
+        {500, 0, "Something went wrong at Pet Meadow (500). Try again later."},
+        {404, 0, "Something went wrong at Pet Meadow (404). Try again later."},
         {200, gallery::kListBodyCap + 1, "That download is too big to be a pet."},
     };
     for (const Case& c : cases) {
@@ -300,8 +301,8 @@ TEST_F(LoopbackGallery, DownloadFailuresSaveNothing) {
     };
     const Case cases[] = {
         {404, false, "This pet is no longer on Pet Meadow."},
-        {429, false, "Pet Meadow is busy. Try again in a minute."},
-        {500, false, "Pet Meadow had a problem (500). Try again later."},
+        {429, false, "Too many requests to Pet Meadow just now. Try again in a minute."},
+        {500, false, "Something went wrong at Pet Meadow (500). Try again later."},
         {200, true, "That download is too big to be a pet."},
     };
     for (const Case& c : cases) {
@@ -369,8 +370,8 @@ TEST(GallerySentences, MapEveryFailure) {
     const std::string unreachable = "Couldn't reach Pet Meadow. Check your internet connection.";
     const std::string cannot = "Couldn't download that. Check the address and your internet connection.";
     const Case cases[] = {
-        {{K::Status, 429, ""}, "Pet Meadow is busy. Try again in a minute.", "That address answered with an error (429)."},
-        {{K::Status, 503, ""}, "Pet Meadow had a problem (503). Try again later.", "That address answered with an error (503)."},
+        {{K::Status, 429, ""}, "Too many requests to Pet Meadow just now. Try again in a minute.", "That address answered with an error (429)."},
+        {{K::Status, 503, ""}, "Something went wrong at Pet Meadow (503). Try again later.", "That address answered with an error (503)."},
         {{K::TooLarge, 0, ""}, "That download is too big to be a pet.", "That file is larger than 48 MB."},
         {{K::Insecure, 0, ""}, unreachable, "Purrlocke only downloads from https:// addresses."},
         {{K::Timeout, 0, ""}, unreachable, cannot},
@@ -381,6 +382,28 @@ TEST(GallerySentences, MapEveryFailure) {
     for (const Case& c : cases) {
         EXPECT_EQ(gallery::gallery_error_message(kService, c.error), c.gallery);
         EXPECT_EQ(gallery::url_error_message(c.error), c.url);
+    }
+}
+
+// A build may name its gallery with a lower-case phrase: no sentence starts
+// with the name, so each still opens with a capital.
+TEST(GallerySentences, ReadRightWithALowerCaseName) {
+    using K = net::HttpErrorKind;
+    const gallery::Service lower{"https://meadow.example", "the pet gallery"};
+    std::vector<std::string> sentences;
+    for (net::HttpError error : {net::HttpError{K::Status, 429, ""}, net::HttpError{K::Status, 500, ""},
+                                 net::HttpError{K::Connect, 0, ""}, net::HttpError{K::TooLarge, 0, ""}})
+        sentences.push_back(gallery::gallery_error_message(lower, error));
+    auto unreadable = gallery::read_gallery_page(lower, "{");
+    ASSERT_FALSE(unreadable.ok());
+    sentences.push_back(unreadable.error().message);
+    TempDir temp;
+    auto foreign = gallery::download_gallery_pet(gallery::gallery_agent(), lower, "Not An Id", temp / "staging");
+    ASSERT_FALSE(foreign.ok());
+    sentences.push_back(foreign.error().message);
+    for (const std::string& sentence : sentences) {
+        ASSERT_FALSE(sentence.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence[0]))) << sentence;
     }
 }
 

@@ -257,7 +257,7 @@ TEST_F(ActRules, BountyClaims) {
     g.cleared = 10;
     const double gold = g.gold;
     auto out = ok(act::ClaimBounty{1});
-    EXPECT_DOUBLE_EQ(out.gold, 2 * (1.0 * (std::pow(1.07, 9) * 36)));
+    EXPECT_NEAR(out.gold, 132.369063294, 1e-9);  // 2 x 36 x 1.07^9: the base of stage 9, the highest cleared
     EXPECT_DOUBLE_EQ(g.gold, gold + out.gold);
     EXPECT_EQ(out.xp, 4u);
     EXPECT_EQ(g.xp, 4u);

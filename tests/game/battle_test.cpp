@@ -60,12 +60,11 @@ TEST(BattleBooking, FirstClearsReplaysAndLosses) {
         std::uint32_t xp;
         bool first, record, idle_up;
     };
-    const double b0 = reward_base(0, 0);
     const Case cases[] = {
-        {"first clear of stage 0", 0, 0, true, 1, 504, 5, true, true, false},
+        {"first clear of stage 0", 0, 0, true, 1, 504, 5, true, true, false},  // 36 x 14
         {"replay of stage 0", 1, 0, true, 1, 18, 1, false, false, false},
-        {"quick replay", 1, 0, true, 0.2, 0.1 * b0, 0, false, false, false},
-        {"boss first clear", 4, 4, true, 1, reward_base(0, 4) * 2 * 14, 8, true, true, true},
+        {"quick replay", 1, 0, true, 0.2, 3.6, 0, false, false, false},        // 18 at a fifth of the pace
+        {"boss first clear", 4, 4, true, 1, 1321.28237808, 8, true, true, true},  // 36 x 1.07^4 x 2 x 14
         {"lost", 2, 1, false, 1, 0, 0, false, false, false},
     };
     for (const auto& c : cases) {
@@ -127,7 +126,7 @@ TEST(BattleBooking, LuckyReplaysPayTwentyFold) {
     g.replays = 19;
     auto r = book(g, 3, true);
     EXPECT_TRUE(r.lucky);
-    EXPECT_DOUBLE_EQ(r.gold, 20 * (1 * (reward_base(0, 3) * 0.5)));
+    EXPECT_NEAR(r.gold, 441.01548, 1e-9);  // 20 x 18 x 1.07^3
     EXPECT_EQ(r.xp, 4u);
     EXPECT_EQ(g.replays, 20u);
 

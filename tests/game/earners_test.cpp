@@ -59,11 +59,11 @@ TEST(Earners, RankingTable) {
 }
 
 TEST(Earners, BaseRateFollowsBlocksOfFiveAndStars) {
-    EXPECT_DOUBLE_EQ(game::idle_rate(7, 0), std::pow(1.07, 5) * 36);
-    EXPECT_DOUBLE_EQ(game::idle_rate(10, 0), std::pow(1.07, 10) * 36);
+    EXPECT_NEAR(game::idle_rate(7, 0), 50.4918623052, 1e-9);   // 36 x 1.07^5
+    EXPECT_NEAR(game::idle_rate(10, 0), 70.8174488624, 1e-9);  // 36 x 1.07^10
     EXPECT_DOUBLE_EQ(game::idle_rate(4, 2), 36 * 1.2);
     const auto earners = game::rank_earners({{"a", std::nullopt}}, 7, 2);
-    EXPECT_DOUBLE_EQ(earners[0].rate, std::pow(1.07, 5) * 36 * 1.2 * 1.5);
+    EXPECT_NEAR(earners[0].rate, 90.8853521494, 1e-9);  // the best earner takes 1.5 of it
 }
 
 }  // namespace

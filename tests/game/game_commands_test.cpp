@@ -147,7 +147,7 @@ TEST_F(GameCommands, TreasuresGoToTheFirstReadyBottomWindowOfEachEarner) {
     const auto never = [] { return ~std::uint64_t{0}; };  // (2^53 - 1) / 2^53 is not below 0.125 x 2
     game::offer_treasures(*app, earners, 2, 200, now + std::chrono::seconds(180), never);
     EXPECT_TRUE(app->treasure_offers.lock()->empty());
-    EXPECT_DOUBLE_EQ(game::treasure_amount(7, 2), 5 * 36 * std::pow(1.07, 5) * 1.2);
+    EXPECT_NEAR(game::treasure_amount(7, 2), 302.951173831, 1e-9);  // 5 minutes of 36 x 1.07^5 x 1.2
 }
 
 }  // namespace

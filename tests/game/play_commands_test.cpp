@@ -84,7 +84,8 @@ TEST_F(PlayCommands, GameActSavesAndAnswersWithTheNewView) {
 // --- battles -----------------------------------------------------------------------------
 
 TEST_F(PlayCommands, BattleBooksAndAnswersInKeyOrder) {
-    refused("game_battle", {{"stage", 1}, {"won", true}}, "That stage isn't open yet.");
+    refused("game_battle", {{"stage", 1}, {"won", true}, {"report", nullptr}}, "That stage isn't open yet.");
+    refused("game_battle", {{"stage", 0}, {"won", true}}, "command game_battle missing required key report");
     refused("game_battle", {{"stage", 0}, {"won", true}, {"report", 3}},
             "invalid args `report` for command `game_battle`: invalid type: integer `3`, expected struct BattleReport");
     auto reply = manager("game_battle", {{"stage", 0}, {"won", true}, {"report", nullptr}});
@@ -100,7 +101,7 @@ TEST_F(PlayCommands, BattleBooksAndAnswersInKeyOrder) {
     EXPECT_EQ(manager_events("game-changed").size(), 1u);
 
     // Right after, a replay runs at the lowest pace and earns no experience.
-    auto quick = manager("game_battle", {{"stage", 0}, {"won", true}});
+    auto quick = manager("game_battle", {{"stage", 0}, {"won", true}, {"report", json::Value::object()}});
     ASSERT_TRUE(quick.ok) << quick.error;
     EXPECT_EQ(quick.value["xp"], 0);
     EXPECT_DOUBLE_EQ(quick.value["gold"].get<double>(), 0.2 * 18);

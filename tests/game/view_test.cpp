@@ -43,7 +43,7 @@ TEST(GameView, HeroAtItsCap) {
         const auto& h = hero_of(v, key);
         EXPECT_EQ(h.max_levels, 0u);
         EXPECT_EQ(h.max_cost, 0.0);
-        EXPECT_DOUBLE_EQ(h.cost10, h.level_cost);
+        EXPECT_EQ(h.cost10, 0.0);  // no level is left to buy
         ASSERT_TRUE(h.evolve_cost.has_value());
         EXPECT_NEAR(*h.evolve_cost, 9980.77, 0.01);
     }
@@ -114,7 +114,10 @@ TEST(GameView, ShopBagAndBounties) {
     const state::Bounty reach{.task = state::TaskReach{30}, .goal = 1, .progress = 0, .gold = 2};
     EXPECT_FALSE(game::bounty_done(reach, 29));
     EXPECT_TRUE(game::bounty_done(reach, 30));
-    EXPECT_DOUBLE_EQ(game::bounty_gold(reach, 0, 1), 2 * 36 * 1.1);
+    EXPECT_DOUBLE_EQ(game::bounty_gold(reach, 0, 0), 72.0);
+    EXPECT_DOUBLE_EQ(game::bounty_gold(reach, 1, 0), 72.0);
+    EXPECT_NEAR(game::bounty_gold(reach, 11, 0), 141.634897725, 1e-9);  // 2 x 36 x 1.07^10
+    EXPECT_NEAR(game::bounty_gold(reach, 0, 1), 79.2, 1e-12);           // a star adds a tenth
     EXPECT_TRUE(game::bounty_done(state::Bounty{.goal = 3, .progress = 3}, 0));
     EXPECT_FALSE(game::bounty_done(state::Bounty{.goal = 3, .progress = 2}, 99));
 }
@@ -128,7 +131,7 @@ TEST(GameView, LuckyReplaysAndIdleRates) {
     EXPECT_TRUE(v.earners.empty());
     EXPECT_EQ(v.income, 0.0);
     EXPECT_DOUBLE_EQ(v.idle_rate, 36 * 1.1);
-    EXPECT_DOUBLE_EQ(v.idle_next, 36 * std::pow(1.07, 5) * 1.1);
+    EXPECT_NEAR(v.idle_next, 55.5410485357, 1e-9);  // 36 x 1.07^5 x 1.1
     EXPECT_EQ(v.rev, 7u);
 }
 

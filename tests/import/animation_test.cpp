@@ -246,6 +246,19 @@ TEST(AnimationGif, SheetBeyondTheAnalysisLimitIsRefused) {
     EXPECT_EQ(error_of(testimg::make_gif(512, 512, kPalette, frames), SheetFormat::Gif), "the animation is too large");
 }
 
+TEST(AnimationGif, OversizedSheetIsRefusedBeforeTheOtherFramesAreDecoded) {
+    // 240 opaque frames of 512 × 512 would make an 8192 × 7680 sheet (240 MiB
+    // of pixels); the first frame's cell already shows it cannot fit, so the
+    // other 239 frames are neither decoded nor kept.
+    const std::vector<GifFrame> frames(240, testimg::filled(0, 0, 512, 512, 1));
+    const std::string gif = testimg::make_gif(512, 512, kPalette, frames);
+    const long peak = testing_support::child_peak_kib([&] { return error_of(gif, SheetFormat::Gif) == "the animation is too large"; });
+    ASSERT_GT(peak, 0) << "the animation was not refused";
+    if (testing_support::kResidentSetIsMeaningful) {
+        EXPECT_LT(peak, 32 * 1024);
+    }
+}
+
 TEST(AnimationPlan, ColumnsAndTheSheetLimits) {
     constexpr std::uint64_t kLimit = 134'217'728;
     struct Case {

@@ -11,6 +11,7 @@
 #include "import/pet_fixtures.h"
 #include "support/temp_dir.h"
 #include "import/zip_builder.h"
+#include "persist/test_support.h"
 #include "library/zip.h"
 #include "json/json.h"
 #include "state/imports.h"
@@ -323,6 +324,17 @@ TEST_F(ImportTest, OneBadItemDoesNotStopTheOthers) {
     EXPECT_EQ(report.errors[0].path, (dir_ / "a.txt").string());
     EXPECT_EQ(report.errors[1].path, (dir_ / "gone.gif").string());
     EXPECT_EQ(changed_, 1);
+}
+
+TEST_F(ImportTest, EveryOutcomeIsLogged) {
+    const fs::path bad = dir_.write("a.txt", "x");
+    const fs::path good = dir_.write("good.png", codex_sheet());
+    testing_support::LogCapture logs("purrlocke_lib::library");
+    run({bad, good});
+    run({good});
+    EXPECT_TRUE(logs.has("warning couldn't import " + bad.string() + ": drop a .codex-pet.zip")) << logs.lines().size();
+    EXPECT_TRUE(logs.has("info imported " + good.string() + " as l_good"));
+    EXPECT_TRUE(logs.has("info " + good.string() + " holds the pet good, which the library already has"));
 }
 
 // --- manifest packages ------------------------------------------------------------

@@ -254,18 +254,25 @@ TEST(JsonReader, DuplicateKeys) {
 
     // A predicate lets repeats through in chosen objects only.
     std::vector<std::string> asked;
-    strict.allow_duplicate = [&](const std::vector<std::string>& path, std::string_view key) {
+    strict.allow_duplicate = [&](const json::Path& path, std::string_view key) {
         std::string where;
-        for (const auto& p : path) where += "/" + p;
+        for (const auto& p : path) where += "/" + (p.index ? "[" + std::to_string(*p.index) + "]" : p.member);
         asked.push_back(where + ":" + std::string(key));
-        return path.size() == 1 && path[0] == "maps";
+        return path.size() == 1 && path[0].is("maps");
     };
     auto ok = json::read(R"({"maps":{"a":1,"a":2},"list":[{"x":0}]})", strict);
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ((*ok)["maps"]["a"], 2);
     EXPECT_FALSE(json::read(R"({"list":[{"x":0},{"x":1,"x":2}]})", strict).ok());
     EXPECT_FALSE(json::read(R"({"k":1,"k":2})", strict).ok());
-    EXPECT_EQ(asked, (std::vector<std::string>{"/maps:a", "/list/1:x", ":k"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"/maps:a", "/list/[1]:x", ":k"}));
+    // A member named like an index is a member, not an element.
+    asked.clear();
+    EXPECT_FALSE(json::read(R"({"0":{"maps":{"a":1,"a":2}}})", strict).ok());
+    EXPECT_EQ(asked, (std::vector<std::string>{"/0/maps:a"}));
+    strict.allow_duplicate = [](const json::Path& path, std::string_view) { return path.size() == 1 && path[0].at(0); };
+    EXPECT_TRUE(json::read(R"([{"a":1,"a":2}])", strict).ok());
+    EXPECT_FALSE(json::read(R"({"0":{"a":1,"a":2}})", strict).ok());
 }
 
 TEST(JsonReader, BoundedDepth) {

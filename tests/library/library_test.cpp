@@ -95,7 +95,7 @@ TEST(PetViewJson, CompactFormInFieldOrder) {
     EXPECT_NE(text.find("\"runFacing\":{\"row1\":\"right\",\"row2\":\"right\",\"base\":2}"), std::string::npos);
     EXPECT_EQ(text.front(), '[');
     EXPECT_NE(text.find("},{"), std::string::npos);
-    EXPECT_EQ(library_changed_payload({a, a}), text);
+    EXPECT_EQ(json::write_compact(library_changed_payload({a, a})), text);
 }
 
 // --- the scan ---------------------------------------------------------------------

@@ -201,6 +201,26 @@ TEST(GameFileReader, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(repeats->book.at("imp"), 5u);
 }
 
+TEST(GameFileReader, UnknownKeysAreSkippedWhateverTheyHold) {
+    const char* texts[] = {
+        R"({"rev":1,"rev":2,"gold":5})",
+        R"({"note":{"a":1,"a":2},"gold":5})",
+        R"({"16":{"x":1,"x":2},"2":{"l_cat":{"level":1,"level":2}},"gold":5})",
+        R"({"gold":5,"heroes":{"l_cat":{"mood":1,"mood":2,"level":4}}})",
+        R"({"gold":5,"bag":[{"id":1,"slot":"ring","rarity":"rare","ilvl":1,"base":1,"quality":1,"x":0,"x":{"y":1,"y":2}}]})",
+        R"({"gold":5,"away":{"why":[{"k":1,"k":2}],"why":null}})",
+        R"([0,5,{},0,0,0,[],[],null,0,0,0,0,0,{"extra":1,"extra":2}])",
+    };
+    for (const char* text : texts) {
+        auto g = state::read_game_state(text);
+        ASSERT_TRUE(g.ok()) << text << ": " << g.error().message;
+        EXPECT_EQ(g->gold, 5.0) << text;
+    }
+    auto hero = state::read_game_state(R"({"gold":5,"heroes":{"l_cat":{"mood":1,"mood":2,"level":4}}})");
+    ASSERT_TRUE(hero.ok());
+    EXPECT_EQ(hero->heroes.at("l_cat").level, 4u);
+}
+
 TEST(GameFileReader, BadContentFailsTheWholeRead) {
     struct Case {
         const char* text;
@@ -223,6 +243,12 @@ TEST(GameFileReader, BadContentFailsTheWholeRead) {
         {R"({"heroes":{"a":{"train":[1,2,3,4,5]}}})", "trailing characters"},
         {R"({"heroes":{"a":{"perks":[0,0,0,256]}}})", "invalid value: 256, expected u8"},
         {R"({"heroes":{"a":{"level":1,"level":1}}})", "duplicate"},
+        {R"([0,1,{"a":{"level":1,"level":1}}])", "duplicate"},
+        {R"({"heroes":{"a":{"gear":{"ring":null,"ring":null}}}})", "duplicate"},
+        {R"({"away":{"gold":1,"gold":2}})", "duplicate"},
+        {R"({"bag":[{"id":1,"id":1}]})", "duplicate"},
+        {R"({"shop":{"stock":[{"price":1,"price":1}]}})", "duplicate"},
+        {R"({"bounties":[{"task":{"type":"wins","type":"wins"}}]})", "duplicate"},
         {R"({"heroes":{"a":{"gear":{"ring":5}}}})", "expected struct Item"},
         {R"({"away":null})", "expected struct Away"},
         {R"({"bag":[null]})", "expected struct Item"},

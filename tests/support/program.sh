@@ -63,7 +63,14 @@ start() {
 }
 stop_with() {  # stop_with <signal>
   kill "-$1" "$pid"
-  local rc=0
+  local rc=0 _
+  # An exit that hangs is a failure of its own: show where every thread stood.
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    command -v gdb >/dev/null && gdb -q -batch -p "$pid" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
+    [[ -f $tmp/stacks ]] && { echo "--- threads of the hanging program" >&2; grep -E '^(Thread|#)' "$tmp/stacks" | head -n 200 >&2; }
+    fail "the program did not exit within 60 s of SIG$1"
+  fi
   wait "$pid" || rc=$?
   pid=""
   [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"

@@ -58,8 +58,9 @@ struct Tree {
                  std::uint64_t rss_kb, std::uint64_t rchar, std::uint64_t wchar,
                  const std::string& cmdline = "") const {
         const std::string d = "proc/" + std::to_string(pid) + "/";
+        // The resident set is field 24, in pages of 1 KiB (see roots()).
         write(d + "stat", std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(ticks) +
-                              " 0 0 0 20 0 1 0 100 0 0\n");
+                              " 0 0 0 20 0 1 0 100 0 " + std::to_string(rss_kb) + " 18446744073709551615 0 0\n");
         write(d + "status", "Name:\t" + comm + "\nUid:\t" + std::to_string(uid) + "\t" + std::to_string(uid) +
                                 "\t0\t0\nVmRSS:\t " + std::to_string(rss_kb) + " kB\n");
         write(d + "io", "rchar: " + std::to_string(rchar) + "\nwchar: " + std::to_string(wchar) + "\n");
@@ -101,6 +102,7 @@ struct Tree {
         r.addresses = [this] { return addresses; };
         r.own_pid = own_pid;
         r.ticks_per_sec = 100;
+        r.page_size = 1024;
         r.battery_saver = [] { return false; };
         return r;
     }

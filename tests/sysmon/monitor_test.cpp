@@ -111,13 +111,13 @@ TEST_F(MonitorTest, ReleaseDropsTheSamplerOnlyWithoutTheTrayLine) {
     app.sampler.set(std::shared_ptr<SysmonSampler>(create_sampler(tree.roots(), clock.clock())));
     EXPECT_EQ(monitor->pass(), std::nullopt);  // idle: kept for the tab
     EXPECT_TRUE(has_sampler());
-    wake_sysmon(app, true);
+    app.sysmon_wake.wake(true);
     monitor->pass();
     EXPECT_FALSE(has_sampler());
 
     configure(true, true);
     monitor->pass();
-    wake_sysmon(app, true);
+    app.sysmon_wake.wake(true);
     EXPECT_EQ(monitor->pass(), 5000ms);
     EXPECT_TRUE(has_sampler());
 }
@@ -144,14 +144,14 @@ TEST_F(MonitorTest, SettingsNotAppliedYetMeansNoReading) {
 TEST_F(MonitorTest, AWakeUpDuringAPassEndsTheFollowingWaitAtOnce) {
     configure(true, false);
     auto limit = monitor->pass();
-    wake_sysmon(app, false);  // arrives after the pass cleared the flag
-    wake_sysmon(app, false);
+    app.sysmon_wake.wake(false);  // arrives after the pass cleared the flag
+    app.sysmon_wake.wake(false);
     monitor->wait(limit);      // returns at once instead of waiting forever
     monitor->wait(60000ms);    // still woken: no wait either
     monitor->pass();           // the next pass clears it
     std::thread waker([this] {
         std::this_thread::sleep_for(20ms);
-        wake_sysmon(app, false);
+        app.sysmon_wake.wake(false);
     });
     monitor->wait(std::nullopt);  // until woken
     waker.join();

@@ -114,6 +114,56 @@ TEST(Reader, ProcessesSkipMalformedEntriesAndMeasureCpuOverTheWindow) {
     EXPECT_FLOAT_EQ(r.processes().at(100).cpu, 50.0f);
 }
 
+TEST(Reader, ProcessesAreNamedAfterTheirProgramFile) {
+    Tree t;
+    t.process(100, "purrlocke", 1000, 0, 10, 0, 0, "/usr/bin/purrlocke");
+    // Browser and Electron helpers start themselves again as /proc/self/exe.
+    t.process(110, "chromium", 1000, 0, 10, 0, 0, "/proc/self/exe");
+    t.process(111, "slack", 1000, 0, 10, 0, 0, "/proc/self/exe");
+    t.process(112, "kworker/0:1", 0, 0, 0, 0, 0);
+    std::filesystem::create_symlink("/usr/lib/chromium/chromium", t.dir / "proc/110/exe");
+    std::filesystem::create_symlink("/opt/Slack/Slack Helper (deleted)", t.dir / "proc/111/exe");
+    SystemReader r(t.roots());
+    r.refresh_processes(Instant{});
+    EXPECT_EQ(r.processes().at(100).name, "purrlocke");  // no link: the kernel's command name
+    EXPECT_EQ(r.processes().at(110).name, "chromium");
+    EXPECT_EQ(r.processes().at(111).name, "Slack Helper");  // replaced by an update since it started
+    EXPECT_EQ(r.processes().at(112).name, "kworker/0:1");
+}
+
+TEST(Reader, OtherAccountsProcessesAreCountedButNotReadAgain) {
+    Tree t;
+    t.process(100, "purrlocke", 1000, 10, 2048, 0, 0);
+    t.process(200, "systemd", 0, 10, 4096, 0, 0);
+    t.process(201, "other", 1001, 10, 4096, 0, 0);
+    SystemReader r(t.roots());
+    Instant at{};
+    r.refresh_processes(at);
+    ASSERT_EQ(r.processes().size(), 3u);
+    EXPECT_EQ(r.processes().at(200).uid, 0u);
+    EXPECT_EQ(r.processes().at(201).uid, 1001u);
+
+    // Their files may vanish or change: they are only counted.
+    for (const char* file : {"stat", "status", "io"}) std::filesystem::remove(t.dir / "proc/200" / file);
+    t.process(100, "purrlocke", 1000, 60, 1024, 0, 0);
+    r.refresh_processes(at + std::chrono::seconds(1));
+    ASSERT_EQ(r.processes().size(), 3u);
+    EXPECT_FLOAT_EQ(r.processes().at(100).cpu, 50.0f);
+    EXPECT_EQ(r.processes().at(100).memory, 1024u * 1024);
+    EXPECT_EQ(r.processes().at(200).memory, 0u);
+    EXPECT_EQ(r.processes().at(201).cpu, 0.0f);
+
+    // A new process of the user's under the pid of another's ended one has a
+    // folder of its own and is read from the start.
+    std::filesystem::rename(t.dir / "proc/201", t.dir / "gone");
+    t.process(201, "editor", 1000, 10, 512, 0, 0);
+    std::filesystem::remove_all(t.dir / "gone");
+    r.refresh_processes(at + std::chrono::seconds(2));
+    EXPECT_EQ(r.processes().at(201).uid, 1000u);
+    EXPECT_EQ(r.processes().at(201).name, "editor");
+    EXPECT_EQ(r.processes().at(201).memory, 512u * 1024);
+}
+
 TEST(Reader, VolumesComeFromRealFileSystemsWithLabels) {
     Tree t;
     t.write("proc/mounts",

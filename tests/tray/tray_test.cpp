@@ -1,5 +1,6 @@
 #include "tray/tray.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -45,6 +46,27 @@ TEST_F(TrayTest, TheIconComesWithItsImageFileHoverTextAndMenu) {
     ASSERT_TRUE(size.ok());
     EXPECT_EQ(size->width, 32u);
     EXPECT_EQ(size->height, 32u);
+}
+
+TEST_F(TrayTest, TheImageFileIsReplacedWholeAndAFailedWriteSaysWhichFile) {
+    namespace fs = std::filesystem;
+    const fs::path folder = shell.folders().runtime;
+    fs::create_directories(folder / "tray");
+    std::ofstream(folder / "tray" / "purrlocke-tray.png") << "an older image";
+
+    auto written = write_tray_icon(folder);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    std::ifstream in(*written, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(image::read_size(bytes, image::Format::Png).ok());
+    EXPECT_FALSE(fs::exists(folder / "tray" / "purrlocke-tray.png.tmp"));
+
+    // Nothing can be written at the working name: the error names the image.
+    fs::create_directory(folder / "tray" / "purrlocke-tray.png.tmp");
+    auto failed = write_tray_icon(folder);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message.rfind("could not write " + (folder / "tray" / "purrlocke-tray.png").string() + ": ", 0), 0u)
+        << failed.error().message;
 }
 
 TEST_F(TrayTest, NoNotificationAreaOrARefusalMeansNoIcon) {

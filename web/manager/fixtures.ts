@@ -88,6 +88,7 @@ export function snapshot(extra: Partial<ManagerSnapshot> = {}): ManagerSnapshot 
     settings: defaultSettings(),
     codexDir: '/home/user/.codex/pets',
     version: '0.1.0',
+    gallery: { name: 'the pet gallery', origin: 'https://gallery.purrlocke.app' },
     tab: null,
     care: {},
     locale: { tag: 'en-US', metric: true, fahrenheit: false },

@@ -8,6 +8,7 @@ import type {
   ImportConflict,
   ImportReport,
   Instance,
+  GalleryInfo,
   ManagerSnapshot,
   Needs,
   PetView,
@@ -45,6 +46,7 @@ export interface AppData {
   settings: Settings | null;
   codexDir: string | null;
   version: string;
+  gallery: GalleryInfo;
   tab: TabId;
   settingsPage: string;
   selected: string | null;
@@ -107,6 +109,7 @@ export function initialData(): AppData {
     settings: null,
     codexDir: null,
     version: '',
+    gallery: { name: 'the online gallery', origin: '' },
     tab: 'pets',
     settingsPage: 'general',
     selected: null,
@@ -189,6 +192,7 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
         settings: snapshot.settings,
         codexDir: snapshot.codexDir,
         version: snapshot.version,
+        gallery: snapshot.gallery,
         care: snapshot.care,
         notices: snapshot.notices,
         run: snapshot.run,

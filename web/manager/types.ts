@@ -112,12 +112,19 @@ export interface ImportReport {
 
 export type ImportPolicy = 'ask' | 'replace' | 'keepboth';
 
+/** The online gallery as the build names and addresses it (scheme and host, no trailing slash). */
+export interface GalleryInfo {
+  name: string;
+  origin: string;
+}
+
 export interface ManagerSnapshot {
   pets: PetView[];
   instances: Instance[];
   settings: Settings;
   codexDir: string | null;
   version: string;
+  gallery: GalleryInfo;
   tab: string | null;
   care: Record<string, Needs>;
   locale: LocaleInfo;

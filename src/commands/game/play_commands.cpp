@@ -63,8 +63,7 @@ base::Result<std::any> decode_battle_report(const json::Value& value) {
 Answer game_battle(CommandContext& context) {
     shell::Shell& shell = context.shell;
     state::AppState& app = state::get_app_state(shell);
-    ::game::BattleReport report;
-    if (const auto* given = context.args.opt_record<::game::BattleReport>("report")) report = *given;
+    const auto& report = context.args.record<::game::BattleReport>("report");
 
     std::optional<double> since;
     {

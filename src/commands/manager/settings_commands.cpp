@@ -14,7 +14,6 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
-#include "sysmon/sysmon.h"
 #include "windows/card.h"
 #include "windows/pet_neighbours.h"
 
@@ -60,7 +59,7 @@ void publish_care_book(shell::Shell& shell) {
     ::care::save_care_book(shell, keys);
 }
 // Wakes the sampling thread to pick up its settings.
-void wake_sysmon(shell::Shell& shell) { sysmon::wake_sysmon(state::get_app_state(shell), false); }
+void wake_sysmon(shell::Shell& shell) { state::get_app_state(shell).sysmon_wake.wake(false); }
 // Asks for the pet and card windows to be kept out of screen captures, or
 // shown in them again; the manager and capture windows are left alone. The
 // answer is ignored (X11 cannot exclude a window, so the setting only

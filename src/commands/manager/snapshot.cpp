@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "json/fields.h"
 #include "json/json.h"
 #include "library/pet_library.h"
 #include "library/source_file.h"
@@ -17,22 +18,14 @@ namespace commands::manager {
 namespace {
 
 // The update status, copied under its own lock; idle before set-up registers it.
-std::string update_status_text(shell::Shell& shell) {
+json::Value update_status(shell::Shell& shell) {
     auto* updates = shell.try_state<update::Updates>();
-    return update::update_status_json(updates ? update::current_update_status(*updates) : update::UpdateStatus{});
-}
-
-void optional_string(std::string& out, const std::optional<std::string>& text) {
-    if (text) {
-        json::append_string(out, *text);
-    } else {
-        out += "null";
-    }
+    return update::update_status_value(updates ? update::current_update_status(*updates) : update::UpdateStatus{});
 }
 
 }  // namespace
 
-std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
+json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     std::vector<library::PetView> pets;
     std::optional<std::string> codex_dir;
     {
@@ -47,7 +40,6 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
     state::NeedsMap care;
     state::RunState run;
     std::vector<std::string> notices;
-    std::string update;
     {
         auto settings_lock = app.settings.lock();
         settings_copy = *settings_lock;
@@ -58,42 +50,26 @@ std::string snapshot_text(shell::Shell& shell, state::AppState& app) {
         notices = state::copy_notices();
         run = state::build_run_state(app);
     }
-    update = update_status_text(shell);
-    const locale::LocaleInfo& locale_info = locale::system_locale();
+    const config::AppConfig& config = config::app_config();
 
-    std::string out = "{\"pets\":";
-    out += library::write_pet_list(pets);
-    out += ",\"instances\":";
-    state::write_instance_list_compact(out, instances);
-    out += ",\"settings\":";
-    settings::write_settings_compact(out, settings_copy);
-    out += ",\"codexDir\":";
-    optional_string(out, codex_dir);
-    out += ",\"version\":";
-    json::append_string(out, config::package_info().version);
-    out += ",\"tab\":";
-    optional_string(out, tab);
-    out += ",\"care\":";
-    out += state::needs_map_compact(care);
-    locale::write_locale_field(out, locale_info);
-    out += ",\"notices\":[";
-    for (std::size_t i = 0; i < notices.size(); ++i) {
-        if (i > 0) out += ',';
-        json::append_string(out, notices[i]);
-    }
-    out += "],\"run\":";
-    state::write_run_state(out, run);
-    out += ",\"update\":";
-    out += update;
-    out += '}';
+    json::Value out = json::Value::object();
+    out["pets"] = library::pet_list_value(pets);
+    json::Value instance_list = json::Value::array();
+    for (const state::Instance& instance : instances) instance_list.push_back(state::instance_to_value(instance));
+    out["instances"] = std::move(instance_list);
+    out["settings"] = settings::settings_to_value(settings_copy);
+    out["codexDir"] = json::optional_string(codex_dir);
+    out["version"] = config::package_info().version;
+    out["gallery"] = json::Value{{"name", config.gallery_name}, {"origin", config.gallery_origin}};
+    out["tab"] = json::optional_string(tab);
+    out["care"] = state::needs_map_value(care);
+    out["locale"] = locale::locale_to_value(locale::system_locale());
+    out["notices"] = json::string_list(notices);
+    out["run"] = state::run_state_value(run);
+    out["update"] = update_status(shell);
     return out;
 }
 
-Answer get_snapshot(CommandContext& context) {
-    std::string text = snapshot_text(context.shell, state::get_app_state(context.shell));
-    auto value = json::read(text);
-    if (!value.ok()) return base::fail("The snapshot could not be written: " + value.error().message);
-    return std::move(value).value();
-}
+Answer get_snapshot(CommandContext& context) { return snapshot_value(context.shell, state::get_app_state(context.shell)); }
 
 }  // namespace commands::manager

@@ -9,10 +9,10 @@
 
 namespace commands::manager {
 
-// The snapshot's JSON text. Copies every part under its lock (settings,
-// pending tab and care book held together, in that order), takes the pending
-// tab (a second snapshot carries null), and writes with no lock held.
-std::string snapshot_text(shell::Shell& shell, state::AppState& state);
+// The snapshot. Copies every part under its lock (settings, pending tab and
+// care book held together, in that order), takes the pending tab (a second
+// snapshot carries null), and builds the value with no lock held.
+json::Value snapshot_value(shell::Shell& shell, state::AppState& state);
 
 Answer get_snapshot(CommandContext& context);
 

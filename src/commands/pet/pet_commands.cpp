@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8.h"
 #include "displays/displays.h"
 #include "events/services.h"
 #include "library/errors.h"
@@ -33,19 +34,6 @@ std::optional<double> bound_extent(std::optional<double> v) {
 }
 
 double bound_position(double v) { return std::isfinite(v) ? std::clamp(v, kMinPosition, kMaxPosition) : 0; }
-
-// Length of the UTF-8 sequence led by `b` (1 for a stray byte).
-std::size_t sequence_length(unsigned char b) {
-    if (b >= 0xF0 && b < 0xF8) return 4;
-    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
-
-json::Value pet_view_value(const library::PetView& view) {
-    auto read = json::read(library::write_pet_view(view));
-    return read.ok() ? std::move(read).value() : json::Value(nullptr);
-}
 
 }  // namespace
 
@@ -98,7 +86,7 @@ Answer pet_init(CommandContext& context) {
     const std::optional<shell::Rect> pen = app.pen.copy();
 
     json::Value reply = json::Value::object();
-    reply["pet"] = pet_view_value(*pet);
+    reply["pet"] = library::pet_view_value(*pet);
     reply["instance"] = state::instance_to_value(instance);
     reply["settings"] = settings::settings_to_value(settings);
     reply["displays"] = state::displays_to_value(layout.displays);
@@ -184,7 +172,8 @@ std::string log_text(std::string_view message) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < message.size() && chars < kMaxLogMessage; ++chars) {
         const auto b = static_cast<unsigned char>(message[i]);
-        const std::size_t n = std::min(sequence_length(b), message.size() - i);
+        // A byte that starts no valid sequence goes as it is, on its own.
+        const std::size_t n = std::max<std::size_t>(1, base::utf8_sequence_length(message, i));
         if (n == 1 && (b < 0x20 || b == 0x7F)) {
             switch (b) {
                 case '\n': out += "\\n"; break;

@@ -1,6 +1,5 @@
 // The About tab: the program's icon, version and update state, where pets
 // come from, credits and the disclaimer.
-import { galleryName } from '@shared/gallery';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
 import { AppIcon, Separator } from '../widgets/widgets';
@@ -77,6 +76,7 @@ export function UpdateStatusLine() {
 
 export function AboutPage() {
   const version = useApp((s) => s.version);
+  const galleryName = useApp((s) => s.gallery.name);
   return (
     <div class="about ase-scroll">
       <div class="about__hero">

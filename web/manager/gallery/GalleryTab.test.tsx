@@ -7,7 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { installBridge } from '@shared/bridge';
 import { FakeBridge } from '@shared/fake-bridge';
 import { addPointerEventProperties } from '@shared/test-dom';
-import { pet as libraryPet, report } from '../fixtures';
+import { pet as libraryPet, report, snapshot } from '../fixtures';
 import { initialData } from '../store';
 import type { PetView } from '../types';
 import type { GalleryPage, GalleryPet } from './model';
@@ -115,7 +115,7 @@ function setup(pets: PetView[] = []) {
     open_external: null,
   });
   installBridge(bridge);
-  appStore.setState({ ...initialData(), loaded: true, tab: 'gallery', pets, toasts: [] });
+  appStore.setState({ ...initialData(), loaded: true, tab: 'gallery', gallery: snapshot().gallery, pets, toasts: [] });
   return { bridge, pending, installs };
 }
 
@@ -283,11 +283,11 @@ describe('failures', () => {
     await answer(pending[0], pageOf(['a'], { totalPages: 3, total: 9 }));
     act(() => scrollToSentinel());
     await act(async () => {
-      pending[1].answer.reject(new Error('The pet gallery is busy. Try again in a minute.'));
+      pending[1].answer.reject(new Error('Too many requests to the pet gallery just now. Try again in a minute.'));
       await vi.advanceTimersByTimeAsync(0);
     });
     expect(card('a')).not.toBeNull();
-    expect(root.querySelector('.gallery__tail')?.textContent).toContain('busy');
+    expect(root.querySelector('.gallery__tail')?.textContent).toContain('Too many requests');
     expect(observers).toHaveLength(0);
     act(() => buttonIn(root.querySelector('.gallery__tail')!).click());
     expect(browses(bridge).at(-1)).toMatchObject({ page: 2 });
@@ -394,7 +394,7 @@ describe('the address dialog', () => {
   function openDialog(answerImport: (args: Record<string, unknown>) => unknown) {
     const bridge = new FakeBridge('manager', { import_url: answerImport });
     installBridge(bridge);
-    appStore.setState({ ...initialData(), loaded: true, tab: 'pets', urlDialog: true, toasts: [] });
+    appStore.setState({ ...initialData(), loaded: true, tab: 'pets', gallery: snapshot().gallery, urlDialog: true, toasts: [] });
     act(() => render(h(UrlDialog, null), root));
     return bridge;
   }
@@ -419,6 +419,18 @@ describe('the address dialog', () => {
       enter(value);
       expect(importButton().disabled).toBe(!enabled);
     }
+  });
+
+  it('names and addresses the gallery as the snapshot gives it', () => {
+    openDialog(() => report());
+    act(() => appStore.getState().applySnapshot(snapshot({ gallery: { name: 'Pet Meadow', origin: 'https://meadow.example' } })));
+    act(() => appStore.setState({ urlDialog: true }));
+    expect(field().placeholder).toBe('https://meadow.example/pets/…');
+    expect(text()).toContain('A pet page on Pet Meadow, or a direct link');
+    installBridge(new FakeBridge('manager', { gallery_browse: () => new Promise(() => {}) }));
+    act(() => render(h(GalleryTab, null), root));
+    expect(searchBox().placeholder).toBe('Search Pet Meadow');
+    expect(text()).toContain('Looking on Pet Meadow…');
   });
 
   it('imports the trimmed address, closes and hands the report on', async () => {

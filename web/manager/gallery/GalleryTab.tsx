@@ -2,7 +2,6 @@
 // page by page as the grid scrolls, and get pets from it.
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
-import { galleryName } from '@shared/gallery';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
@@ -147,6 +146,7 @@ function GalleryCard({ pet }: { pet: GalleryPet }) {
 }
 
 export function GalleryTab() {
+  const galleryName = useApp((s) => s.gallery.name);
   const cached = galleryCache.getState().state;
   const [filters, setFilters] = useState<GalleryFilters>(() => cached?.filters ?? initialFilters);
   const [searchText, setSearchText] = useState(() => (cached?.filters ?? initialFilters).search);

@@ -1,13 +1,13 @@
 // The "Import from URL" dialog: a gallery pet page or a direct https link to
 // a pet package, spritesheet or GIF.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { galleryBase, galleryName } from '@shared/gallery';
 import { errorText } from '../api';
 import { api, appStore, useApp } from '../app-store';
 import { Modal } from '../widgets/widgets';
 import { isImportableAddress } from './model';
 
 function UrlDialogBody() {
+  const { name: galleryName, origin: galleryBase } = useApp((s) => s.gallery);
   const [text, setText] = useState('');
   const [busy, setBusy] = useState(false);
   const field = useRef<HTMLInputElement>(null);
@@ -71,7 +71,7 @@ function UrlDialogBody() {
           }
         }}
       />
-      <p class="ase-note ase-mini">A {galleryName} pet page, or a direct link to a .codex-pet.zip, spritesheet or GIF.</p>
+      <p class="ase-note ase-mini">A pet page on {galleryName}, or a direct link to a .codex-pet.zip, spritesheet or GIF.</p>
     </Modal>
   );
 }

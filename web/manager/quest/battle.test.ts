@@ -129,19 +129,18 @@ describe('blows', () => {
   });
 
   it('a burn tick that kills is an event of its own and the unit does not act', () => {
-    const burner = hero('h0', 'knight', { hp: 1e9, atk: 10, def: 0, spd: 40, crit: 0 }, { onHit: [{ kind: 'burn', chance: 1, power: 100 }] });
-    const target = foe('f0', { hp: 30, atk: 1, def: 0, spd: 30 });
+    // The burner's first blow (9 to 11) cannot fell 1000 hp, but the burn it
+    // sets (a thousand times the blow) kills at the target's first turn.
+    const burner = hero('h0', 'knight', { hp: 1e9, atk: 10, def: 0, spd: 40, crit: 0 }, { onHit: [{ kind: 'burn', chance: 1, power: 1000 }] });
+    const target = foe('f0', { hp: 1000, atk: 1, def: 0, spd: 30 });
     const outcome = simulateBattle([burner], [target], 8);
-    const burnEvent = outcome.events.find((e) => e.move === 'burn');
-    if (burnEvent) {
-      expect(burnEvent.actor).toBe('f0');
-      expect(burnEvent.hits).toHaveLength(1);
-      expect(burnEvent.hits[0]).toMatchObject({ indirect: 'burn', ko: true });
-    } else {
-      // the target fell to a blow first; a tick that did not kill opens the target's event
-      const ticking = outcome.events.find((e) => e.actor === 'f0' && e.hits[0]?.indirect === 'burn');
-      expect(ticking ?? outcome.won).toBeTruthy();
-    }
+    expect(outcome.won).toBe(true);
+    const targetEvents = outcome.events.filter((e) => e.actor === 'f0');
+    expect(targetEvents).toHaveLength(1);
+    expect(targetEvents[0].move).toBe('burn');
+    expect(targetEvents[0].hits).toHaveLength(1);
+    expect(targetEvents[0].hits[0]).toMatchObject({ target: 'f0', indirect: 'burn', ko: true, hp: 0 });
+    expect(outcome.events.at(-1)).toBe(targetEvents[0]);
     expect(makeBattleReport(outcome, [burner, target]).kills).toEqual(['goblin']);
   });
 
