@@ -352,7 +352,6 @@ describe.each(themes)('keyboard focus (%s)', (theme) => {
     await page.waitForSelector(ready);
     await settle(page);
     const { stops, faults } = await focusFaults(page, 60);
-    console.log(label, theme, stops);
     expect(stops).toBeGreaterThan(3);
     expect(faults.join('\n')).toBe('');
     await screenshot(page, `layout-focus-${label.toLowerCase()}-${theme}`);
