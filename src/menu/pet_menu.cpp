@@ -12,12 +12,14 @@
 #include "commands/manager/roster.h"
 #include "events/manager_events.h"
 #include "events/services.h"
+#include "menu/actions.h"
 #include "library/errors.h"
 #include "library/pet_library.h"
 #include "persist/instances_file.h"
 #include "protocol/pet_message.h"
 #include "state/app_state.h"
 #include "state/broadcast.h"
+#include "windows/card.h"
 #include "windows/pet.h"
 
 namespace menu {
@@ -100,8 +102,13 @@ base::Status show_pet_menu(shell::Shell& shell, const std::string& label) {
         const library::LibraryPet* pet = library::find_pet(library, instance->pet_key);
         return pet != nullptr && !pet->view.layout.is_codex();
     });
-    // The choice reaches the menu event handler, and so the dispatcher.
-    return shell.popup_context_menu(label, pet_menu_items(*instance, care_on, animation));
+    // No hover card covers the menu while it is up; the choice reaches the
+    // menu event handler, and so the dispatcher.
+    windows::hold_hover_card_for_menu(shell, label);
+    auto shown = shell.popup_context_menu(label, pet_menu_items(*instance, care_on, animation),
+                                          [&shell, label] { windows::end_hover_card_hold(shell, label); });
+    if (!shown.ok()) windows::end_hover_card_hold(shell, label);
+    return shown;
 }
 
 void run_pet_menu_command(shell::Shell& shell, std::string_view id, std::string_view command) {

@@ -104,8 +104,25 @@ struct ActivateData {
     std::string id;
 };
 
+// The item's words and, at the row's right end, `keys` dimmed as GTK dims
+// an accelerator.
+void show_keys_as_written(GtkWidget* item, const std::string& keys) {
+    GtkWidget* words = gtk_bin_get_child(GTK_BIN(item));
+    g_object_ref(words);
+    gtk_container_remove(GTK_CONTAINER(item), words);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
+    gtk_box_pack_start(GTK_BOX(row), words, TRUE, TRUE, 0);
+    g_object_unref(words);
+    GtkWidget* shown = gtk_label_new(keys.c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(shown), "dim-label");
+    gtk_widget_set_halign(shown, GTK_ALIGN_END);
+    gtk_box_pack_end(GTK_BOX(row), shown, FALSE, FALSE, 0);
+    gtk_widget_show_all(row);
+    gtk_container_add(GTK_CONTAINER(item), row);
+}
+
 void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const Activate& activate,
-               std::multimap<std::string, GtkWidget*>* index) {
+               std::multimap<std::string, GtkWidget*>* index, AcceleratorLook look) {
     for (const MenuItem& item : items) {
         GtkWidget* widget = nullptr;
         switch (item.kind) {
@@ -124,7 +141,7 @@ void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const Activa
         }
         if (item.kind == MenuItem::Kind::Submenu) {
             GtkWidget* sub = gtk_menu_new();
-            fill_menu(sub, item.children, activate, index);
+            fill_menu(sub, item.children, activate, index, look);
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), sub);
         }
         if (item.kind == MenuItem::Kind::Label) {
@@ -132,7 +149,9 @@ void fill_menu(GtkWidget* menu, const std::vector<MenuItem>& items, const Activa
         } else if (item.kind != MenuItem::Kind::Separator) {
             gtk_widget_set_sensitive(widget, item.enabled);
         }
-        if (!item.accelerator.empty() && item.kind != MenuItem::Kind::Separator) {
+        if (!item.accelerator.empty() && item.kind != MenuItem::Kind::Separator && look == AcceleratorLook::AsWritten) {
+            show_keys_as_written(widget, item.accelerator);
+        } else if (!item.accelerator.empty() && item.kind != MenuItem::Kind::Separator) {
             std::string accel = gtk_accelerator_name(item.accelerator);
             GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
             guint key = 0;
@@ -176,7 +195,7 @@ bool popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vecto
             schedule_finish(s);
         }
     });
-    fill_menu(menu, items, activate, nullptr);
+    fill_menu(menu, items, activate, nullptr, AcceleratorLook::AsWritten);
     auto on_close = +[](GtkMenuShell*, gpointer data) {
         schedule_finish(*static_cast<std::shared_ptr<MenuState>*>(data));
     };
@@ -200,9 +219,9 @@ bool popup_gtk_menu(GtkWidget* parent, const GdkEvent* trigger, const std::vecto
 namespace shell::detail {
 
 GtkWidget* build_gtk_menu(const std::vector<MenuItem>& items, std::function<void(const std::string&)> activate,
-                          std::multimap<std::string, GtkWidget*>* index) {
+                          std::multimap<std::string, GtkWidget*>* index, AcceleratorLook look) {
     GtkWidget* menu = gtk_menu_new();
-    fill_menu(menu, items, std::make_shared<std::function<void(const std::string&)>>(std::move(activate)), index);
+    fill_menu(menu, items, std::make_shared<std::function<void(const std::string&)>>(std::move(activate)), index, look);
     gtk_widget_show_all(menu);
     return menu;
 }

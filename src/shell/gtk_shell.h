@@ -102,7 +102,8 @@ public:
 
     void popup_menu(const std::string& window, std::vector<MenuItem> items,
                     std::function<void(std::optional<std::string>)> chosen) override;
-    base::Status popup_context_menu(const std::string& window, std::vector<MenuItem> items) override;
+    base::Status popup_context_menu(const std::string& window, std::vector<MenuItem> items,
+                                    std::function<void()> closed = {}) override;
     void start_dragging(const std::string& window) override;
 
     std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& dialog) override;

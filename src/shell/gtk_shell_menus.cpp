@@ -52,7 +52,8 @@ void GtkShell::popup_menu(const std::string& window, std::vector<MenuItem> items
     });
 }
 
-base::Status GtkShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items) {
+base::Status GtkShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items,
+                                          std::function<void()> closed) {
     base::Status shown = base::fail("The program is closing.");
     run_on_main_sync([&] {
         auto view = impl_->find(window);
@@ -60,7 +61,8 @@ base::Status GtkShell::popup_context_menu(const std::string& window, std::vector
             shown = base::fail("There is no window " + window + ".");
             return;
         }
-        auto chosen = [impl = impl_.get()](std::optional<std::string> id) {
+        auto chosen = [impl = impl_.get(), closed = std::move(closed)](std::optional<std::string> id) {
+            if (closed) closed();
             if (id && impl->menu_handler) impl->menu_handler(*id);
         };
         if (detail::popup_gtk_menu(view->window, view->last_press, items, std::move(chosen))) {

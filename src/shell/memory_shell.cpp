@@ -635,13 +635,15 @@ void MemoryShell::popup_menu(const std::string& window, std::vector<MenuItem> it
     menu_waiting_.push_back(std::move(chosen));
 }
 
-base::Status MemoryShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items) {
+base::Status MemoryShell::popup_context_menu(const std::string& window, std::vector<MenuItem> items,
+                                             std::function<void()> closed) {
     if (!has_window(window)) return base::fail("There is no window " + window + ".");
     std::lock_guard lock(records_mutex_);
     if (menu_refusal_) return base::fail(*menu_refusal_);
     if (items.empty()) return base::fail("The menu has no items.");
     menus_.push_back({window, std::move(items)});
-    menu_waiting_.push_back([this](std::optional<std::string> id) {
+    menu_waiting_.push_back([this, closed = std::move(closed)](std::optional<std::string> id) {
+        if (closed) closed();
         if (id) menu_event(*id);
     });
     return {};

@@ -140,7 +140,8 @@ public:
                     std::function<void(std::optional<std::string>)> chosen) override;
     // Recorded like popup_menu (its choice goes to the menu event handler);
     // fails while menus are refused or when the window does not exist.
-    base::Status popup_context_menu(const std::string& window, std::vector<MenuItem> items) override;
+    base::Status popup_context_menu(const std::string& window, std::vector<MenuItem> items,
+                                    std::function<void()> closed = {}) override;
 
     // Records the dialog and answers the next scripted choice (empty: cancelled).
     std::vector<std::filesystem::path> open_dialog_sync(const OpenDialog& dialog) override;

@@ -299,8 +299,11 @@ public:
     // A native menu at the pointer over `window` whose chosen item goes to
     // the menu event handler. Fails with a sentence when no menu shows (no
     // such window, nothing to show, or the pointer could not be grabbed).
-    // Waits for the main thread when called off it.
-    virtual base::Status popup_context_menu(const std::string& /*window*/, std::vector<MenuItem> /*items*/) {
+    // Waits for the main thread when called off it. `closed`, when given,
+    // runs on the main thread once a menu that showed has gone, before its
+    // choice is handled.
+    virtual base::Status popup_context_menu(const std::string& /*window*/, std::vector<MenuItem> /*items*/,
+                                            std::function<void()> /*closed*/ = {}) {
         return base::fail("This shell shows no menus.");
     }
     // Starts moving `window` with the pointer, from the page's last button press.

@@ -61,6 +61,8 @@ struct CardState {
     std::optional<std::chrono::steady_clock::time_point> left_at;
     CardRect rect;
     CardRect pet_frame;
+    // The pet window whose context menu is up: no hover card opens meanwhile.
+    std::optional<std::string> menu_at;
 };
 
 // The last `show` or `nudge` message sent to the card page, kept as its JSON

@@ -257,6 +257,7 @@ void show_hover_card(shell::Shell& shell, const std::string& label) {
     state::AppState& app = state::get_app_state(shell);
     if (!app.settings.lock()->hover_card) return;
     if (card_shows_delivery(app)) return;
+    if (app.card_state.lock()->menu_at) return;
     auto spot = find_spot(app, label);
     if (!spot) return;
     std::optional<library::PetView> pet;
@@ -318,6 +319,28 @@ void release_hover_card(shell::Shell& shell, const std::string& label) {
         hide = card->owner == label && !card->delivery;
     }
     if (hide) hide_card(shell, app);
+}
+
+void hold_hover_card_for_menu(shell::Shell& shell, const std::string& label) {
+    state::AppState& app = state::get_app_state(shell);
+    bool hide = false;
+    {
+        auto card = app.card_state.lock();
+        card->menu_at = label;
+        hide = card->owner.has_value() && !card->delivery;
+    }
+    if (hide) hide_card(shell, app);
+}
+
+void end_hover_card_hold(shell::Shell& shell, const std::string& label) {
+    state::AppState& app = state::get_app_state(shell);
+    bool owns_card = false;
+    {
+        auto card = app.card_state.lock();
+        if (card->menu_at == label) card->menu_at.reset();
+        owns_card = card->owner == label;
+    }
+    if (!owns_card) state::send_to_pet_window(app, label, protocol::msg::Attention{false});
 }
 
 bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, const json::Value& delivery,

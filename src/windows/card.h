@@ -25,7 +25,8 @@ inline constexpr std::string_view kCardLabel = "card";
 inline constexpr std::string_view kCardTitle = "Purrlocke Card";
 inline constexpr double kCardWidth = 236;
 inline constexpr double kCardHeightCare = 272;
-inline constexpr double kCardHeightPlain = 132;
+// Without care the five tools need two rows under the note.
+inline constexpr double kCardHeightPlain = 158;
 inline constexpr double kCardGap = 4;
 inline constexpr double kTailMargin = 20;
 // A pet that moves this far makes a delivery card follow it.
@@ -66,7 +67,7 @@ double fit_card_height(double height);
 
 // --- the window ---------------------------------------------------------------
 
-// 272 with the `care` setting on, else 132.
+// 272 with the `care` setting on, else 158.
 double card_default_height(state::AppState& app);
 
 // The card window's attributes: hidden, frameless, transparent, on top,
@@ -117,6 +118,14 @@ void show_hover_card(shell::Shell& shell, const std::string& label);
 
 // pet_hover off: hides the card when `label` owns it and no delivery shows.
 void release_hover_card(shell::Shell& shell, const std::string& label);
+
+// A pet's context menu opens at `label`: a hover card that is up goes, and
+// none opens until the menu closes (a delivery stays).
+void hold_hover_card_for_menu(shell::Shell& shell, const std::string& label);
+
+// The menu at `label` closed: hover cards may open again. The pet hears
+// that it has no card (unless it owns the one up), so its page may ask anew.
+void end_hover_card_hold(shell::Shell& shell, const std::string& label);
 
 // Entry points for the buddy's deliveries.
 //

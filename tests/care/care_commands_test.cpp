@@ -208,13 +208,13 @@ TEST_F(HoverCard, CareOffMakesASmallerCardWithoutNeedsAndQuestOffNoLevel) {
     }
     init_card();
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
-    EXPECT_EQ(shell.created_windows().back().height, 132);
+    EXPECT_EQ(shell.created_windows().back().height, 158);
     auto show = messages(card_channel, "show");
     ASSERT_EQ(show.size(), 1u);
     EXPECT_TRUE(show[0]["needs"].is_null());
     EXPECT_EQ(show[0]["care"], false);
     EXPECT_TRUE(show[0]["level"].is_null());
-    EXPECT_EQ(app->card_state.lock()->rect.h, 132);
+    EXPECT_EQ(app->card_state.lock()->rect.h, 158);
 }
 
 TEST_F(HoverCard, MovingToAnotherPetHandsAttentionOverAndOffFromAnotherPetDoesNothing) {
@@ -229,6 +229,43 @@ TEST_F(HoverCard, MovingToAnotherPetHandsAttentionOverAndOffFromAnotherPetDoesNo
     ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", false}}).ok);
     EXPECT_FALSE(owner().has_value());
     EXPECT_EQ(messages(dog_channel, "attention").back()["on"], false);
+}
+
+TEST_F(HoverCard, APetsMenuTakesTheHoverCardDownAndNoneOpensUntilTheMenuCloses) {
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_EQ(owner(), "pet-0000000a");
+    ASSERT_TRUE(call("pet-0000000a", "pet_context_menu", json::Value::object()).ok);
+    ASSERT_EQ(shell.menus().size(), 1u);
+    EXPECT_FALSE(owner().has_value());
+    EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
+
+    // A hover that arrives while the menu is up, from that pet or another, opens nothing.
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
+    EXPECT_FALSE(owner().has_value());
+
+    // Closing the menu tells the pet it has no card, so its page asks again.
+    const std::size_t told = messages(cat_channel, "attention").size();
+    ASSERT_TRUE(shell.choose_menu(std::nullopt));
+    ASSERT_EQ(messages(cat_channel, "attention").size(), told + 1);
+    EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-0000000a");
+}
+
+TEST_F(HoverCard, ADeliveryStaysUpThroughAPetsMenu) {
+    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
+                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
+                            {"buttons", json::Value::array()}};
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", delivery, {"water", std::nullopt},
+                                                 settings::Theme::Light, true));
+    ASSERT_TRUE(call("pet-0000000a", "pet_context_menu", json::Value::object()).ok);
+    EXPECT_EQ(owner(), "pet-0000000a");
+    const std::size_t told = messages(cat_channel, "attention").size();
+    ASSERT_TRUE(shell.choose_menu(std::nullopt));
+    // The pet still owns the card: it keeps its attention.
+    EXPECT_EQ(messages(cat_channel, "attention").size(), told);
+    EXPECT_EQ(owner(), "pet-0000000a");
 }
 
 TEST_F(HoverCard, ADeliveryIsNeverReplacedByTheHoverCard) {

@@ -177,6 +177,16 @@ TEST_F(PetMenu, TheContextMenuCommandShowsTheCallersMenu) {
     EXPECT_EQ(texts(second).back(), R"({"type":"command","command":"wave"})");
 }
 
+TEST_F(PetMenu, AChoiceFromThePetsMenuRunsLikeAnyMenuItem) {
+    commands::Dispatcher dispatcher(shell, commands::served_commands(), std::make_shared<commands::Runtime>());
+    dispatcher.install();
+    ASSERT_TRUE(shell.call_and_wait("pet-0000bbbb", "pet_context_menu").ok);
+    ASSERT_TRUE(shell.choose_menu("pet:0000bbbb:wave"));
+    EXPECT_EQ(texts(second), (std::vector<std::string>{R"({"type":"attention","on":false})",
+                                                       R"({"type":"command","command":"wave"})"}));
+    EXPECT_TRUE(texts(first).empty());
+}
+
 TEST_F(PetMenu, APagePopsUpAMenuAndGetsTheChoice) {
     commands::Dispatcher dispatcher(shell, commands::served_commands(), std::make_shared<commands::Runtime>());
     dispatcher.install();

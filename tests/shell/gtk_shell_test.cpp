@@ -3,12 +3,14 @@
 // the run loop.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "shell/gtk_menu.h"
 #include "shell/gui_harness.h"
 #include "support/desktop.h"
 
@@ -649,6 +651,50 @@ TEST(GtkShell, ContextMenuFailsWhenNoMenuShows) {
     if (script.joinable()) script.join();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(chosen, std::vector<std::string>{"feed"});
+}
+
+// The texts of a menu item's labels, its words first.
+std::vector<std::string> item_label_texts(GtkWidget* item) {
+    std::vector<std::string> texts;
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+    GList* parts = GTK_IS_CONTAINER(child) ? gtk_container_get_children(GTK_CONTAINER(child)) : g_list_append(nullptr, child);
+    for (GList* p = parts; p; p = p->next)
+        if (GTK_IS_LABEL(p->data)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(p->data)));
+    g_list_free(parts);
+    return texts;
+}
+
+TEST(GtkShell, PageMenusWriteKeyCombinationsAsGivenTheTrayLeavesThemToGtk) {
+    GuiHarness harness;
+    const std::vector<MenuItem> items = {
+        MenuItem{MenuItem::Kind::Check, "hide", "Hide pets", true, false, "Ctrl+Alt+Shift+P"},
+        MenuItem{MenuItem::Kind::Action, "quit", "Quit Purrlocke", true, false, "Ctrl+Q"},
+        MenuItem{MenuItem::Kind::Action, "home", "Send all home"},
+    };
+    std::vector<std::vector<std::string>> page_rows;
+    guint tray_key = 0;
+    GdkModifierType tray_mods{};
+    int code = harness.run(10s, [&] {
+        GtkWidget* page_menu = g_object_ref_sink(detail::build_gtk_menu(items, {}, nullptr, detail::AcceleratorLook::AsWritten));
+        GList* rows = gtk_container_get_children(GTK_CONTAINER(page_menu));
+        for (GList* r = rows; r; r = r->next) page_rows.push_back(item_label_texts(GTK_WIDGET(r->data)));
+        g_list_free(rows);
+        g_object_unref(page_menu);
+
+        GtkWidget* tray_menu = g_object_ref_sink(detail::build_gtk_menu(items, {}, nullptr));
+        GList* tray_rows = gtk_container_get_children(GTK_CONTAINER(tray_menu));
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(tray_rows->data));
+        if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &tray_key, &tray_mods);
+        g_list_free(tray_rows);
+        g_object_unref(tray_menu);
+        harness.finish();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(page_rows, (std::vector<std::vector<std::string>>{
+                             {"Hide pets", "Ctrl+Alt+Shift+P"}, {"Quit Purrlocke", "Ctrl+Q"}, {"Send all home"}}));
+    // A tray's panel draws the combination from the parsed accelerator.
+    EXPECT_EQ(tray_key, static_cast<guint>(GDK_KEY_p));
+    EXPECT_EQ(tray_mods, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK));
 }
 
 TEST(GtkShell, MonitorsAndCursorComeFromTheDisplay) {

@@ -1,5 +1,4 @@
 import '../theme/theme.css';
-import '../shared/care.css';
 import './card.css';
 import { h, render } from 'preact';
 import { suppressContextMenu } from '@shared/context-menu';

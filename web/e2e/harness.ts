@@ -33,9 +33,11 @@ export async function serveDist(): Promise<{ url: string; close: () => Promise<v
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(() => ok())) };
 }
 
-export function launch(): Promise<Browser> {
+/** Headless Chromium; `scrollbars` draws them and gives them room, as the program's web view does. */
+export function launch(options: { scrollbars?: boolean } = {}): Promise<Browser> {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
+    ...(options.scrollbars ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
     args: [
       '--headless',
       '--no-sandbox',
@@ -72,6 +74,7 @@ function installMockShell(config: ShellConfig) {
   const answers = { ...config.answers };
   const errors = { ...(config.errors ?? {}) };
   const menuChoices = [...(config.menuChoices ?? [])];
+  const channels = new Map<number, (message: unknown) => void>();
   let nextChannel = 1;
   const shell = {
     log,
@@ -88,6 +91,10 @@ function installMockShell(config: ShellConfig) {
     },
     chooseNext(id: string | null) {
       menuChoices.push(id);
+    },
+    /** Sends a message through every channel the page made. */
+    send(message: unknown) {
+      for (const h of channels.values()) h(JSON.parse(JSON.stringify(message)));
     },
   };
   (window as unknown as { __shell: typeof shell }).__shell = shell;
@@ -110,8 +117,9 @@ function installMockShell(config: ShellConfig) {
       set.add(handler);
       return () => set!.delete(handler);
     },
-    channel() {
+    channel(onMessage: (message: unknown) => void) {
       const id = nextChannel++;
+      channels.set(id, onMessage);
       return { id, toJSON: () => ({ __channel__: id }) };
     },
     onCloseRequested() {
@@ -150,6 +158,11 @@ export function shellLog(page: Page): Promise<ShellLog[]> {
 
 export function emit(page: Page, event: string, payload: unknown): Promise<void> {
   return page.evaluate(([e, p]) => (window as unknown as { __shell: { emit: (e: string, p: unknown) => void } }).__shell.emit(e as string, p), [event, payload] as const);
+}
+
+/** Sends a message to the page through its channels (the card's, a pet's). */
+export function sendMessage(page: Page, message: unknown): Promise<void> {
+  return page.evaluate((m) => (window as unknown as { __shell: { send: (m: unknown) => void } }).__shell.send(m), message);
 }
 
 export async function screenshot(page: Page, name: string, selector?: string): Promise<void> {

@@ -113,6 +113,22 @@ describe('Notes tab', () => {
     await context.close();
   });
 
+  it("the Bold button follows bold markup, not the title line's bold look", async () => {
+    const { context, page } = await openNotes();
+    const bold = page.getByRole('button', { name: 'Bold (Ctrl+B)' });
+    const title = page.locator('.note-editor__body > div').first();
+    const box = (await title.boundingBox())!;
+    // "Call" at the start of the title line: drawn bold, not marked bold.
+    await page.mouse.click(box.x + 6, box.y + box.height / 2);
+    await expect.poll(() => bold.getAttribute('aria-pressed')).toBe('false');
+    await page.locator('.note-editor__body b', { hasText: 'Omber' }).click();
+    await expect.poll(() => bold.getAttribute('aria-pressed')).toBe('true');
+    await page.locator('.note-editor__body a').click({ modifiers: ['Shift'] });
+    await page.keyboard.press('End');
+    await expect.poll(() => bold.getAttribute('aria-pressed')).toBe('false');
+    await context.close();
+  });
+
   it('pastes plain text only', async () => {
     const { context, page } = await openNotes();
     await page.locator('.note-editor__body').click();

@@ -2,7 +2,7 @@ import { isMac } from '@shared/platform';
 import { popupMenu, startDragging } from '@shared/shell-ops';
 import { appStore, useApp } from './app-store';
 import { applyTabMenuChoice, tabMenuItems } from './tab-menu';
-import { resolveTabLayout, tabLabels, tabLayoutToSettings, visibleTabs, type TabId } from './tabs';
+import { resolveTabLayout, tabForKey, tabLabels, tabLayoutToSettings, visibleTabs, type TabId } from './tabs';
 
 const noIds: string[] = [];
 
@@ -37,6 +37,16 @@ export function AppHeader() {
   const hiddenTabs = useApp((s) => s.settings?.hiddenTabs ?? noIds);
   const setTab = useApp((s) => s.setTab);
   const tabs = visibleTabs(resolveTabLayout(tabOrder, hiddenTabs), tab);
+  // One tab stop for the whole bar; the arrow keys, Home and End move along it.
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    const next = tabForKey(event.key, tabs, tab as TabId);
+    if (!next) return;
+    event.preventDefault();
+    setTab(next);
+    const bar = event.currentTarget as HTMLElement;
+    requestAnimationFrame(() => bar.querySelector<HTMLElement>(`#tab-${next}`)?.focus());
+  };
   return (
     <header class="app-header">
       {isMac && (
@@ -45,11 +55,16 @@ export function AppHeader() {
           <span class="ase-mini">v{version}</span>
         </div>
       )}
-      <nav class="ase-tabs" onMouseDown={dragOnBackground}>
+      <nav class="ase-tabs" role="tablist" aria-label="Purrlocke" onMouseDown={dragOnBackground} onKeyDown={onKeyDown}>
         {tabs.map((id) => (
           <button
             key={id}
+            id={`tab-${id}`}
             type="button"
+            role="tab"
+            aria-selected={id === tab}
+            aria-controls="tab-panel"
+            tabIndex={id === tab ? 0 : -1}
             class={id === tab ? 'ase-tab is-active' : 'ase-tab'}
             onClick={() => setTab(id)}
             onContextMenu={(event) => {

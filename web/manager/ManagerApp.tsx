@@ -38,9 +38,9 @@ export function ManagerApp() {
 
   const { dropOverlay: DropOverlay, conflictDialog: ConflictDialog, urlDialog: UrlDialog } = frameParts;
   return (
-    <div class="app">
+    <div class="app ase-scrolls">
       <AppHeader />
-      <main class="ase-tab-body app-body">
+      <main id="tab-panel" class="ase-tab-body app-body" role="tabpanel" aria-labelledby={`tab-${tab}`}>
         {loaded ? <TabView tab={tab} /> : loadError !== null && <p class="app-load-error">{loadError}</p>}
       </main>
       <StatusBar />

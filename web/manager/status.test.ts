@@ -3,6 +3,7 @@ process.env.TZ = 'America/New_York';
 
 import { describe, expect, it } from 'vitest';
 import { setLocaleInfo } from '@shared/locale';
+import { platformWords } from '@shared/platform';
 import { formatUntil } from '@shared/time';
 import { runState } from './fixtures';
 import { appActionFor, dndChipView, dndMenuItems, dndMode, petsMenuItems, runChipHint, runChipText } from './status';
@@ -73,7 +74,9 @@ describe('pets menu', () => {
     const items = byId(petsMenuItems(runState({ paused: true }), { hideHotkey: true }, 0, 0, opts));
     expect(items.home).toMatchObject({ enabled: false });
     expect(items.pause).toMatchObject({ checked: true });
-    expect(items.hide).toMatchObject({ checked: false, accelerator: 'Control+Alt+Shift+P' });
+    // Written as Settings writes it, not in the menu toolkit's own order.
+    expect(items.hide).toMatchObject({ checked: false, accelerator: 'Ctrl+Alt+Shift+P' });
+    expect(items.hide).toMatchObject({ accelerator: platformWords('linux').hideHotkeyText });
     expect(items.quit).toMatchObject({ text: 'Quit Purrlocke', accelerator: 'Ctrl+Q' });
   });
 

@@ -1,6 +1,7 @@
 // What the status bar's chips say and which native menus they open, derived
 // from the store's values.
 import type { MenuEntry } from '@shared/shell-ops';
+import { shortcutText } from '@shared/shortcut';
 import { nextDayBoundarySeconds } from '@shared/time';
 import type { RunState, Settings } from './types';
 
@@ -50,12 +51,12 @@ export function petsMenuItems(
       id: 'hide',
       text: 'Hide pets',
       checked: run.hidden,
-      ...(showHotkey ? { accelerator: opts.hideAccelerator } : {}),
+      ...(showHotkey ? { accelerator: shortcutText(opts.hideAccelerator, opts.mac) } : {}),
     },
     { id: 'home', text: 'Send all home', enabled: outCount > 0 },
     { kind: 'submenu', id: 'dnd', text: 'Do Not Disturb', items: dndMenuItems(run, now) },
   ];
-  if (!opts.mac) items.push({ kind: 'separator' }, { id: 'quit', text: 'Quit Purrlocke', accelerator: 'Ctrl+Q' });
+  if (!opts.mac) items.push({ kind: 'separator' }, { id: 'quit', text: 'Quit Purrlocke', accelerator: shortcutText('Control+Q', opts.mac) });
   return items;
 }
 

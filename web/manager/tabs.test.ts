@@ -6,6 +6,7 @@ import {
   moveItem,
   nextVisibleTab,
   resolveTabLayout,
+  tabForKey,
   tabLayoutToSettings,
   visibleTabs,
   type MainTab,
@@ -122,4 +123,25 @@ describe('the tab menu', () => {
   });
 
   it('no choice changes nothing', () => expect(applyTabMenuChoice(statsHidden, 'notes', null, 'pets')).toEqual({ kind: 'none' }));
+});
+
+describe('tabForKey', () => {
+  const row = ['pets', 'today', 'settings', 'about'];
+  it.each([
+    ['ArrowRight steps on', 'ArrowRight', 'today', 'settings'],
+    ['ArrowRight wraps from the last', 'ArrowRight', 'about', 'pets'],
+    ['ArrowLeft steps back', 'ArrowLeft', 'settings', 'today'],
+    ['ArrowLeft wraps from the first', 'ArrowLeft', 'pets', 'about'],
+    ['Home goes to the first', 'Home', 'settings', 'pets'],
+    ['End goes to the last', 'End', 'today', 'about'],
+    ['a tab not in the row counts as the first', 'ArrowRight', 'quest', 'today'],
+    ['other keys do nothing', 'ArrowDown', 'today', null],
+    ['Enter does nothing', 'Enter', 'today', null],
+  ])('%s', (_name, key, current, next) => {
+    expect(tabForKey(key, row, current)).toBe(next);
+  });
+
+  it('an empty row has nowhere to go', () => {
+    expect(tabForKey('ArrowRight', [], 'pets')).toBeNull();
+  });
 });

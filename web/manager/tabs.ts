@@ -102,3 +102,25 @@ export function resolveTabRequest(id: unknown): { tab: TabId; newNote: boolean }
   if (isTabId(id)) return { tab: id, newNote: false };
   return null;
 }
+
+/**
+ * The tab a key moves to in a row of tabs: the arrow keys step to the
+ * neighbour (wrapping at both ends), Home and End go to the first and last.
+ * Null for any other key.
+ */
+export function tabForKey<T>(key: string, tabs: readonly T[], current: T): T | null {
+  const n = tabs.length;
+  if (n === 0) return null;
+  const at = Math.max(0, tabs.indexOf(current));
+  switch (key) {
+    case 'ArrowLeft':
+      return tabs[(at - 1 + n) % n];
+    case 'ArrowRight':
+      return tabs[(at + 1) % n];
+    case 'Home':
+      return tabs[0];
+    case 'End':
+      return tabs[n - 1];
+  }
+  return null;
+}

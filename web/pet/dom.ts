@@ -26,7 +26,7 @@ export function attachInput(canvas: HTMLCanvasElement, page: PetPage): void {
   canvas.addEventListener('lostpointercapture', () => page.pointer.cancel());
   window.addEventListener('contextmenu', (e) => {
     e.preventDefault();
-    page.bridge.contextMenu();
+    page.contextMenu();
   });
   window.addEventListener(
     'wheel',

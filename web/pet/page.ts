@@ -180,6 +180,8 @@ export class PetPage implements EmoteInputs {
   pending: PetEvent[] = [];
   hoverSince = 0;
   cardAsked = false;
+  /** After a right click: no card is asked for until the pointer leaves the pet. */
+  hoverHeld = false;
   hoverUntil = 0;
   stroke = newStroke();
   wasInteractive = false;
@@ -767,7 +769,8 @@ export class PetPage implements EmoteInputs {
     }
     this.wasInteractive = interactive;
     this.bridge.setInteractive(interactive);
-    if (hit && !this.pointer.busy && this.hoverCard) {
+    if (!hit) this.hoverHeld = false;
+    if (hit && !this.pointer.busy && this.hoverCard && !this.hoverHeld) {
       if (this.hoverSince === 0) this.hoverSince = now;
       if (now - this.hoverSince >= HOVER_CARD_MS && !this.cardAsked) {
         this.cardAsked = true;
@@ -776,6 +779,21 @@ export class PetPage implements EmoteInputs {
     } else {
       this.hoverSince = 0;
     }
+  }
+
+  /**
+   * A right click asks for the pet's menu. The menu takes the card's place:
+   * a pending hover is dropped, a card that is up is let go, and none is
+   * asked for again until the pointer has left the pet.
+   */
+  contextMenu(): void {
+    this.hoverSince = 0;
+    this.hoverHeld = true;
+    if (this.cardAsked) {
+      this.cardAsked = false;
+      this.bridge.hover(false);
+    }
+    this.bridge.contextMenu();
   }
 
   /** Saves the position once a move has come to rest. */

@@ -1,5 +1,6 @@
 // One need meter: icon, label, a segmented track with its fill and the
 // band of a previewed change, and the number.
+import './care.css';
 import { LOW_LOOK, NEED_LOOK, meterValues, type NeedKind } from './care';
 import { PixelIcon } from './PixelIcon';
 

@@ -1,5 +1,6 @@
 // Platform words shared by the pages: chosen once when the module loads, from
 // the browser's platform and user-agent strings.
+import { shortcutText } from './shortcut';
 
 export type PlatformId = 'mac' | 'windows' | 'linux';
 
@@ -17,11 +18,15 @@ export interface PlatformWords {
   fileManagerName: string;
   trayWord: string;
   hideHotkeyAccelerator: string;
+  captureHotkeyAccelerator: string;
+  /** The two hotkeys as people read them (`shortcutText`). */
   hideHotkeyText: string;
   captureHotkeyText: string;
 }
 
-const words: Record<PlatformId, PlatformWords> = {
+type Words = Omit<PlatformWords, 'hideHotkeyText' | 'captureHotkeyText'>;
+
+const words: Record<PlatformId, Words> = {
   mac: {
     osName: 'macOS',
     systemWord: 'macOS',
@@ -29,8 +34,7 @@ const words: Record<PlatformId, PlatformWords> = {
     fileManagerName: 'Finder',
     trayWord: 'menu bar',
     hideHotkeyAccelerator: 'Control+Alt+Super+P',
-    hideHotkeyText: '⌃⌥⌘P',
-    captureHotkeyText: '⌃⌥⌘N',
+    captureHotkeyAccelerator: 'Control+Alt+Super+N',
   },
   windows: {
     osName: 'Windows',
@@ -39,8 +43,7 @@ const words: Record<PlatformId, PlatformWords> = {
     fileManagerName: 'File Explorer',
     trayWord: 'tray',
     hideHotkeyAccelerator: 'Control+Alt+Shift+P',
-    hideHotkeyText: 'Ctrl+Alt+Shift+P',
-    captureHotkeyText: 'Ctrl+Alt+Shift+N',
+    captureHotkeyAccelerator: 'Control+Alt+Shift+N',
   },
   linux: {
     osName: 'Linux',
@@ -49,13 +52,14 @@ const words: Record<PlatformId, PlatformWords> = {
     fileManagerName: 'file manager',
     trayWord: 'tray',
     hideHotkeyAccelerator: 'Control+Alt+Shift+P',
-    hideHotkeyText: 'Ctrl+Alt+Shift+P',
-    captureHotkeyText: 'Ctrl+Alt+Shift+N',
+    captureHotkeyAccelerator: 'Control+Alt+Shift+N',
   },
 };
 
 export function platformWords(id: PlatformId): PlatformWords {
-  return words[id];
+  const w = words[id];
+  const mac = id === 'mac';
+  return { ...w, hideHotkeyText: shortcutText(w.hideHotkeyAccelerator, mac), captureHotkeyText: shortcutText(w.captureHotkeyAccelerator, mac) };
 }
 
 const nav: { platform?: string; userAgent?: string } | undefined =
@@ -70,6 +74,10 @@ export const {
   fileManagerName,
   trayWord,
   hideHotkeyAccelerator,
+  captureHotkeyAccelerator,
   hideHotkeyText,
   captureHotkeyText,
-} = words[platformId];
+} = platformWords(platformId);
+
+/** A key combination as this platform's pages write it. */
+export const shortcutLabel = (accelerator: string): string => shortcutText(accelerator, isMac);

@@ -3,6 +3,7 @@
 // They travel over the same bridge as commands, under the names below.
 import { invoke } from './bridge';
 
+/** `accelerator` is shown as written: make it with `shortcutText`. */
 export type MenuEntry =
   | { kind: 'separator' }
   | { kind?: 'action'; id: string; text: string; enabled?: boolean; accelerator?: string }

@@ -5,7 +5,7 @@
 import type { RefObject } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
-import { isMac } from '@shared/platform';
+import { isMac, shortcutLabel } from '@shared/platform';
 import { blockShortcut, linkBeforeSpace, readEditorBlocks, renderNoteBlocks } from './editor-doc';
 import { parseNoteBlocks, writeNoteMarkdown, type ListKind } from './markdown';
 
@@ -33,23 +33,19 @@ export const toolbarIcons = {
   check: icon('kkkkkkk / k.....k / k....kk / kk..k.k / k.kk..k / k.....k / kkkkkkk'),
 };
 
-function shortcutLabel(mod: string, shift: boolean, key: string): string {
-  if (isMac) return `⌘${shift ? '⇧' : ''}${key}`;
-  return `${mod}+${shift ? 'Shift+' : ''}${key}`;
-}
 
 export function toolbarGroups(): { command: EditorCommand; label: string }[][] {
   return [
     [
-      { command: 'bold', label: `Bold (${shortcutLabel('Ctrl', false, 'B')})` },
-      { command: 'italic', label: `Italic (${shortcutLabel('Ctrl', false, 'I')})` },
-      { command: 'strike', label: `Strikethrough (${shortcutLabel('Ctrl', true, 'X')})` },
+      { command: 'bold', label: `Bold (${shortcutLabel('CmdOrCtrl+B')})` },
+      { command: 'italic', label: `Italic (${shortcutLabel('CmdOrCtrl+I')})` },
+      { command: 'strike', label: `Strikethrough (${shortcutLabel('CmdOrCtrl+Shift+X')})` },
     ],
     [{ command: 'heading', label: 'Heading' }],
     [
       { command: 'bullet', label: 'Bulleted list' },
       { command: 'number', label: 'Numbered list' },
-      { command: 'check', label: `Checklist (${shortcutLabel('Ctrl', true, 'L')})` },
+      { command: 'check', label: `Checklist (${shortcutLabel('CmdOrCtrl+Shift+L')})` },
     ],
   ];
 }
@@ -147,14 +143,24 @@ export function runEditorCommand(editor: HTMLElement, command: EditorCommand): v
   }
 }
 
+/** The note's first line, drawn large and bold as its title. */
+function inTitleLine(editor: HTMLElement, node: Node): boolean {
+  let el: Element | null = node.nodeType === 1 ? (node as Element) : node.parentElement;
+  while (el && el.parentElement !== editor) el = el.parentElement;
+  return !!el && el === editor.firstElementChild && el.tagName === 'DIV';
+}
+
 export function readFormatState(editor: HTMLElement): FormatState | null {
   const node = selectionNode(editor);
   if (!node) return null;
   const heading = !!closestIn(editor, node, 'h1, h2, h3');
   const state = (name: string) => (typeof document.queryCommandState === 'function' ? document.queryCommandState(name) : false);
+  // Headings and the title line look bold by their style alone, which the
+  // web view reports as bold: there only bold markup counts.
+  const styledBold = heading || inTitleLine(editor, node);
   return {
     heading,
-    bold: !heading && state('bold'),
+    bold: styledBold ? !!closestIn(editor, node, 'b, strong') : state('bold'),
     italic: state('italic'),
     strike: state('strikeThrough'),
     list: kindOfList(currentList(editor)),

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
 import { listen } from '@shared/bridge';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
-import { isMac } from '@shared/platform';
+import { isMac, shortcutLabel } from '@shared/platform';
 import { popupMenu } from '@shared/shell-ops';
 import { formatAgo } from '@shared/time';
 import { api, appStore, useApp } from '../app-store';
@@ -30,7 +30,7 @@ const addIcon: PixelIconData = {
   palette: { k: 'currentColor' },
 };
 
-const newNoteKeys = isMac ? '⌘N' : 'Ctrl+N';
+const newNoteKeys = shortcutLabel('CmdOrCtrl+N');
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
 let pageStore: NotesStore | undefined;
@@ -180,7 +180,7 @@ export function NotesTab({ store }: { store: NotesStore }) {
             <button type="button" class="ase-btn ase-btn--primary" onClick={startNew}>
               New note
             </button>
-            <p class="ase-mini notes-pane__hint">{newNoteKeys} makes a new note anywhere on this tab.</p>
+            <p class="notes-pane__hint">{newNoteKeys} makes a new note anywhere on this tab.</p>
           </div>
         </section>
       )}
@@ -270,7 +270,7 @@ function NotesList(props: {
         </button>
       </div>
       {shown.length === 0 ? (
-        <p class="ase-mini notes-list__empty">{props.notes.length > 0 ? 'No notes match.' : 'No notes yet.'}</p>
+        <p class="notes-list__empty">{props.notes.length > 0 ? 'No notes match.' : 'No notes yet.'}</p>
       ) : (
         <div
           ref={list}
@@ -352,7 +352,7 @@ function NotePane(props: {
     <section class="ase-window notes-pane" aria-label={title || 'New note'}>
       <div class="ase-window__title">Note</div>
       <NoteEditor key={entry.key} text={entry.text} onEdit={props.onEdit} editor={props.editor} onOpenLink={openLink} />
-      <div class="ase-mini notes-pane__footer">
+      <div class="notes-pane__footer">
         <span class="notes-pane__words">{wordsText(noteWordCount(entry.text))}</span>
         <span aria-hidden="true"> · </span>
         <span class="notes-pane__edited" title={new Date(entry.updated * 1000).toLocaleString()}>

@@ -1,6 +1,6 @@
 // The Quest tab: the header, the world map, the arena with its battle flow,
 // the party dock, the hero sheet and the side panels.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
 import { formatNumber } from '@shared/number-format';
 import { PixelIcon } from '@shared/PixelIcon';
@@ -434,6 +434,11 @@ function QuestBoard({ view }: { view: GameView }) {
 
   // the arena keeps playing behind another panel, but draws only while shown
   useEffect(() => scene.current?.setVisible(panel === 'adventure' && !document.hidden), [panel]);
+  // each panel opens at its top, not where the last one was scrolled to
+  const main = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (main.current) main.current.scrollTop = 0;
+  }, [panel]);
 
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
@@ -523,7 +528,7 @@ function QuestBoard({ view }: { view: GameView }) {
           })}
         </nav>
 
-        <div class="quest-main">
+        <div class="quest-main" ref={main}>
           <div class={`quest-adventure${panel === 'adventure' ? '' : ' is-hidden'}`}>
             <WorldMap view={view} stage={stage} loop={mapLoop} region={mapRegion} onLoop={setMapLoop} onRegion={setMapRegion} onPick={pickStage} />
             <div class="quest-stagebar">

@@ -177,7 +177,7 @@ function ItemCard({ item, sell, party, onGone }: { item: Item; sell: number; par
   const effect = ringEffect(item, q.view.cleared);
   return (
     <div class="quest-card" aria-label="Item">
-      <h4 style={{ color: rarity.colour }}>{itemName(item)}</h4>
+      <h4 class={`quest-item-name quest-item-name--${rarity.id}`}>{itemName(item)}</h4>
       <p class="quest-muted">
         {rarity.name} {SLOT_NAMES[item.slot]} · level {item.ilvl} · quality {item.quality}
       </p>

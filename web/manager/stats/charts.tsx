@@ -11,15 +11,26 @@ export const PLOT_TOP = 12;
 export const PLOT_BOTTOM = 104;
 export const PLOT_LEFT = 40;
 const PLOT_RIGHT_GAP = 12;
-const LABEL_X = 34;
+/** Between a tick label's right end and the plot. */
+const LABEL_GAP = 6;
+/** Between the chart's left edge and the widest tick label. */
+const LABEL_MARGIN = 4;
 const DAY_LABEL_Y = 117;
+/** The lowest baseline of the label over the highest bar, so it stays inside the chart. */
+const HIGHEST_MIN_Y = 10;
 
-/** The day bands of a chart `width` pixels wide over `n` days. */
-export function bandLayout(width: number, n: number) {
-  const band = Math.max(0, width - PLOT_LEFT - PLOT_RIGHT_GAP) / Math.max(1, n);
+/** The day bands of a chart `width` pixels wide over `n` days, the plot starting at `left`. */
+export function bandLayout(width: number, n: number, left = PLOT_LEFT) {
+  const band = Math.max(0, width - left - PLOT_RIGHT_GAP) / Math.max(1, n);
   const bar = Math.max(2, Math.min(24, Math.floor(band) - 2));
-  const centre = (i: number) => Math.round(PLOT_LEFT + band * i + band / 2);
+  const centre = (i: number) => Math.round(left + band * i + band / 2);
   return { band, bar, centre };
+}
+
+/** Where the plot starts so that the widest of tick labels `widths` fits before it. */
+export function plotLeft(widths: readonly number[]): number {
+  const widest = Math.max(0, ...widths);
+  return Math.max(PLOT_LEFT, Math.ceil(widest) + LABEL_GAP + LABEL_MARGIN);
 }
 
 /** The y of a value on a plot whose last tick is `top`. */
@@ -68,6 +79,22 @@ function useWidth() {
     return () => observer.disconnect();
   }, []);
   return { ref, width };
+}
+
+/**
+ * The plot's left edge, made room for the tick labels as drawn: measured
+ * after each drawing, so a longer label ("1h 30m", "1.5 L") moves the plot
+ * rather than running off the chart.
+ */
+function usePlotLeft(ref: RefObject<HTMLDivElement>): number {
+  const [left, setLeft] = useState(PLOT_LEFT);
+  useLayoutEffect(() => {
+    const ticks = ref.current?.querySelectorAll<SVGTextElement>('text.chart__tick') ?? [];
+    const widths = Array.from(ticks, (t) => (typeof t.getComputedTextLength === 'function' ? t.getComputedTextLength() : 0));
+    const next = plotLeft(widths);
+    if (next !== left) setLeft(next);
+  });
+  return left;
 }
 
 interface Tip {
@@ -126,9 +153,10 @@ export function BarChart(props: {
 }) {
   const { days, values, ticks } = props;
   const { ref, width } = useWidth();
+  const left = usePlotLeft(ref);
   const [hover, setHover] = useState<number | null>(null);
   useEffect(() => setHover(null), [days]);
-  const { band, bar, centre } = bandLayout(width, days.length);
+  const { band, bar, centre } = bandLayout(width, days.length, left);
   const top = ticks[ticks.length - 1] ?? 0;
   const highest = Math.max(0, ...values);
   const lastHighest = highest > 0 ? values.lastIndexOf(highest) : -1;
@@ -140,17 +168,17 @@ export function BarChart(props: {
     <Frame summary={props.summary} frameRef={ref}>
       {width > 0 && (
         <svg width={width} height={CHART_HEIGHT} shape-rendering="crispEdges" onMouseLeave={() => setHover(null)}>
-          {hover !== null && <rect class="chart__hover" x={PLOT_LEFT + band * hover} y={PLOT_TOP} width={band} height={PLOT_BOTTOM - PLOT_TOP} />}
+          {hover !== null && <rect class="chart__hover" x={left + band * hover} y={PLOT_TOP} width={band} height={PLOT_BOTTOM - PLOT_TOP} />}
           {ticks.map((t) => (
             <g key={t}>
               <line
                 class={t === 0 ? 'chart__base' : 'chart__grid'}
-                x1={PLOT_LEFT}
+                x1={left}
                 x2={width - PLOT_RIGHT_GAP}
                 y1={yOf(t, top) + 0.5}
                 y2={yOf(t, top) + 0.5}
               />
-              <text class="chart__tick" x={LABEL_X} y={yOf(t, top) + 4} text-anchor="end">
+              <text class="chart__tick" x={left - LABEL_GAP} y={yOf(t, top) + 4} text-anchor="end">
                 {props.tickLabel(t)}
               </text>
             </g>
@@ -160,14 +188,14 @@ export function BarChart(props: {
           )}
           {props.goal && props.goal.value > 0 && (
             <g class="chart__goal">
-              <line x1={PLOT_LEFT} x2={width - PLOT_RIGHT_GAP} y1={yOf(props.goal.value, top) + 0.5} y2={yOf(props.goal.value, top) + 0.5} />
+              <line x1={left} x2={width - PLOT_RIGHT_GAP} y1={yOf(props.goal.value, top) + 0.5} y2={yOf(props.goal.value, top) + 0.5} />
               <text x={width - PLOT_RIGHT_GAP} y={yOf(props.goal.value, top) - 4} text-anchor="end">
                 {props.goal.label}
               </text>
             </g>
           )}
           {!props.noHighest && hover === null && lastHighest >= 0 && (
-            <text class="chart__highest" x={centre(lastHighest)} y={yOf(highest, top) - 5} text-anchor="middle">
+            <text class="chart__highest" x={centre(lastHighest)} y={Math.max(yOf(highest, top) - 5, HIGHEST_MIN_Y)} text-anchor="middle">
               {props.tickLabel(highest)}
             </text>
           )}
@@ -176,7 +204,7 @@ export function BarChart(props: {
             <rect
               key={d.day}
               class="chart__hit"
-              x={PLOT_LEFT + band * i}
+              x={left + band * i}
               y={PLOT_TOP}
               width={band}
               height={PLOT_BOTTOM - PLOT_TOP}
@@ -201,9 +229,10 @@ export const routineState = (value: boolean | null) => (value === null ? 'Off' :
 
 export function RoutineChart({ days, summary }: { days: readonly FilledDay[]; summary: string }) {
   const { ref, width } = useWidth();
+  const left = usePlotLeft(ref);
   const [hover, setHover] = useState<{ i: number; row: number } | null>(null);
   useEffect(() => setHover(null), [days]);
-  const { band, centre } = bandLayout(width, days.length);
+  const { band, centre } = bandLayout(width, days.length, left);
   const side = Math.max(4, Math.min(16, Math.floor(band) - 4));
   const third = (PLOT_BOTTOM - PLOT_TOP) / 3;
   let tip: Tip | null = null;
@@ -222,12 +251,12 @@ export function RoutineChart({ days, summary }: { days: readonly FilledDay[]; su
       <Frame summary={summary} frameRef={ref}>
         {width > 0 && (
           <svg width={width} height={CHART_HEIGHT} shape-rendering="crispEdges" onMouseLeave={() => setHover(null)}>
-            {hover && <rect class="chart__hover" x={PLOT_LEFT + band * hover.i} y={PLOT_TOP} width={band} height={PLOT_BOTTOM - PLOT_TOP} />}
+            {hover && <rect class="chart__hover" x={left + band * hover.i} y={PLOT_TOP} width={band} height={PLOT_BOTTOM - PLOT_TOP} />}
             {ROUTINES.map((r, row) => {
               const y = routineRowY(row);
               return (
                 <g key={r.key}>
-                  <text class="chart__tick" x={LABEL_X} y={y + 4} text-anchor="end">
+                  <text class="chart__tick" x={left - LABEL_GAP} y={y + 4} text-anchor="end">
                     {r.name.slice(0, 3)}
                   </text>
                   {days.map((d, i) => {
@@ -245,7 +274,7 @@ export function RoutineChart({ days, summary }: { days: readonly FilledDay[]; su
                     <rect
                       key={`hit-${d.day}`}
                       class="chart__hit"
-                      x={PLOT_LEFT + band * i}
+                      x={left + band * i}
                       y={y - third / 2}
                       width={band}
                       height={third}

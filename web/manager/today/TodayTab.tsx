@@ -69,11 +69,15 @@ export function TodayTab() {
       {view.missed.length > 0 && <MissedBanner n={view.missed.length} />}
       {quiet && view.waiting > 0 && <QuietBanner n={view.waiting} reason={quiet} />}
       <div class="today__panels">
-        <ClockPanel view={view} settings={settings} act={act} onSettings={() => setDialog('clock')} />
-        <TasksPanel view={view} act={act} />
-        <WaterPanel view={view} settings={settings} act={act} onSettings={() => setDialog('water')} />
-        <RemindersPanel view={view} act={act} />
-        <RoutinesPanel view={view} settings={settings} act={act} onSettings={() => setDialog('routines')} />
+        <div class="today__column">
+          <ClockPanel view={view} settings={settings} act={act} onSettings={() => setDialog('clock')} />
+          <TasksPanel view={view} act={act} />
+        </div>
+        <div class="today__column">
+          <WaterPanel view={view} settings={settings} act={act} onSettings={() => setDialog('water')} />
+          <RemindersPanel view={view} act={act} />
+          <RoutinesPanel view={view} settings={settings} act={act} onSettings={() => setDialog('routines')} />
+        </div>
       </div>
       {dialog === 'clock' && <ClockSettingsDialog settings={settings} update={updateSettings} onClose={close} />}
       {dialog === 'water' && <WaterSettingsDialog settings={settings} update={updateSettings} onClose={close} />}

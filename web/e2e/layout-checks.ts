@@ -1,0 +1,168 @@
+// Layout checks run inside a page (each function is self-contained, for
+// page.evaluate): each returns a list of faults, one sentence each, empty
+// when the layout holds.
+
+type Box = { left: number; top: number; right: number; bottom: number };
+
+/**
+ * Content that starts closer than `margin` px to the window's left or right
+ * edge, or that runs under a scroll bar. Content is text, controls, pictures
+ * and framed boxes inside `root`, as far as they can be seen: a part clipped
+ * by a scroller or an ellipsis is not content.
+ */
+export function edgeFaults({ root, margin }: { root: string; margin: number }): string[] {
+  const faults: string[] = [];
+  const scope = document.querySelector(root);
+  if (!scope) return [`${root} is missing`];
+  const width = document.documentElement.clientWidth;
+  const name = (el: Element) => {
+    const cls = typeof el.className === 'string' && el.className ? `.${el.className.trim().split(/\s+/).join('.')}` : '';
+    return `${el.tagName.toLowerCase()}${cls}`;
+  };
+  const shown = (el: Element) => {
+    const s = getComputedStyle(el);
+    return s.visibility !== 'hidden' && s.display !== 'none' && Number(s.opacity) > 0;
+  };
+  const framed = (el: Element) => {
+    const s = getComputedStyle(el);
+    if (s.borderImageSource && s.borderImageSource !== 'none') return true;
+    const bg = s.backgroundColor;
+    if (bg && bg !== 'rgba(0, 0, 0, 0)' && bg !== 'transparent') return true;
+    return ['Left', 'Right', 'Top', 'Bottom'].some(
+      (side) => parseFloat(s.getPropertyValue(`border-${side.toLowerCase()}-width`)) > 0 && s.getPropertyValue(`border-${side.toLowerCase()}-style`) !== 'none',
+    );
+  };
+  // `from` is the innermost element that may clip the box.
+  const seen = (from: Element | null, box: Box, what: string): Box | null => {
+    let b: Box = { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+    for (let a = from; a && a !== document.documentElement; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const r = a.getBoundingClientRect();
+      const inner: Box = {
+        left: r.left + a.clientLeft,
+        top: r.top + a.clientTop,
+        right: r.left + a.clientLeft + a.clientWidth,
+        bottom: r.top + a.clientTop + a.clientHeight,
+      };
+      const bar = a.offsetWidth - a.clientWidth - a.clientLeft - parseFloat(s.borderRightWidth || '0');
+      if (bar > 0 && b.right > inner.right + 0.5 && b.left < inner.right && b.top < inner.bottom && b.bottom > inner.top) {
+        faults.push(`${what} runs under the scroll bar of ${name(a)} (${Math.round(b.right - inner.right)} px)`);
+      }
+      b = { left: Math.max(b.left, inner.left), top: Math.max(b.top, inner.top), right: Math.min(b.right, inner.right), bottom: Math.min(b.bottom, inner.bottom) };
+      if (b.right - b.left < 1 || b.bottom - b.top < 1) return null;
+    }
+    return b;
+  };
+  const check = (from: Element | null, box: Box, what: string) => {
+    if (box.right - box.left < 1 || box.bottom - box.top < 1) return;
+    if (box.left <= 0 && box.right >= width) return; // a full-width band, not content
+    const b = seen(from, box, what);
+    if (!b) return;
+    if (b.left < margin - 0.5) faults.push(`${what} starts ${Math.round(b.left)} px from the left edge`);
+    if (b.right > width - margin + 0.5) faults.push(`${what} ends ${Math.round(width - b.right)} px from the right edge`);
+  };
+  const walker = document.createTreeWalker(scope, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const text = node.textContent ?? '';
+      const parent = node.parentElement;
+      if (!text.trim() || !parent || !shown(parent) || parent.closest('svg')) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const r of Array.from(range.getClientRects())) check(parent, r, `"${text.trim().slice(0, 30)}"`);
+      continue;
+    }
+    const el = node as Element;
+    if (!shown(el)) continue;
+    if (el.closest('svg') && el.tagName.toLowerCase() !== 'svg') continue;
+    const tag = el.tagName.toLowerCase();
+    const control = ['button', 'input', 'select', 'textarea', 'img', 'svg', 'canvas'].includes(tag);
+    if (control || (el !== scope && framed(el))) check(el.parentElement, el.getBoundingClientRect(), name(el));
+  }
+  return Array.from(new Set(faults));
+}
+
+/** Panel gears outside their title bar's visible box, as drawn and once focused. */
+export function gearFaults(): string[] {
+  const faults: string[] = [];
+  for (const gear of Array.from(document.querySelectorAll<HTMLElement>('.panel__gear'))) {
+    const title = gear.closest('.panel__title') as HTMLElement | null;
+    const panel = gear.closest('.panel') as HTMLElement | null;
+    const label = gear.getAttribute('aria-label') ?? 'a gear';
+    if (!title || !panel) {
+      faults.push(`${label} is not in a panel's title bar`);
+      continue;
+    }
+    const t = title.getBoundingClientRect();
+    const p = panel.getBoundingClientRect();
+    const box = { left: Math.max(t.left, p.left), right: Math.min(t.right, p.right), top: Math.max(t.top, p.top), bottom: Math.min(t.bottom, p.bottom) };
+    for (const when of ['as drawn', 'focused']) {
+      if (when === 'focused') gear.focus();
+      const g = gear.getBoundingClientRect();
+      if (g.width < 8 || g.height < 8) faults.push(`${label} is ${g.width} × ${g.height}`);
+      if (g.left < box.left - 0.5 || g.right > box.right + 0.5 || g.top < box.top - 0.5 || g.bottom > box.bottom + 0.5) {
+        faults.push(`${label} ${when} (${Math.round(g.left)}–${Math.round(g.right)}) lies outside its title bar (${Math.round(box.left)}–${Math.round(box.right)})`);
+      }
+    }
+    const g = gear.getBoundingClientRect();
+    if (title.scrollLeft !== 0) faults.push(`focusing ${label} scrolls its title bar by ${title.scrollLeft} px`);
+    const icon = title.querySelector('.pixel-icon');
+    if (icon && icon.getBoundingClientRect().left < box.left - 0.5) faults.push(`the icon of ${label} is scrolled out`);
+    const hit = document.elementFromPoint((g.left + g.right) / 2, (g.top + g.bottom) / 2);
+    if (!hit || !gear.contains(hit)) faults.push(`${label} cannot be clicked: ${hit ? hit.className : 'nothing'} is over it`);
+    gear.blur();
+  }
+  return faults;
+}
+
+/** Chart labels outside their chart's frame. */
+export function chartFaults(): string[] {
+  const faults: string[] = [];
+  for (const chart of Array.from(document.querySelectorAll<HTMLElement>('.chart'))) {
+    const c = chart.getBoundingClientRect();
+    if (c.width === 0) continue;
+    for (const text of Array.from(chart.querySelectorAll<SVGTextElement>('svg text'))) {
+      const r = text.getBoundingClientRect();
+      if (!text.textContent || r.width === 0) continue;
+      if (r.left < c.left + 1.5 || r.right > c.right - 1.5 || r.top < c.top + 1.5 || r.bottom > c.bottom - 1.5) {
+        faults.push(`chart label "${text.textContent}" (${Math.round(r.left - c.left)}..${Math.round(r.right - c.left)}) leaves its chart (0..${Math.round(c.width)})`);
+      }
+    }
+  }
+  return faults;
+}
+
+/**
+ * Buttons whose text is wider than the button (text cut on purpose with an
+ * ellipsis inside the button does not count), in `root`.
+ */
+export function buttonFaults({ root }: { root: string }): string[] {
+  const faults: string[] = [];
+  const scope = document.querySelector(root);
+  if (!scope) return [`${root} is missing`];
+  const buttons = scope.querySelectorAll<HTMLElement>('button, [role="button"], [role="tab"], .ase-btn, .ase-minibtn, .ase-toolbtn');
+  for (const button of Array.from(buttons)) {
+    const b = button.getBoundingClientRect();
+    if (b.width === 0 || b.height === 0 || getComputedStyle(button).visibility === 'hidden') continue;
+    const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const parent = node.parentElement!;
+      if (!node.textContent?.trim() || parent.closest('svg')) continue;
+      let cut = false;
+      for (let a: HTMLElement | null = parent; a && a !== button; a = a.parentElement) {
+        const s = getComputedStyle(a);
+        if (s.overflowX !== 'visible' && s.textOverflow === 'ellipsis') cut = true;
+      }
+      if (cut) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const r = range.getBoundingClientRect();
+      if (r.width === 0) continue;
+      if (r.left < b.left - 0.5 || r.right > b.right + 0.5) {
+        faults.push(`"${node.textContent.trim()}" is ${Math.round(r.width)} px wide in a ${Math.round(b.width)} px button`);
+      }
+    }
+  }
+  return faults;
+}

@@ -1,0 +1,459 @@
+// What a person sees at the manager's default size, 940 × 620, in both
+// themes: every tab keeps its content off the window's edges and from under
+// scroll bars, panel gears sit inside their title bars, chart labels inside
+// their charts, button texts inside their buttons; the care panel draws its
+// meters; the card's button sets and the capture bar's rows fit their
+// windows. Screenshots of each go to e2e/screenshots/layout-*.png.
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
+import { LAYOUT_START, layoutShell } from './layout-fixture';
+import { launch, openPage, screenshot, sendMessage, serveDist, shellLog } from './harness';
+
+let browser: Browser;
+let server: Awaited<ReturnType<typeof serveDist>>;
+
+beforeAll(async () => {
+  server = await serveDist();
+  browser = await launch({ scrollbars: true });
+});
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const themes = ['light', 'dark'] as const;
+type Theme = (typeof themes)[number];
+
+/** Each tab and what shows once it has drawn. */
+const tabs = [
+  ['Pets', '.care-panel .needs-meter'],
+  ['Gallery', '.gallery'],
+  ['Today', '.today .clock-panel'],
+  ['Notes', '.notes-tab'],
+  ['Stats', '.chart svg'],
+  ['Quest', '.quest-header'],
+  ['System', '.sysmon-list'],
+  ['Settings', '.settings'],
+  ['About', '.about'],
+] as const;
+
+const problems = (page: Page) => (page as unknown as { problems: string[] }).problems;
+
+async function settle(page: Page) {
+  await page.evaluate(() => document.fonts.ready);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+async function openManager(theme: Theme, tab = 'pets') {
+  const { context, page } = await openPage(browser, server.url, layoutShell(theme, tab), { time: LAYOUT_START, colorScheme: theme });
+  await page.waitForSelector('.ase-tabs [role="tab"]');
+  return { context, page };
+}
+
+describe.each(themes)('the manager at 940 × 620 (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it.each(tabs)('%s keeps its content inside the window', async (label, ready) => {
+    await page.getByRole('tab', { name: label, exact: true }).click();
+    await page.waitForSelector(ready);
+    await settle(page);
+    await screenshot(page, `layout-${label.toLowerCase()}-${theme}`);
+    const faults = [
+      ...(await page.evaluate(edgeFaults, { root: '.app-body', margin: 4 })),
+      ...(await page.evaluate(gearFaults)),
+      ...(await page.evaluate(chartFaults)),
+      ...(await page.evaluate(buttonFaults, { root: '.app' })),
+    ];
+    if (label === 'Pets') faults.push(...(await page.evaluate(meterFaults, '.care-panel')), ...(await page.evaluate(iconFaults, '.care-panel')));
+    expect(faults.join('\n')).toBe('');
+    expect(problems(page)).toEqual([]);
+  });
+});
+
+/** Pixel icons drawn smaller than their picture (squeezed by their row). */
+function iconFaults(root: string): string[] {
+  return Array.from(document.querySelectorAll<SVGSVGElement>(`${root} svg.pixel-icon`))
+    .filter((icon) => {
+      const r = icon.getBoundingClientRect();
+      return r.width > 0 && (Math.round(r.width) !== Number(icon.getAttribute('width')) || Math.round(r.height) !== Number(icon.getAttribute('height')));
+    })
+    .map((icon) => `an icon in ${icon.parentElement?.className} is squeezed to ${icon.getBoundingClientRect().width} px`);
+}
+
+const button = (label: string, primary = false) => ({ label, action: { type: 'x' }, primary });
+
+/** Every button set a delivery card can carry, as the back end builds them. */
+const deliveries = [
+  ['timer', 'hourglass', "Time's up!", 'Tea is done.', [button('OK', true), button('1 more minute'), button('Again')]],
+  ['reminder', 'bell', 'Reminder', 'Call the dentist', [button('Done', true), button('In 10 minutes')]],
+  ['focus', 'tomato', 'Break time!', 'Nice work on “Write the report”! Take 5 minutes to stretch and look away from the screen.', [button('OK', true), button('Done'), button('5 more minutes')]],
+  ['focus-over', 'tomato', "Break's over", 'Ready for another round?', [button('Start focus', true), button('Not now')]],
+  ['water', 'drop', 'Water break', 'Time for some water. 0.75 of 2 L so far today.', [button('Glass (250 ml)', true), button('Bottle (500 ml)'), button('Later')]],
+  ['water-glasses', 'drop', 'Water break', 'Time for some water. 3 of 8 glasses so far today.', [button('A glass', true), button('Bottle (2 glasses)'), button('Later')]],
+  ['break', 'coffee', 'Time for a break', "You've been at it for 1 h 20 min. Stand up, stretch, rest your eyes.", [button('Take 5 min', true), button('Later')]],
+  ['morning', 'sun', 'Good morning!', 'Your morning routine:', [button('All done', true), button('Later')]],
+  ['evening', 'moon', 'Good evening', 'Time to wind down for the night.', [button('Good night', true), button('Later')]],
+] as const;
+
+const CARD_WIDTH = 236;
+
+async function openCard(theme: Theme, height = 300) {
+  return openPage(browser, `${server.url}card.html`, { label: 'card', answers: { card_init: null, card_fit: null, card_action: null, buddy_action: null } }, { width: CARD_WIDTH, height, colorScheme: theme });
+}
+
+/**
+ * Faults of the card's drawing: anything wider than the window (or, for the
+ * hover card, whose window height is fixed, taller), button texts wider than
+ * their buttons.
+ */
+async function cardFaults(page: Page, fixedHeight = false): Promise<string[]> {
+  const wide = await page.evaluate(
+    (tall) =>
+      Array.from(document.querySelectorAll<HTMLElement>('#root *'))
+        .filter((el) => {
+          const r = el.getBoundingClientRect();
+          const { clientWidth, clientHeight } = document.documentElement;
+          return r.width > 0 && (r.left < -0.5 || r.right > clientWidth + 0.5 || (tall && r.bottom > clientHeight + 0.5));
+        })
+        .map((el) => `${el.className || el.tagName} runs off the card`),
+    fixedHeight,
+  );
+  return [...wide, ...(await page.evaluate(buttonFaults, { root: '#root' }))];
+}
+
+describe.each(themes)('the card (%s)', (theme) => {
+  it.each(deliveries)('%s: the buttons hold their words', async (name, icon, title, text, buttons) => {
+    const { context, page } = await openCard(theme);
+    await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'card_init'));
+    const steps = name === 'morning' ? [{ label: 'Big glass of water', done: true }, { label: 'Stretch', done: false }] : [];
+    await sendMessage(page, { type: 'nudge', theme, tailX: 118, below: false, nudge: { key: { kind: name, id: 1 }, icon, title, text, since: null, steps, buttons } });
+    await page.waitForSelector('.card-bubble__buttons');
+    await settle(page);
+    await screenshot(page, `layout-card-${name}-${theme}`, '.card-bubble');
+    expect((await cardFaults(page)).join('\n')).toBe('');
+    await context.close();
+  });
+
+  it.each([
+    ['care', { food: 64, energy: 22, fun: 81, bond: 45, asleep: false }, true],
+    ['asleep', { food: 64, energy: 22, fun: 81, bond: 45, asleep: true }, true],
+    ['care-off', null, false],
+  ] as const)('hover card (%s) fits with its meters', async (name, needs, care) => {
+    const { context, page } = await openCard(theme, care ? 272 : 158);
+    await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'card_init'));
+    await sendMessage(page, {
+      type: 'show',
+      theme,
+      pet: { key: 'l_biscuit', displayName: 'Biscuit' },
+      instance: { id: '1a2b3c4d', petKey: 'l_biscuit', stay: true },
+      needs,
+      care,
+      level: 40,
+      tier: 1,
+    });
+    await page.waitForSelector('.card-hover');
+    await settle(page);
+    await screenshot(page, `layout-card-hover-${name}-${theme}`);
+    expect((await cardFaults(page, true)).join('\n')).toBe('');
+    if (care) expect(await page.evaluate(meterFaults, '.card-hover')).toEqual([]);
+    await context.close();
+  });
+});
+
+/** Meters that are not drawn as a dark track with a segmented fill beside their icon and label. */
+function meterFaults(root: string): string[] {
+  const faults: string[] = [];
+  const meters = Array.from(document.querySelectorAll<HTMLElement>(`${root} .needs-meter`));
+  if (meters.length !== 3) faults.push(`${meters.length} meters`);
+  for (const meter of meters) {
+    const kind = meter.className;
+    const track = meter.querySelector<HTMLElement>('.needs-meter__track');
+    const fill = meter.querySelector<HTMLElement>('.needs-meter__fill');
+    const icon = meter.querySelector('.pixel-icon');
+    const label = meter.querySelector('.needs-meter__label');
+    if (!track || !fill || !icon) {
+      faults.push(`${kind} lacks its parts`);
+      continue;
+    }
+    const t = track.getBoundingClientRect();
+    if (t.width < 60 || Math.round(t.height) !== 12) faults.push(`${kind}: track is ${t.width} × ${t.height}`);
+    if (getComputedStyle(track).backgroundColor !== 'rgb(34, 32, 52)') faults.push(`${kind}: track is ${getComputedStyle(track).backgroundColor}`);
+    if (getComputedStyle(track, '::after').backgroundImage === 'none') faults.push(`${kind}: the fill has no segments`);
+    const value = Number(track.getAttribute('aria-valuenow'));
+    const f = fill.getBoundingClientRect();
+    if (Math.abs(f.width - (t.width * value) / 100) > 2) faults.push(`${kind}: fill ${f.width} of ${t.width} for ${value}`);
+    const i = icon.getBoundingClientRect();
+    if (i.width !== Number(icon.getAttribute('width'))) faults.push(`${kind}: icon squeezed to ${i.width}`);
+    if (label && i.right > label.getBoundingClientRect().left + 0.5) faults.push(`${kind}: icon overlaps the label`);
+    if (i.right > t.left + 0.5) faults.push(`${kind}: icon overlaps the track`);
+  }
+  return faults;
+}
+
+const captureInit = (theme: Theme) => ({
+  theme,
+  water: { enabled: true, everyMin: 0, goalMl: 2000, glassMl: 250, bottleMl: 500, unit: 'system', from: 540, to: 1260 },
+  locale: { tag: 'en-US', metric: true, fahrenheit: false },
+});
+
+/** Parts of the capture bar's second row that leave the window or its outline. */
+function captureRowFaults(): string[] {
+  const faults: string[] = [];
+  const row = document.querySelector('.capture__row');
+  if (!row) return ['no second row'];
+  const inner = { left: 2, top: 2, right: document.documentElement.clientWidth - 2, bottom: document.documentElement.clientHeight - 2 };
+  const boxes: [string, DOMRect][] = [['the row', row.getBoundingClientRect()]];
+  for (const child of Array.from(row.children)) {
+    boxes.push([child.className, child.getBoundingClientRect()]);
+    if (getComputedStyle(child).overflowX !== 'visible') continue; // its text is cut at its own box
+    const range = document.createRange();
+    range.selectNodeContents(child);
+    boxes.push([`the text of ${child.className}`, range.getBoundingClientRect()]);
+  }
+  for (const [what, r] of boxes) {
+    if (r.width === 0) continue;
+    if (r.top < inner.top - 0.5 || r.bottom > inner.bottom + 0.5) faults.push(`${what} (${r.top}–${r.bottom}) leaves the window (${inner.top}–${inner.bottom})`);
+    if (r.left < inner.left - 0.5 || r.right > inner.right + 0.5) faults.push(`${what} (${r.left}–${r.right}) leaves the window`);
+  }
+  return faults;
+}
+
+describe.each(themes)('the capture bar (%s)', (theme) => {
+  it('keeps its second row inside the window in every state', async () => {
+    const { context, page } = await openPage(
+      browser,
+      `${server.url}capture.html`,
+      { label: 'capture', answers: { capture_init: captureInit(theme), capture_hide: null, buddy_action: {} }, errors: { notes_save: 'A note can hold at most 20000 characters; this one has 20417.' } },
+      { width: 560, height: 80, colorScheme: theme, time: new Date(2026, 5, 10, 10, 0, 0) },
+    );
+    const input = page.locator('.capture__input');
+    await input.waitFor();
+    await expect.poll(async () => page.evaluate(() => document.documentElement.getAttribute('data-theme'))).toBe(theme);
+    const states: [string, () => Promise<void>][] = [
+      ['empty', async () => {}],
+      ['reminder', () => input.fill('15:00 call Omber about the plan')],
+      ['long', () => input.fill(`15:00 ${'call Omber about the plan for the long weekend away '.repeat(3)}`)],
+      ['water', () => input.fill('330 ml')],
+      ['added', async () => {
+        await input.fill('5 min tea');
+        await input.press('Enter');
+        await page.waitForSelector('.capture__status--added');
+      }],
+      ['error', async () => {
+        // "Added" closes the bar a moment later; start once it has.
+        await expect.poll(async () => (await shellLog(page)).some((e) => e.name === 'capture_hide')).toBe(true);
+        await input.fill('note: a very long note');
+        await input.press('Enter');
+        await page.waitForSelector('.capture__status--error');
+      }],
+    ];
+    for (const [state, enter] of states) {
+      await enter();
+      await settle(page);
+      await screenshot(page, `layout-capture-${state}-${theme}`);
+      expect({ state, faults: await page.evaluate(captureRowFaults) }).toEqual({ state, faults: [] });
+      expect({ state, faults: await page.evaluate(buttonFaults, { root: '.capture' }) }).toEqual({ state, faults: [] });
+    }
+    expect(problems(page)).toEqual([]);
+    await context.close();
+  });
+});
+
+/**
+ * Walks the keyboard focus with Tab from the selected tab through the page
+ * (at most `limit` stops, or once round) and names each control that looks
+ * the same focused and not: the picture of it and 10 px around (a frame
+ * round a text box counts), taken with the focus on it and again with the
+ * focus taken away.
+ */
+async function focusFaults(page: Page, limit: number): Promise<{ stops: number; faults: string[] }> {
+  const faults: string[] = [];
+  let stops = 0;
+  const viewport = page.viewportSize()!;
+  for (let stop = 0; stop < limit; stop++) {
+    await page.keyboard.press('Tab');
+    const at = await page.evaluate(() => {
+      const w = window as unknown as { __seen?: Set<Element>; __probe?: HTMLElement };
+      const el = document.activeElement as HTMLElement | null;
+      if (!el || el === document.body) return null;
+      w.__seen ??= new Set();
+      if (w.__seen.has(el)) return null;
+      w.__seen.add(el);
+      w.__probe = el;
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = el.getBoundingClientRect();
+      const label = el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent?.trim().slice(0, 24) || '';
+      return { what: `${el.tagName.toLowerCase()}.${el.className} "${label}"`, x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    if (!at) break;
+    stops++;
+    if (at.w === 0 || at.h === 0) continue;
+    const x = Math.max(0, Math.floor(at.x) - 10);
+    const y = Math.max(0, Math.floor(at.y) - 10);
+    const clip = { x, y, width: Math.min(viewport.width, Math.ceil(at.x + at.w) + 10) - x, height: Math.min(viewport.height, Math.ceil(at.y + at.h) + 10) - y };
+    if (clip.width <= 0 || clip.height <= 0) continue;
+    const focused = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+    await page.evaluate(() => (window as unknown as { __probe: HTMLElement }).__probe.blur());
+    const blurred = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+    await page.evaluate(() => (window as unknown as { __probe: HTMLElement }).__probe.focus());
+    if (focused.equals(blurred)) faults.push(`${at.what} shows no focus mark`);
+  }
+  await page.evaluate(() => {
+    delete (window as unknown as { __seen?: unknown }).__seen;
+  });
+  return { stops, faults };
+}
+
+describe.each(themes)('keyboard focus (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('the tab bar is one tab stop that the arrow keys, Home and End move along', async () => {
+    const tab = (name: string) => page.getByRole('tab', { name, exact: true });
+    await tab('Pets').click();
+    await page.waitForSelector('.care-panel');
+    expect(await page.locator('.app-header .ase-tabs').getAttribute('role')).toBe('tablist');
+    expect(await page.locator('.app-header [role="tab"][tabindex="0"]').allTextContents()).toEqual(['Pets']);
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Gallery');
+    expect(await tab('Gallery').getAttribute('aria-selected')).toBe('true');
+    await page.keyboard.press('End');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('About');
+    await page.waitForSelector('.about');
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Pets');
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('About');
+    await page.keyboard.press('Home');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe('Pets');
+    expect(await page.locator('.app-header [role="tab"][aria-selected="true"]').allTextContents()).toEqual(['Pets']);
+    expect(await page.locator('#tab-panel').getAttribute('aria-labelledby')).toBe('tab-pets');
+    // A focused tab wears the focus ring.
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement!).outlineStyle);
+    expect(ring).toBe('solid');
+  });
+
+  it.each(tabs)('every control of %s shows where the focus is', async (label, ready) => {
+    await page.getByRole('tab', { name: label, exact: true }).click();
+    await page.waitForSelector(ready);
+    await settle(page);
+    const { stops, faults } = await focusFaults(page, 60);
+    expect(stops).toBeGreaterThan(3);
+    expect(faults.join('\n')).toBe('');
+    await screenshot(page, `layout-focus-${label.toLowerCase()}-${theme}`);
+  });
+});
+
+/**
+ * The contrast of the text of the first element matching `selector` with
+ * what lies behind it: its colour, faded by its own and its parents'
+ * opacity, over the nearest background colour.
+ */
+function contrastOf(selector: string): number {
+  const el = document.querySelector(selector);
+  if (!el) return 0;
+  const rgba = (css: string) => (css.match(/[\d.]+/g) ?? ['0', '0', '0', '0']).map(Number);
+  const [r, g, b, a = 1] = rgba(getComputedStyle(el).color);
+  let fade = 1;
+  for (let e: Element | null = el; e; e = e.parentElement) fade *= Number(getComputedStyle(e).opacity);
+  let back = [255, 255, 255];
+  for (let e: Element | null = el; e; e = e.parentElement) {
+    const [br, bg, bb, ba = 1] = rgba(getComputedStyle(e).backgroundColor);
+    if (ba > 0) {
+      back = [br, bg, bb];
+      break;
+    }
+  }
+  const alpha = a * fade;
+  const front = [r, g, b].map((c, i) => c * alpha + back[i] * (1 - alpha));
+  const lum = ([x, y, z]: number[]) => {
+    const f = (c: number) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(x) + 0.7152 * f(y) + 0.0722 * f(z);
+  };
+  const [hi, lo] = [lum(front), lum(back)].sort((p, q) => q - p);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+describe.each(themes)('reading and moving about (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer, the System details', async () => {
+    await page.getByRole('tab', { name: 'Pets', exact: true }).click();
+    await page.waitForSelector('.roster__row.is-selected .roster__sub');
+    expect(await page.evaluate(contrastOf, '.roster__row.is-selected .roster__sub')).toBeGreaterThanOrEqual(4.5);
+    await page.getByRole('tab', { name: 'Notes', exact: true }).click();
+    await page.waitForSelector('.notes-pane__footer');
+    expect(await page.evaluate(contrastOf, '.notes-pane__words')).toBeGreaterThanOrEqual(4.5);
+    await page.getByLabel('Search notes').fill('nothing like it');
+    await page.waitForSelector('.notes-list__empty');
+    expect(await page.evaluate(contrastOf, '.notes-list__empty')).toBeGreaterThanOrEqual(4.5);
+    await page.getByLabel('Search notes').fill('');
+    await page.getByRole('tab', { name: 'System', exact: true }).click();
+    await page.waitForSelector('.sysmon-entry:not(.is-current) .sysmon-entry__detail');
+    for (const detail of ['.sysmon-entry.is-current .sysmon-entry__detail', '.sysmon-entry:not(.is-current) .sysmon-entry__detail']) {
+      expect(await page.evaluate(contrastOf, detail), detail).toBeGreaterThanOrEqual(4.5);
+    }
+  });
+
+  it('Quest: a common item reads on the card, and each sub-tab opens at its top', async () => {
+    await page.getByRole('tab', { name: 'Quest', exact: true }).click();
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('tab', { name: /Bag & Shop/ }).click();
+    await page.waitForSelector('.quest-bag');
+    for (const cell of await page.locator('.quest-grid .quest-cell[title]').all()) {
+      await cell.click();
+      if (await page.locator('.quest-item-name--common').count()) break;
+    }
+    expect(await page.evaluate(contrastOf, '.quest-item-name--common')).toBeGreaterThanOrEqual(4.5);
+    await screenshot(page, `layout-quest-bag-${theme}`);
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    const main = page.locator('.quest-main');
+    await main.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    expect(await main.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+    await page.getByRole('tab', { name: /Book/ }).click();
+    await page.waitForSelector('.quest-book');
+    expect(await main.evaluate((el) => el.scrollTop)).toBe(0);
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+  });
+
+  it('Today: the second column stays put while the clock changes, and "Working on" reads whole', async () => {
+    await page.getByRole('tab', { name: 'Today', exact: true }).click();
+    await page.waitForSelector('.today .clock-panel');
+    const waterTop = () => page.locator('.water-panel').evaluate((el) => el.getBoundingClientRect().top);
+    const before = await waterTop();
+    const clock = page.locator('.clock-panel');
+    const heights = new Set<number>();
+    for (const view of ['Focus', 'Stopwatch', 'Timer', 'Focus']) {
+      await clock.getByRole('radio', { name: view }).click();
+      await settle(page);
+      heights.add(await clock.evaluate((el) => Math.round(el.getBoundingClientRect().height)));
+      expect({ view, top: await waterTop() }).toEqual({ view, top: before });
+    }
+    expect(heights.size).toBeGreaterThan(1);
+    const working = page.locator('.focus__working-text');
+    expect(await working.textContent()).toBe('Nothing in particular');
+    expect(await working.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+    await screenshot(page, `layout-today-focus-${theme}`);
+  });
+});
