@@ -207,8 +207,6 @@ base::Result<UInt> read_uint(const json::Value& v, std::string_view expected) {
 }
 
 base::Result<std::uint32_t> read_u32(const json::Value& v) { return read_uint<std::uint32_t>(v, "u32"); }
-base::Result<std::uint64_t> read_u64(const json::Value& v) { return read_uint<std::uint64_t>(v, "u64"); }
-base::Result<std::uint8_t> read_u8(const json::Value& v) { return read_uint<std::uint8_t>(v, "u8"); }
 
 base::Result<double> read_f64(const json::Value& v) {
     if (!v.is_number()) return invalid_type(v, "f64");

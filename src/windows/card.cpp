@@ -43,7 +43,6 @@ double lines_of(const json::Value& v) {
     return double(std::max<std::size_t>(1, (n + kLineChars - 1) / kLineChars));
 }
 
-shell::Rect to_rect(const CardPlacement& p) { return {p.x, p.y, p.w, p.h}; }
 state::CardRect to_card_rect(const CardPlacement& p) { return {p.x, p.y, p.w, p.h}; }
 state::CardRect to_card_rect(const shell::Rect& r) { return {r.x, r.y, r.w, r.h}; }
 

@@ -285,7 +285,7 @@ TEST(DesktopGui, WithAStatusNotifierHostTheTrayMenuOpensAndActs) {
 TEST(DesktopGui, WithAHostThatShowsNoHoverTextTheStatusIsTheIconsLabel) {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    WatcherHost host;
+    testing_support::StatusNotifierHost host;
     ASSERT_TRUE(host.owned()) << "could not own the watcher name";
     Desktop desk;
     desk.play([&] {
