@@ -180,8 +180,13 @@ TEST_F(PetMenu, TheContextMenuCommandShowsTheCallersMenu) {
 TEST_F(PetMenu, AChoiceFromThePetsMenuRunsLikeAnyMenuItem) {
     commands::Dispatcher dispatcher(shell, commands::served_commands(), std::make_shared<commands::Runtime>());
     dispatcher.install();
+    shell.set_menu_event_handler([this](const std::string& id) { dispatch_app_action(shell, id); });
     ASSERT_TRUE(shell.call_and_wait("pet-0000bbbb", "pet_context_menu").ok);
     ASSERT_TRUE(shell.choose_menu("pet:0000bbbb:wave"));
+    ASSERT_TRUE(eventually([&] {
+        shell.drain_main();
+        return texts(second).size() >= 2;
+    }));
     EXPECT_EQ(texts(second), (std::vector<std::string>{R"({"type":"attention","on":false})",
                                                        R"({"type":"command","command":"wave"})"}));
     EXPECT_TRUE(texts(first).empty());

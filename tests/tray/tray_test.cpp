@@ -107,7 +107,8 @@ TEST_F(TrayTest, KeysTheSessionCantDeliverAreNotShown) {
     ASSERT_TRUE(create_tray(shell, present));
     auto accelerators = [&] {
         std::map<std::string, std::string> keys;
-        for (const auto& item : shell.tray()->menu)
+        const auto tray = shell.tray();
+        for (const auto& item : tray->menu)
             if (item.id == "app:hide" || item.id == "app:capture") keys[item.id] = item.accelerator;
         return keys;
     };
