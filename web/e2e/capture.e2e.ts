@@ -1,18 +1,7 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { emit, launch, openPage, screenshot, serveDist, shellLog } from './harness';
+import { describe, expect, it } from 'vitest';
+import { emit, openPage, screenshot, shellLog, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const init = {
   theme: 'light',
@@ -23,8 +12,8 @@ const init = {
 describe('capture page', () => {
   it('reads a typed line, walks the candidates and adds one', async () => {
     const { context, page } = await openPage(
-      browser,
-      `${server.url}capture.html`,
+      session.browser,
+      `${session.server.url}capture.html`,
       { label: 'capture', answers: { capture_init: init, capture_hide: null, buddy_action: {}, notes_save: {} } },
       { width: 560, height: 80, time: new Date(2026, 5, 10, 10, 0, 0) },
     );

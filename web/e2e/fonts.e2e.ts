@@ -4,11 +4,11 @@
 // pixel is a whole block of CSS pixels.
 import { execFileSync } from 'node:child_process';
 import { resolve } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, snapshot } from '../manager/fixtures';
 import { sample } from '../manager/system/fixtures';
-import { launch, openPage, screenshot, serveDist, type ShellConfig } from './harness';
+import { openPage, screenshot, type ShellConfig, useBrowser } from './harness';
 
 interface Face {
   family: string;
@@ -28,17 +28,7 @@ const hex = (ch: string) => ch.codePointAt(0)!.toString(16).toUpperCase().padSta
 /** One font pixel is two CSS pixels at the theme's sizes. */
 const themeSize = (face: Face) => (face.cap + face.below) * 2;
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const GB = 1024 ** 3;
 
@@ -116,7 +106,7 @@ function missing(runs: Run[]): string[] {
 
 describe('the pixel faces', () => {
   it('render every character they carry as the glyph map draws it', async () => {
-    const { context, page } = await openPage(browser, server.url, shell());
+    const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.waitForSelector('.ase-tabs .ase-tab');
     for (const face of Object.values(faces)) {
       const chars = Object.keys(face.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)));
@@ -193,7 +183,7 @@ describe('the pixel faces', () => {
     ['Zażółć gęślą jaźń'],
     ['Съешь же ещё этих мягких французских булок'],
   ])('write "%s" wholly in both faces', async (pangram) => {
-    const { context, page } = await openPage(browser, server.url, shell());
+    const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.waitForSelector('.ase-tabs .ase-tab');
     const widths = await page.evaluate(async (text) => {
       const box = document.createElement('div');
@@ -225,7 +215,7 @@ describe('the pixel faces', () => {
 
 describe('the System tab', () => {
   it('writes its list, units and labels only in characters the faces carry, at whole font pixels', async () => {
-    const { context, page } = await openPage(browser, server.url, shell());
+    const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.locator('.ase-tabs .ase-tab', { hasText: 'System' }).click();
     await page.waitForSelector('.sysmon-entry');
     await page.waitForFunction(() => document.querySelector('.sysmon-entry[data-page="memory"] .sysmon-entry__detail')?.textContent?.includes('GB'));
@@ -256,7 +246,7 @@ describe('the System tab', () => {
 
 describe('every tab', () => {
   it('writes in the pixel faces only characters they carry', async () => {
-    const { context, page } = await openPage(browser, server.url, shell());
+    const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.waitForSelector('.ase-tabs .ase-tab');
     const tabs = await page.locator('.ase-tabs .ase-tab').allTextContents();
     const runs: Run[] = [];

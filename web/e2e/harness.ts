@@ -4,6 +4,7 @@ import { createReadStream, existsSync, mkdirSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 const web = resolve(import.meta.dirname, '..');
 const dist = join(web, 'dist');
@@ -31,6 +32,26 @@ export async function serveDist(): Promise<{ url: string; close: () => Promise<v
   const address = server.address();
   const port = typeof address === 'object' && address ? address.port : 0;
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(() => ok())) };
+}
+
+/** The built pages' server and a browser, shared by one test file's tests. */
+export interface BrowserSession {
+  browser: Browser;
+  server: Awaited<ReturnType<typeof serveDist>>;
+}
+
+/** Starts the server and the browser before the file's tests and closes both after them. */
+export function useBrowser(options: { scrollbars?: boolean } = {}): BrowserSession {
+  const session = {} as BrowserSession;
+  beforeAll(async () => {
+    session.server = await serveDist();
+    session.browser = await launch(options);
+  });
+  afterAll(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }
 
 /** Headless Chromium; `scrollbars` draws them and gives them room, as the program's web view does. */

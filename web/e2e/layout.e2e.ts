@@ -4,23 +4,13 @@
 // their charts, button texts inside their buttons; the care panel draws its
 // meters; the card's button sets and the capture bar's rows fit their
 // windows. Screenshots of each go to e2e/screenshots/layout-*.png.
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutShell } from './layout-fixture';
-import { launch, openPage, screenshot, sendMessage, serveDist, shellLog } from './harness';
+import { openPage, screenshot, sendMessage, shellLog, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch({ scrollbars: true });
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser({ scrollbars: true });
 
 const themes = ['light', 'dark'] as const;
 type Theme = (typeof themes)[number];
@@ -46,7 +36,7 @@ async function settle(page: Page) {
 }
 
 async function openManager(theme: Theme, tab = 'pets') {
-  const { context, page } = await openPage(browser, server.url, layoutShell(theme, tab), { time: LAYOUT_START, colorScheme: theme });
+  const { context, page } = await openPage(session.browser, session.server.url, layoutShell(theme, tab), { time: LAYOUT_START, colorScheme: theme });
   await page.waitForSelector('.ase-tabs [role="tab"]');
   return { context, page };
 }
@@ -106,7 +96,7 @@ const deliveries = [
 const CARD_WIDTH = 236;
 
 async function openCard(theme: Theme, height = 300) {
-  return openPage(browser, `${server.url}card.html`, { label: 'card', answers: { card_init: null, card_fit: null, card_action: null, buddy_action: null } }, { width: CARD_WIDTH, height, colorScheme: theme });
+  return openPage(session.browser, `${session.server.url}card.html`, { label: 'card', answers: { card_init: null, card_fit: null, card_action: null, buddy_action: null } }, { width: CARD_WIDTH, height, colorScheme: theme });
 }
 
 /**
@@ -229,8 +219,8 @@ function captureRowFaults(): string[] {
 describe.each(themes)('the capture bar (%s)', (theme) => {
   it('keeps its second row inside the window in every state', async () => {
     const { context, page } = await openPage(
-      browser,
-      `${server.url}capture.html`,
+      session.browser,
+      `${session.server.url}capture.html`,
       { label: 'capture', answers: { capture_init: captureInit(theme), capture_hide: null, buddy_action: {} }, errors: { notes_save: 'A note can hold at most 20000 characters; this one has 20417.' } },
       { width: 560, height: 80, colorScheme: theme, time: new Date(2026, 5, 10, 10, 0, 0) },
     );

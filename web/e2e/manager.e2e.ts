@@ -1,20 +1,10 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, pet, report, runState, snapshot } from '../manager/fixtures';
 import type { ManagerSnapshot } from '../manager/types';
-import { emit, launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+import { emit, launch, openPage, screenshot, shellLog, type ShellConfig, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 // 2025-06-10 21:00 in Berlin, so the Do Not Disturb texts are fixed.
 const evening = new Date('2025-06-10T19:00:00Z');
@@ -29,7 +19,7 @@ function shell(snap: ManagerSnapshot = snapshot(), extra: Partial<ShellConfig> =
 }
 
 async function open(config: ShellConfig, options: Parameters<typeof openPage>[3] = {}) {
-  const { context, page } = await openPage(browser, server.url, config, { time: evening, ...options });
+  const { context, page } = await openPage(session.browser, session.server.url, config, { time: evening, ...options });
   await page.waitForSelector('.app-body .tab-pending, .app-body > *');
   return { context, page };
 }
@@ -83,7 +73,7 @@ describe('the manager window', () => {
   });
 
   it('shows why the snapshot failed, still shows the window, and loads on the next focus', async () => {
-    const { context, page } = await openPage(browser, server.url, shell(snapshot(), { errors: { get_snapshot: 'Purrlocke could not read its state.' } }));
+    const { context, page } = await openPage(session.browser, session.server.url, shell(snapshot(), { errors: { get_snapshot: 'Purrlocke could not read its state.' } }));
     await page.waitForSelector('.app-load-error');
     expect(await page.locator('.app-load-error').textContent()).toBe('Purrlocke could not read its state.');
     await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'manager_ready'));

@@ -1,19 +1,9 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { snapshot } from '../manager/fixtures';
-import { emit, launch, openPage, screenshot, serveDist, shellLog } from './harness';
+import { emit, openPage, screenshot, shellLog, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const now = Math.floor(Date.UTC(2026, 5, 10, 10, 0, 0) / 1000);
 const stored = [
@@ -23,8 +13,8 @@ const stored = [
 
 async function openNotes(notes = stored) {
   const { context, page } = await openPage(
-    browser,
-    server.url,
+    session.browser,
+    session.server.url,
     {
       answers: {
         get_snapshot: snapshot({ tab: 'notes' }),

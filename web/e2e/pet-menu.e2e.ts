@@ -2,23 +2,13 @@
 // right click wins over the hover card. The stand-in bridge records the
 // page's calls; the card is up from a `pet_hover` on until an off, and the
 // menu from `pet_context_menu` until the test closes it.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launch, serveDist } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { useBrowser } from './harness';
 // @ts-expect-error plain JavaScript shared with the cost script
 import { PET_POLICY, installPetShell } from './pet-shell.mjs';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 interface Call {
   command: string;
@@ -34,7 +24,7 @@ const ON_PET = { x: 96, y: 71 + 130 };
 const PAST_DELAY = 1200;
 
 async function openPet(): Promise<{ page: Page; close: () => Promise<void> }> {
-  const context = await browser.newContext({ viewport: { width: 192, height: 279 }, deviceScaleFactor: 1 });
+  const context = await session.browser.newContext({ viewport: { width: 192, height: 279 }, deviceScaleFactor: 1 });
   const page = await context.newPage();
   await page.route('**/pet.html', async (route) => {
     const response = await route.fetch();
@@ -42,7 +32,7 @@ async function openPet(): Promise<{ page: Page; close: () => Promise<void> }> {
     await route.fulfill({ response, body, headers: { ...response.headers(), 'content-security-policy': PET_POLICY } });
   });
   await page.addInitScript(installPetShell, { hasSheet: false });
-  await page.goto(`${server.url}pet.html`);
+  await page.goto(`${session.server.url}pet.html`);
   await page.waitForFunction(() => (window as unknown as PetWindow).__pet.calls.some((c) => c.command === 'pet_ready'));
   return { page, close: () => context.close() };
 }

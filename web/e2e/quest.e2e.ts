@@ -1,22 +1,12 @@
 // The Quest tab in headless Chromium against a mock shell with a fixture game view.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, snapshot, threePets } from '../manager/fixtures';
 import { gameView, heroView, item } from '../manager/quest/fixtures';
 import type { BattleResult, GameView } from '../manager/quest/types';
-import { emit, launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+import { emit, openPage, screenshot, shellLog, type ShellConfig, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const heroes = {
   l_biscuit: heroView({ level: 40, tier: 1, cap: 40, evolveCost: 90000, hat: 'flower', gear: { ...heroView().gear, weapon: item({ id: 7, rarity: 'rare', base: 37, ilvl: 3 }) } }),
@@ -71,7 +61,7 @@ function shell(extra: Record<string, unknown> = {}): ShellConfig {
 }
 
 async function openQuest(extra: Record<string, unknown> = {}) {
-  const { context, page } = await openPage(browser, server.url, shell(extra));
+  const { context, page } = await openPage(session.browser, session.server.url, shell(extra));
   await page.waitForSelector('.quest-header');
   return { context, page };
 }
@@ -110,7 +100,7 @@ describe('Quest tab', () => {
     const settings = { ...defaultSettings(), quest: true, questSound: false, theme: 'dark' as const };
     const config = shell();
     config.answers.get_snapshot = snapshot({ tab: 'quest', settings, pets: threePets });
-    const { context, page } = await openPage(browser, server.url, config, { colorScheme: 'dark' });
+    const { context, page } = await openPage(session.browser, session.server.url, config, { colorScheme: 'dark' });
     await page.waitForSelector('.quest-header');
     await page.getByRole('tab', { name: /Book/ }).click();
     await screenshot(page, 'quest-book-dark');

@@ -1,20 +1,10 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, runState, snapshot } from '../manager/fixtures';
 import type { ManagerSnapshot, Settings } from '../manager/types';
-import { launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+import { openPage, screenshot, shellLog, type ShellConfig, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 function shell(snap: ManagerSnapshot, extra: Partial<ShellConfig> = {}): ShellConfig {
   return {
@@ -24,7 +14,7 @@ function shell(snap: ManagerSnapshot, extra: Partial<ShellConfig> = {}): ShellCo
 }
 
 async function openSettings(snap: ManagerSnapshot, extra: Partial<ShellConfig> = {}, options: Parameters<typeof openPage>[3] = {}) {
-  const { context, page } = await openPage(browser, server.url, shell({ ...snap, tab: snap.tab ?? 'settings' }, extra), options);
+  const { context, page } = await openPage(session.browser, session.server.url, shell({ ...snap, tab: snap.tab ?? 'settings' }, extra), options);
   await page.waitForSelector('.settings, .about');
   return { context, page };
 }

@@ -1,24 +1,14 @@
 // The Stats tab in Chromium over a few weeks of day records: tiles, charts
 // with their tooltips, the table, and deleting a finished task.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, snapshot } from '../manager/fixtures';
 import { dayRecord } from '../manager/stats/fixtures';
 import type { DayRecord } from '../manager/stats/model';
 import type { Settings } from '../manager/types';
-import { emit, launch, openPage, screenshot, serveDist, shellLog } from './harness';
+import { emit, openPage, screenshot, shellLog, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const key = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 
@@ -55,8 +45,8 @@ function records(): DayRecord[] {
 async function openStats(answer: unknown, colorScheme: 'light' | 'dark' = 'light', water: Record<string, unknown> = {}) {
   const settings: Settings = { ...defaultSettings(), theme: colorScheme, water: { ...defaultSettings().water, unit: 'liters', ...water } };
   const { context, page } = await openPage(
-    browser,
-    server.url,
+    session.browser,
+    session.server.url,
     { answers: { get_snapshot: snapshot({ settings, tab: 'stats' }), take_imports: [], manager_ready: null, buddy_stats: answer, buddy_action: {}, buddy_view: null } },
     { colorScheme, width: 1000, height: 900 },
   );

@@ -1,25 +1,15 @@
 // The Today tab and the status bar's clock chip in Chromium, over a buddy
 // view fixture: drawn in both themes, the actions it sends, and the chip
 // following the view from another tab.
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { defaultSettings, snapshot } from '../manager/fixtures';
 import { buddyView, focusSummary, stopwatch, timer, todo } from '../manager/today/fixtures';
 import type { BuddyView } from '../manager/today/types';
 import type { ManagerSnapshot, Settings } from '../manager/types';
-import { emit, launch, openPage, screenshot, serveDist, shellLog, type ShellConfig } from './harness';
+import { emit, openPage, screenshot, shellLog, type ShellConfig, useBrowser } from './harness';
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveDist>>;
-
-beforeAll(async () => {
-  server = await serveDist();
-  browser = await launch();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 const START = new Date(2025, 5, 10, 15, 0, 0);
 const t0 = START.getTime() / 1000;
@@ -67,7 +57,7 @@ function shell(snap: ManagerSnapshot, view: BuddyView, extra: Partial<ShellConfi
 
 async function openToday(view: BuddyView, extra: Partial<ShellConfig> = {}, options: Parameters<typeof openPage>[3] = {}) {
   const snap = snapshot({ settings: { ...settings(), theme: options.colorScheme ?? 'light' }, tab: 'today' });
-  const { context, page } = await openPage(browser, server.url, shell(snap, view, extra), { time: START, width: 1100, height: 900, ...options });
+  const { context, page } = await openPage(session.browser, session.server.url, shell(snap, view, extra), { time: START, width: 1100, height: 900, ...options });
   await page.waitForSelector('.today .clock-panel');
   return { context, page };
 }
@@ -147,7 +137,7 @@ describe('Today tab', () => {
 
   it('the chip follows buddy-changed on another tab and leads back to Today', async () => {
     const snap = snapshot({ settings: settings(), tab: 'pets' });
-    const { context, page } = await openPage(browser, server.url, shell(snap, buddyView()), { time: START });
+    const { context, page } = await openPage(session.browser, session.server.url, shell(snap, buddyView()), { time: START });
     await page.waitForSelector('.statusbar');
     expect(await page.locator('.clock-chip').count()).toBe(0);
     const running = buddyView({ timers: [timer(1, { label: 'Tea', endsAt: t0 + 300 }), timer(2, { label: 'Eggs', endsAt: t0 + 200 })] });
