@@ -139,22 +139,6 @@ helper /usr/bin/python3 "$support/fake_portal.py" "$tmp/portal.jsonl"
 wait_for 20 "the portal stand-in" grep -q '"ready"' "$tmp/portal.jsonl"
 portal=${helpers[-1]}
 
-pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
-count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
-pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
-  local w best="" dist=999999 d
-  for w in $(pet_windows); do
-    d=$(($(gx "$w") - $1)); d=${d#-}
-    ((d < dist)) && { dist=$d; best=$w; }
-  done
-  [[ -n $best ]] && echo "$best"
-}
-geometry() {  # geometry <window id>: X Y W H
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-gx() { geometry "$1" | cut -d' ' -f1; }
-gy() { geometry "$1" | cut -d' ' -f2; }
 settled_y() {  # settled_y <window id>: the window's y when it stays for a second
   local a b
   a=$(gy "$1"); sleep 1; b=$(gy "$1")

@@ -11,6 +11,8 @@
 #   start [args...]         start the program in the background ($pid)
 #   stop_with <signal>      send the signal; the program must exit with 0
 #   stop                    stop_with TERM
+#   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
+#                           the visible pet windows and where they are
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps.
 
@@ -76,3 +78,20 @@ stop_with() {  # stop_with <signal>
   [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"
 }
 stop() { stop_with TERM; }
+
+pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
+count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
+pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
+  local w best="" dist=999999 d
+  for w in $(pet_windows); do
+    d=$(($(gx "$w") - $1)); d=${d#-}
+    ((d < dist)) && { dist=$d; best=$w; }
+  done
+  [[ -n $best ]] && echo "$best"
+}
+geometry() {  # geometry <window id>: X Y W H
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+gx() { geometry "$1" | cut -d' ' -f1; }
+gy() { geometry "$1" | cut -d' ' -f2; }

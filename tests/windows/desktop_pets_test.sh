@@ -25,22 +25,6 @@ start() {
   pid=$!
 }
 
-pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
-count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
-pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
-  local w best="" dist=999999 d
-  for w in $(pet_windows); do
-    d=$(($(gx "$w") - $1)); d=${d#-}
-    ((d < dist)) && { dist=$d; best=$w; }
-  done
-  [[ -n $best ]] && echo "$best"
-}
-geometry() {  # geometry <window id>: X Y W H
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-gx() { geometry "$1" | cut -d' ' -f1; }
-gy() { geometry "$1" | cut -d' ' -f2; }
 # The window's y stays the same for a second: the pet stands.
 settled_y() {  # settled_y <window id>
   local a b
