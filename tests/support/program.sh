@@ -48,9 +48,18 @@ fail() {
 wait_for() {  # wait_for <seconds> <what> <command...>
   # The limit is where a failure shows; a heavily loaded machine gets three
   # times as long (a passing run never waits for it).
-  local limit=$1 what=$2; shift 2
-  for _ in $(seq $((limit * 30))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out after $((limit * 3)) s waiting for $what"
+  # A wait past the limit itself is named as it goes, so a run cut off by
+  # the test's own cap still shows the step it stood at.
+  local limit=$1 what=$2 began=$SECONDS noted="" spent; shift 2
+  until "$@" >/dev/null 2>&1; do
+    spent=$((SECONDS - began))
+    ((spent < limit * 3)) || fail "timed out after $spent s waiting for $what"
+    if [[ -z $noted ]] && ((spent >= limit)); then
+      echo "still waiting for $what after $spent s" >&2
+      noted=1
+    fi
+    sleep 0.1
+  done
 }
 settled() {
   local a b
@@ -67,9 +76,11 @@ stop_with() {  # stop_with <signal>
   kill "-$1" "$pid"
   local rc=0 _
   # An exit that hangs is a failure of its own: show where every thread stood.
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  local began=$SECONDS
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS - began < 60)); do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
-    command -v gdb >/dev/null && gdb -q -batch -p "$pid" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
+    echo "the program is still running 60 s after SIG$1; reading its threads" >&2
+    command -v gdb >/dev/null && timeout 120 gdb -q -batch -p "$pid" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
     [[ -f $tmp/stacks ]] && { echo "--- threads of the hanging program" >&2; grep -E '^(Thread|#)' "$tmp/stacks" | head -n 200 >&2; }
     fail "the program did not exit within 60 s of SIG$1"
   fi

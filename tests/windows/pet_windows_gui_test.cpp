@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -206,10 +207,22 @@ TEST(PetWindowsGui, ThreeWalkingPetsRunAMinuteWithoutLosingAWebProcess) {
             EXPECT_EQ(scene.count(scene.inits, label), 1) << label;
             // The pages kept walking their windows the whole time.
             EXPECT_GT(scene.count(scene.frames, label) - before[label], seconds * 5) << label;
-            auto frame = scene.shell.window_frame_sync(label);
-            ASSERT_TRUE(frame);
-            auto table = scene.app->instances.lock();
-            EXPECT_NEAR(frame->x, table->at(label).frame.x, 2) << label;
+        }
+        // Stopped, each window settles where its table entry says it is (a
+        // walking one is read between a step and its move).
+        state::broadcast_pet_message(*scene.app, protocol::msg::Paused{true});
+        for (const auto& label : labels) {
+            double window_x = 0, table_x = 0;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    auto frame = scene.shell.window_frame_sync(label);
+                    if (!frame) return false;
+                    window_x = frame->x;
+                    table_x = scene.app->instances.lock()->at(label).frame.x;
+                    return std::abs(window_x - table_x) <= 2;
+                },
+                10s))
+                << label << ": window at " << window_x << ", table at " << table_x;
         }
     });
 }
