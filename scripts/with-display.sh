@@ -30,7 +30,9 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 exec 3<>"$fifo"
 rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# No key repeats (-r): on a loaded machine a synthetic key's release can
+# come later than the repeat delay, and the repeats would press it again.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -r >/dev/null 2>&1 &
 xvfb=$!
 disp=""
 read -r -t 60 disp <&3 || true
