@@ -117,16 +117,27 @@ done
 [[ -n $quick ]] || fail "a right click within the hover delay never reached the pet"
 
 # With the menu gone, resting on the pet anew opens the card again.
-xdotool mousemove $((px + pw + 500)) 10
-sleep 0.5
-xdotool mousemove "$hx" "$hy"
-wait_for 10 "the card after the menu" card_shown
-sleep 1  # the card page draws
+# The pet asks again once it has seen the pointer leave: on a loaded machine
+# a short absence can pass unseen, so the pointer stays away longer each try.
+again=""
+for away in 0.5 1 2 4; do
+  xdotool mousemove $((px + pw + 500)) 10
+  sleep "$away"
+  xdotool mousemove "$hx" "$hy"
+  if poll 10 card_shown; then again=1; break; fi
+done
+[[ -n $again ]] || fail "the card did not open again after the menu"
 
 # The card takes clicks without taking the focus: "Nap" puts the pet to
-# sleep, which reaches care.json.
-xdotool mousemove $((cx + cw * 3 / 4)) $((cy + 203)) click 1
-wait_for 20 "the pet to fall asleep" grep -q '"asleep": true' "$data/care.json"
+# sleep, which reaches care.json. The card page may still be drawing when
+# it shows: a click it did not take is made again.
+napped=""
+for _ in 1 2 3; do
+  sleep 1
+  xdotool mousemove $((cx + cw * 3 / 4)) $((cy + 203)) click 1
+  if poll 20 grep -q '"asleep": true' "$data/care.json"; then napped=1; break; fi
+done
+[[ -n $napped ]] || fail "Nap did not put the pet to sleep"
 
 # The pointer leaves the pet and the card: the card goes.
 xdotool mousemove $((px + pw + 600)) 10

@@ -6,6 +6,7 @@
 #   $data, $log             the data folder and the log file
 #   fail <sentence>         print the sentence, the log and the output; exit 1
 #   wait_for <s> <what> <command...>   wait up to s seconds for the command
+#   poll <s> <command...>   the same without failing: 0 once it succeeds
 #   settled <command...>    the command's output is the same twice, half a
 #                           second apart (use with wait_for: windows at rest)
 #   start [args...]         start the program in the background ($pid)
@@ -58,6 +59,13 @@ wait_for() {  # wait_for <seconds> <what> <command...>
       echo "still waiting for $what after $spent s" >&2
       noted=1
     fi
+    sleep 0.1
+  done
+}
+poll() {  # poll <seconds> <command...>: like wait_for, without failing
+  local limit=$1 began=$SECONDS; shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS - began < limit)) || return 1
     sleep 0.1
   done
 }

@@ -46,11 +46,6 @@ capture_shown() { [[ -n $(visible '^Purrlocke Capture$') ]]; }
 capture_hidden() { [[ -z $(visible '^Purrlocke Capture$') ]]; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
 count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
-poll() {  # poll <seconds> <command...>: like wait_for, without failing
-  local limit=$1; shift
-  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program died (cycle $cycle)"; }
 geometry() {  # geometry <window id>: X Y W H
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
