@@ -498,9 +498,21 @@ TEST(GtkShell, PetWindowIsPlacedExactlyAndClickThroughPassesClicks) {
             testing_support::wait_until([&] { return clicks.load() >= 2; }, 20s);
             EXPECT_EQ(clicks.load(), 2);
 
+            // The toolkit may answer with the size it asked for before the
+            // server's answers to earlier requests arrive: the frame counts
+            // once it reads the same a few times over.
             shell.set_window_frame("pet-1", Rect{300, 200, 100, 120});
-            testing_support::wait_until([&] { return shell.window_frame_sync("pet-1") == Rect{300, 200, 100, 120}; }, 20s);
+            int same = 0;
+            testing_support::wait_until(
+                [&] {
+                    same = shell.window_frame_sync("pet-1") == Rect{300, 200, 100, 120} ? same + 1 : 0;
+                    return same >= 5;
+                },
+                20s);
             EXPECT_EQ(shell.window_frame_sync("pet-1"), (Rect{300, 200, 100, 120}));
+            std::string moved = tool_output("xwininfo -name 'shell test pet-1'");
+            EXPECT_NE(moved.find("Width: 100"), std::string::npos) << moved;
+            EXPECT_NE(moved.find("Height: 120"), std::string::npos) << moved;
             shell.run_on_main([&] { harness.finish(); });
         }).detach();
     });

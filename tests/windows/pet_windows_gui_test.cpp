@@ -56,6 +56,7 @@ struct Scene {
     commands::Dispatcher dispatcher{shell, commands::command_table(), std::make_shared<commands::Runtime>()};
     std::mutex mutex;
     std::map<std::string, int> inits;   // pet_init calls by window
+    std::map<std::string, int> readies; // pet_ready calls: the page has its pet_init answer
     std::map<std::string, int> frames;  // pet_set_frame calls by window
     std::map<std::string, int> interactive;
     fs::path folder = fs::temp_directory_path() / ("purrlocke-pets-gui-" + std::to_string(::getpid()));
@@ -73,6 +74,7 @@ struct Scene {
             {
                 std::lock_guard lock(mutex);
                 if (call.command == "pet_init") ++inits[call.window];
+                if (call.command == "pet_ready") ++readies[call.window];
                 if (call.command == "pet_set_frame") ++frames[call.window];
                 if (call.command == "pet_set_interactive") ++interactive[call.window];
             }
@@ -237,7 +239,10 @@ TEST(PetWindowsGui, APetPageWhoseWebProcessDiedStartsAgain) {
         ASSERT_EQ(processes.size(), 1u);
         ::kill(*processes.begin(), SIGKILL);
 
-        ASSERT_TRUE(wait_until([&] { return scene.count(scene.inits, "pet-0000abcd") == 2; }, 20s));
+        // Counted as it arrives, pet_init may not have been handled yet: the
+        // page says it is ready only once it has the answer.
+        ASSERT_TRUE(wait_until([&] { return scene.count(scene.readies, "pet-0000abcd") == 2; }, 20s));
+        EXPECT_EQ(scene.count(scene.inits, "pet-0000abcd"), 2);
         // The new page's channel is the one in the table.
         state::broadcast_pet_message(*scene.app, protocol::msg::Command{protocol::PetCommand::Wave});
         EXPECT_TRUE(wait_until([&] { return scene.count(scene.interactive, "pet-0000abcd") == 1; }, 5s));
@@ -279,8 +284,9 @@ TEST(PetWindowsGui, EveryPetComesBackWhenTheirWebProcessDies) {
 
         ::kill(*before.begin(), SIGKILL);
         for (const auto& label : labels) {
-            EXPECT_TRUE(wait_until([&] { return scene.count(scene.inits, label) == 2 && scene.ready(label); }, 30s))
+            EXPECT_TRUE(wait_until([&] { return scene.count(scene.readies, label) == 2 && scene.ready(label); }, 30s))
                 << label;
+            EXPECT_EQ(scene.count(scene.inits, label), 2) << label;
         }
         const auto after = shell::testing::child_processes("WebKitWebProcess");
         EXPECT_EQ(after.size(), 1u);
