@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,10 @@ struct CardState {
     CardRect pet_frame;
     // The pet window whose context menu is up: no hover card opens meanwhile.
     std::optional<std::string> menu_at;
+    // Pets whose hover card was turned down while a menu or a delivery held
+    // the card. Their pages wait for an answer before asking again, so each
+    // hears that it has no card once the card is free.
+    std::set<std::string> turned_down;
 };
 
 // The last `show` or `nudge` message sent to the card page, kept as its JSON

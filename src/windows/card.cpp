@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "base/log.h"
@@ -173,12 +174,31 @@ void show_card_window(shell::Shell& shell, const CardPlacement& rect) {
     shell.run_on_main([&shell, label] { shell.show_window(label); });
 }
 
+namespace {
+
+// The pets turned down while the card was held, once it is free (no menu
+// up, no delivery shown); they are forgotten as they are handed out.
+std::set<std::string> take_turned_down_if_free(state::CardState& card) {
+    if (card.menu_at || (card.owner && card.delivery)) return {};
+    return std::exchange(card.turned_down, {});
+}
+
+void tell_no_card(state::AppState& app, const std::set<std::string>& labels, const std::optional<std::string>& except) {
+    for (const std::string& label : labels)
+        if (label != except) state::send_to_pet_window(app, label, protocol::msg::Attention{false});
+}
+
+}  // namespace
+
 void hide_card(shell::Shell& shell, state::AppState& app) {
     std::optional<std::string> owner;
+    std::set<std::string> waiting;
     {
         auto card = app.card_state.lock();
         owner = std::exchange(card->owner, std::nullopt);
+        waiting = take_turned_down_if_free(*card);
     }
+    tell_no_card(app, waiting, owner);
     if (!owner) return;
     state::send_to_pet_window(app, *owner, protocol::msg::Attention{false});
     const std::string label(kCardLabel);
@@ -255,8 +275,13 @@ std::optional<HeroLevel> hero_level_for_card(state::AppState& app, std::string_v
 void show_hover_card(shell::Shell& shell, const std::string& label) {
     state::AppState& app = state::get_app_state(shell);
     if (!app.settings.lock()->hover_card) return;
-    if (card_shows_delivery(app)) return;
-    if (app.card_state.lock()->menu_at) return;
+    {
+        auto card = app.card_state.lock();
+        if (card->menu_at || (card->owner && card->delivery)) {
+            card->turned_down.insert(label);
+            return;
+        }
+    }
     auto spot = find_spot(app, label);
     if (!spot) return;
     std::optional<library::PetView> pet;
@@ -333,13 +358,16 @@ void hold_hover_card_for_menu(shell::Shell& shell, const std::string& label) {
 
 void end_hover_card_hold(shell::Shell& shell, const std::string& label) {
     state::AppState& app = state::get_app_state(shell);
-    bool owns_card = false;
+    std::optional<std::string> owner;
+    std::set<std::string> waiting;
     {
         auto card = app.card_state.lock();
         if (card->menu_at == label) card->menu_at.reset();
-        owns_card = card->owner == label;
+        owner = card->owner;
+        waiting = take_turned_down_if_free(*card);
     }
-    if (!owns_card) state::send_to_pet_window(app, label, protocol::msg::Attention{false});
+    waiting.insert(label);
+    tell_no_card(app, waiting, owner);
 }
 
 bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, const json::Value& delivery,

@@ -244,10 +244,41 @@ TEST_F(HoverCard, APetsMenuTakesTheHoverCardDownAndNoneOpensUntilTheMenuCloses) 
     ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
     EXPECT_FALSE(owner().has_value());
 
-    // Closing the menu tells the pet it has no card, so its page asks again.
+    // Closing the menu tells the pet it has no card, so its page asks again;
+    // so does the other pet that asked meanwhile (its page waits for an
+    // answer before it asks again), and only once.
     const std::size_t told = messages(cat_channel, "attention").size();
+    ASSERT_TRUE(messages(dog_channel, "attention").empty());
     ASSERT_TRUE(shell.choose_menu(std::nullopt));
     ASSERT_EQ(messages(cat_channel, "attention").size(), told + 1);
+    EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
+    ASSERT_EQ(messages(dog_channel, "attention").size(), 1u);
+    EXPECT_EQ(messages(dog_channel, "attention").back()["on"], false);
+    EXPECT_TRUE(messages(cat2_channel, "attention").empty());
+    ASSERT_TRUE(call("pet-0000000c", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-0000000c");
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-0000000a");
+    EXPECT_EQ(messages(dog_channel, "attention").size(), 3u);  // on, then handed over
+}
+
+TEST_F(HoverCard, APetTurnedDownWhileADeliveryShowsHearsSoOnceTheDeliveryGoes) {
+    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
+                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
+                            {"buttons", json::Value::array()}};
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000c", delivery, {"water", std::nullopt},
+                                                 settings::Theme::Light, true));
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-0000000c");
+    EXPECT_TRUE(messages(cat_channel, "attention").empty());
+
+    // A menu that opens and closes over the delivery leaves the pet waiting.
+    ASSERT_TRUE(call("pet-0000000b", "pet_context_menu", json::Value::object()).ok);
+    ASSERT_TRUE(shell.choose_menu(std::nullopt));
+    EXPECT_TRUE(messages(cat_channel, "attention").empty());
+
+    windows::hide_card(shell, *app);
+    ASSERT_EQ(messages(cat_channel, "attention").size(), 1u);
     EXPECT_EQ(messages(cat_channel, "attention").back()["on"], false);
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
     EXPECT_EQ(owner(), "pet-0000000a");
