@@ -16,6 +16,12 @@ namespace {
 using windows::testing::add_library_pet;
 using windows::testing::PetCommandFixture;
 
+// A delivery object as the buddy hands it to the card.
+json::Value water_delivery(const std::string& text) {
+    return {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"}, {"text", text},
+            {"since", nullptr}, {"steps", json::Value::array()}, {"buttons", json::Value::array()}};
+}
+
 struct CareCommands : PetCommandFixture {
     std::uint32_t cat_channel = 0, cat2_channel = 0, dog_channel = 0;
 
@@ -263,9 +269,7 @@ TEST_F(HoverCard, APetsMenuTakesTheHoverCardDownAndNoneOpensUntilTheMenuCloses) 
 }
 
 TEST_F(HoverCard, APetTurnedDownWhileADeliveryShowsHearsSoOnceTheDeliveryGoes) {
-    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
-                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
-                            {"buttons", json::Value::array()}};
+    const json::Value delivery = water_delivery("Time for a glass");
     ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000c", delivery, {"water", std::nullopt},
                                                  settings::Theme::Light, true));
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
@@ -285,9 +289,7 @@ TEST_F(HoverCard, APetTurnedDownWhileADeliveryShowsHearsSoOnceTheDeliveryGoes) {
 }
 
 TEST_F(HoverCard, ADeliveryStaysUpThroughAPetsMenu) {
-    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
-                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
-                            {"buttons", json::Value::array()}};
+    const json::Value delivery = water_delivery("Time for a glass");
     ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", delivery, {"water", std::nullopt},
                                                  settings::Theme::Light, true));
     ASSERT_TRUE(call("pet-0000000a", "pet_context_menu", json::Value::object()).ok);
@@ -300,9 +302,7 @@ TEST_F(HoverCard, ADeliveryStaysUpThroughAPetsMenu) {
 }
 
 TEST_F(HoverCard, ADeliveryIsNeverReplacedByTheHoverCard) {
-    json::Value delivery = {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"},
-                            {"text", "Time for a glass"}, {"since", nullptr}, {"steps", json::Value::array()},
-                            {"buttons", json::Value::array()}};
+    const json::Value delivery = water_delivery("Time for a glass");
     ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000c", delivery, {"water", std::nullopt},
                                                  settings::Theme::Dark, true));
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
@@ -438,15 +438,6 @@ TEST_F(HoverCard, TheWatcherLeavesADeliveryAlone) {
     EXPECT_FALSE(cursor::hover_card_step(*app, shell::Point{-5000, -5000}, hooks));
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(owner(), "pet-0000000a");
-}
-
-}  // namespace
-
-namespace {
-
-json::Value water_delivery(const std::string& text) {
-    return {{"key", {{"kind", "water"}, {"id", nullptr}}}, {"icon", "drop"}, {"title", "Water"}, {"text", text},
-            {"since", nullptr}, {"steps", json::Value::array()}, {"buttons", json::Value::array()}};
 }
 
 TEST_F(HoverCard, ADeliveryCardFollowsItsPetOnce2pxAwayOrAnyChangeOfHeight) {

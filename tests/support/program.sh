@@ -51,23 +51,21 @@ wait_for() {  # wait_for <seconds> <what> <command...>
   # times as long (a passing run never waits for it).
   # A wait past the limit itself is named as it goes, so a run cut off by
   # the test's own cap still shows the step it stood at.
-  local limit=$1 what=$2 began=$SECONDS noted="" spent; shift 2
-  until "$@" >/dev/null 2>&1; do
-    spent=$((SECONDS - began))
-    ((spent < limit * 3)) || fail "timed out after $spent s waiting for $what"
-    if [[ -z $noted ]] && ((spent >= limit)); then
-      echo "still waiting for $what after $spent s" >&2
+  local limit=$1 what=$2 began=$SECONDS noted="" _; shift 2
+  for _ in $(seq $((limit * 30))); do
+    "$@" >/dev/null 2>&1 && return 0
+    if [[ -z $noted ]] && ((SECONDS - began >= limit)); then
+      echo "still waiting for $what after $((SECONDS - began)) s" >&2
       noted=1
     fi
     sleep 0.1
   done
+  fail "timed out after $((SECONDS - began)) s waiting for $what"
 }
 poll() {  # poll <seconds> <command...>: like wait_for, without failing
-  local limit=$1 began=$SECONDS; shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS - began < limit)) || return 1
-    sleep 0.1
-  done
+  local limit=$1 _; shift
+  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
 }
 settled() {
   local a b
@@ -82,7 +80,7 @@ start() {
 }
 stop_with() {  # stop_with <signal>
   kill "-$1" "$pid"
-  local rc=0 _
+  local rc=0
   # An exit that hangs is a failure of its own: show where every thread stood.
   local began=$SECONDS
   while kill -0 "$pid" 2>/dev/null && ((SECONDS - began < 60)); do sleep 0.1; done
