@@ -15,9 +15,9 @@ import { soundSpriteUrl } from './art';
 import {
   AUTO_MODES,
   autoStep,
+  battleLineUp,
   battleSeed,
   defaultPartyKeys,
-  foeFighters,
   heroFighter,
   makeBattleReport,
   simulateBattle,
@@ -25,10 +25,11 @@ import {
   type AutoState,
   type BattleOutcome,
   type Fighter,
+  type PartyFighter,
 } from './battle';
 import { QuestContext, useQuest as useQuestCtx, type QuestCtx } from './context';
 import { gameStore, startGameView, useGameView } from './game-store';
-import { classOf, foePower, heroBuild, heroPower, reserveFloor, type HeroBuild } from './heroes';
+import { classOf, foePower, heroBuild, heroPower, type HeroBuild } from './heroes';
 import { HeroSheet } from './HeroSheet';
 import { AwayDialog, BagPanel, BookPanel, BountiesPanel, RebirthDialog } from './panels';
 import { accountToasts, awayRewards, battleTips, battleToasts, stageOffer, upgradeAffordable, type PartyMember } from './rules';
@@ -619,38 +620,23 @@ function QuestBoard({ view }: { view: GameView }) {
 
 /** The fighters and the scene's units of one battle, from the view. */
 function prepareBattle(v: GameView, target: number, petByKey: Map<string, PetView>) {
-  const party: Fighter[] = [];
-  const sceneHeroes: SceneHero[] = [];
-  const members: PartyMember[] = [];
-  for (const key of v.party) {
-    const pet = petByKey.get(key);
-    const hero = v.heroes[key];
-    if (!pet || !hero || party.length >= 3) continue;
-    const build = heroBuild(v, key, classOf(pet));
-    if (!build) continue;
-    const f = heroFighter(`h${party.length}`, pet.displayName, build);
-    party.push(f);
-    members.push({ key, name: pet.displayName, hero, build });
-    sceneHeroes.push({ id: f.id, pet, hat: hero.hat, tier: hero.tier, fx: hero.fx, maxHp: f.stats.hp, reserve: false });
-  }
-  let reserve: Fighter | null = null;
-  const rKey = v.reserve && !v.party.includes(v.reserve) && petByKey.has(v.reserve) && v.heroes[v.reserve] ? v.reserve : null;
-  if (rKey) {
-    const pet = petByKey.get(rKey)!;
-    const build = heroBuild(v, rKey, classOf(pet));
-    if (build) {
-      const f = heroFighter('h3', pet.displayName, build);
-      f.stats = reserveFloor(f.stats, party.map((p) => p.stats));
-      reserve = f;
-      const hero = v.heroes[rKey];
-      sceneHeroes.push({ id: 'h3', pet, hat: hero.hat, tier: hero.tier, fx: hero.fx, maxHp: f.stats.hp, reserve: true });
-    }
-  }
-  const isLucky = v.lucky && target < v.cleared && !isBossStage(target);
-  const foes = foesForStage(target, isLucky);
-  const foeUnits = foeFighters(foes);
+  const lineUp = battleLineUp(v, target, petByKey);
+  const party = lineUp.party.map((p) => p.fighter);
+  const members: PartyMember[] = lineUp.party.map(({ key, pet, hero, build }) => ({ key, name: pet.displayName, hero, build }));
+  const sceneHero = ({ pet, hero, fighter }: PartyFighter<PetView>, reserve: boolean): SceneHero => ({
+    id: fighter.id,
+    pet,
+    hat: hero.hat,
+    tier: hero.tier,
+    fx: hero.fx,
+    maxHp: fighter.stats.hp,
+    reserve,
+  });
+  const sceneHeroes = lineUp.party.map((p) => sceneHero(p, false));
+  if (lineUp.reserve) sceneHeroes.push(sceneHero(lineUp.reserve, true));
+  const { foes, foeUnits } = lineUp;
   const sceneFoes: SceneFoe[] = foeUnits.map((f, i) => ({ id: f.id, spec: foes[i] }));
-  return { party, reserve, members, foes, foeUnits, sceneHeroes, sceneFoes };
+  return { party, reserve: lineUp.reserve?.fighter ?? null, members, foes, foeUnits, sceneHeroes, sceneFoes };
 }
 
 function powerOf(party: readonly Fighter[]): number {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   autoStep,
+  battleLineUp,
   battleSeed,
   defaultPartyKeys,
   foeFighters,
@@ -12,7 +13,8 @@ import {
   type BattleOutcome,
   type Fighter,
 } from './battle';
-import { copyKit, defaultKit, perkKit, type Kit } from './heroes';
+import { gameView, heroView } from './fixtures';
+import { copyKit, defaultKit, heroStats, perkKit, type Kit } from './heroes';
 import { foesForStage, type Stats } from './stages';
 
 const knightStats: Stats = { hp: 120, atk: 14, def: 8, spd: 10, crit: 0.06 };
@@ -256,5 +258,57 @@ describe('the battle flow rules', () => {
 
   it('a fight of 40 events lasts 25.85 s of timeline', () => {
     expect(timelineLength(40)).toBeCloseTo(25.85, 9);
+  });
+});
+
+describe('the line-up of a battle', () => {
+  const pets = new Map(
+    [
+      { key: 'l_knight', displayName: 'Knight', kind: 'person' },
+      { key: 'l_beast', displayName: 'Beast', kind: 'animal' },
+      { key: 'l_bot', displayName: 'Bot', kind: 'robot' },
+      { key: 'l_imp', displayName: 'Imp', kind: 'monster' },
+      { key: 'l_spare', displayName: 'Spare', kind: 'person' },
+    ].map((p) => [p.key, p]),
+  );
+  const heroes = Object.fromEntries([...pets.keys()].map((k) => [k, heroView({ level: 5 })]));
+
+  it('takes the first three party keys that are library pets with heroes, then the reserve with its floor', () => {
+    const view = gameView({
+      heroes: { ...heroes, l_spare: heroView({ level: 1 }) },
+      party: ['l_gone', 'l_knight', 'l_beast', 'l_bot', 'l_imp'],
+      reserve: 'l_spare',
+      cleared: 3,
+    });
+    const lineUp = battleLineUp(view, 2, pets);
+    expect(lineUp.party.map((p) => [p.key, p.fighter.id, p.fighter.cls])).toEqual([
+      ['l_knight', 'h0', 'knight'],
+      ['l_beast', 'h1', 'beast'],
+      ['l_bot', 'h2', 'guardian'],
+    ]);
+    const reserve = lineUp.reserve!;
+    expect([reserve.key, reserve.fighter.id]).toEqual(['l_spare', 'h3']);
+    const own = heroStats(reserve.build);
+    const mean = lineUp.party.reduce((s, p) => s + p.fighter.stats.hp, 0) / 3;
+    expect(reserve.fighter.stats.hp).toBeCloseTo(Math.max(own.hp, 0.8 * mean), 9);
+    expect(reserve.fighter.stats.spd).toBe(own.spd);
+    expect(lineUp.foeUnits.map((f) => f.id)).toEqual(['f0', 'f1']);
+  });
+
+  it.each([
+    ['a reserve in the party', 'l_knight'],
+    ['a reserve gone from the library', 'l_gone'],
+  ])('leaves out %s', (_name, reserve) => {
+    const view = gameView({ heroes, party: ['l_knight'], reserve });
+    expect(battleLineUp(view, 0, pets).reserve).toBeNull();
+  });
+
+  it.each([
+    ['a lucky replay meets the mimic', 2, 3, ['mimic']],
+    ['a lucky first clear does not', 3, 3, ['goblin', 'goblin', 'slime']],
+    ['a lucky boss replay does not', 4, 9, ['goblin']],
+  ] as const)('%s', (_name, stage, cleared, kinds) => {
+    const view = gameView({ heroes, party: ['l_knight'], lucky: true, cleared });
+    expect(battleLineUp(view, stage, pets).foes.map((f) => f.kind)).toEqual(kinds);
   });
 });

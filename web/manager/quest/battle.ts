@@ -1,8 +1,9 @@
 // The battle simulation: a whole fight is run at once from a seed, recorded
 // as events, reported to the back end and only then played back.
 import { mulberry32, type Random } from '@shared/random';
-import { defaultKit, heroStats, perkKit, ringEffect, type HeroBuild, type HeroClass, type Kit, type OnHitEffect } from './heroes';
-import { baseKind, type AffixId, type FoeSpec, type Stats } from './stages';
+import { classOf, defaultKit, heroBuild, heroStats, perkKit, reserveFloor, ringEffect, type HeroBuild, type HeroClass, type Kit, type OnHitEffect } from './heroes';
+import { baseKind, foesForStage, isBossStage, type AffixId, type FoeSpec, type Stats } from './stages';
+import type { GameView, HeroView } from './types';
 
 export { mulberry32 };
 
@@ -95,6 +96,63 @@ export function foeFighters(foes: readonly FoeSpec[]): Fighter[] {
     lucky: f.lucky,
     kind: f.kind,
   }));
+}
+
+/** A pet as the fight needs it: its class comes from its key, kind and layout. */
+export interface FightPet {
+  key: string;
+  displayName: string;
+  kind?: string | null;
+  layout?: unknown;
+}
+
+export interface PartyFighter<P extends FightPet> {
+  key: string;
+  pet: P;
+  hero: HeroView;
+  build: HeroBuild;
+  fighter: Fighter;
+}
+
+export interface BattleLineUp<P extends FightPet> {
+  party: PartyFighter<P>[];
+  reserve: PartyFighter<P> | null;
+  foes: FoeSpec[];
+  foeUnits: Fighter[];
+}
+
+/**
+ * Who fights a stage: the first three party keys that are library pets with a
+ * hero (h0, h1, h2), the reserve (h3) when it is set, out of the party and a
+ * library pet, never much weaker than the party, and the stage's foes, the
+ * treasure mimic on a lucky replay.
+ */
+export function battleLineUp<P extends FightPet>(view: GameView, stage: number, petByKey: ReadonlyMap<string, P>): BattleLineUp<P> {
+  const party: PartyFighter<P>[] = [];
+  for (const key of view.party) {
+    const pet = petByKey.get(key);
+    const hero = view.heroes[key];
+    if (!pet || !hero || party.length >= 3) continue;
+    const build = heroBuild(view, key, classOf(pet));
+    if (!build) continue;
+    party.push({ key, pet, hero, build, fighter: heroFighter(`h${party.length}`, pet.displayName, build) });
+  }
+  let reserve: PartyFighter<P> | null = null;
+  const rKey = view.reserve && !view.party.includes(view.reserve) ? view.reserve : null;
+  const rPet = rKey ? petByKey.get(rKey) : undefined;
+  const rHero = rKey ? view.heroes[rKey] : undefined;
+  const rBuild = rKey && rPet && rHero ? heroBuild(view, rKey, classOf(rPet)) : null;
+  if (rKey && rPet && rHero && rBuild) {
+    const fighter = heroFighter('h3', rPet.displayName, rBuild);
+    fighter.stats = reserveFloor(
+      fighter.stats,
+      party.map((p) => p.fighter.stats),
+    );
+    reserve = { key: rKey, pet: rPet, hero: rHero, build: rBuild, fighter };
+  }
+  const lucky = view.lucky && stage < view.cleared && !isBossStage(stage);
+  const foes = foesForStage(stage, lucky);
+  return { party, reserve, foes, foeUnits: foeFighters(foes) };
 }
 
 /** A fresh seed for every battle: the clock's low 32 bits mixed with the stage. */
