@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,13 @@ inline shell::Monitor monitor(shell::Rect bounds, shell::Rect work, double scale
     return m;
 }
 
-inline void add_library_pet(state::AppState& app, const std::string& key, const std::string& name = "Cat") {
+inline void add_library_pet(state::AppState& app, const std::string& key, const std::string& name = "Cat",
+                            std::optional<std::string> kind = std::nullopt) {
     library::LibraryPet pet;
     pet.view.key = key;
     pet.view.id = key.substr(2);
     pet.view.display_name = name;
+    pet.view.kind = std::move(kind);
     pet.view.rows.resize(9);
     library::insert_pet(*app.library.lock(), std::move(pet));
 }
