@@ -58,11 +58,12 @@ FONTS = {
         "gap": 1,
         "lower_top": 0,
         # A capital whose top is one bar keeps its full height under these
-        # accents, drawn in the one row above it. Under the others
-        # (circumflex, breve, tilde, ring, double acute), and where the
-        # letter opens at the top (A, H, N, U: a one-row accent would run
-        # into its stems), it takes its three-row form and the two-row accent.
-        "tall_under": {"grave", "acute", "dot", "macron", "diaeresis", "caron"},
+        # accents, drawn in the one row above it. Under the others (grave,
+        # which in one row would be the acute's mirror, circumflex, breve,
+        # tilde, ring, double acute), and where the letter opens at the top
+        # (A, H, N, U: a one-row accent would run into its stems), it takes
+        # its three-row form and the two-row accent.
+        "tall_under": {"acute", "dot", "macron", "diaeresis", "caron"},
     },
 }
 
