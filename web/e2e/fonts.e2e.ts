@@ -180,9 +180,11 @@ describe('the pixel faces', () => {
   });
 
   it.each([
-    ['Zażółć gęślą jaźń'],
-    ['Съешь же ещё этих мягких французских булок'],
-  ])('write "%s" wholly in both faces', async (pangram) => {
+    ['latin', 'Zażółć gęślą jaźń'],
+    ['cyrillic', 'Съешь же ещё этих мягких французских булок'],
+    // Accented capitals beside their lower case, and the Danish letters.
+    ['capitals', 'Čaj pro Žluťoučký ŹŻ źż ĆĊ ćċ Ærø Øst Åben 47%'],
+  ])('write the %s text wholly in both faces', async (name, pangram) => {
     const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.waitForSelector('.ase-tabs .ase-tab');
     const widths = await page.evaluate(async (text) => {
@@ -202,7 +204,7 @@ describe('the pixel faces', () => {
       return { ui: width(box.querySelector('.ui')!), mini: width(box.querySelector('.ase-mini')!) };
     }, pangram);
     await settle(page);
-    await screenshot(page, `fonts-pangram-${pangram.startsWith('Z') ? 'latin' : 'cyrillic'}`, '#pangrams');
+    await screenshot(page, `fonts-pangram-${name}`, '#pangrams');
     // A letter drawn from a fallback font would not have the face's advance.
     const advances = (face: Face) => [...pangram].reduce((sum, ch) => sum + (face.glyphs[hex(ch)]?.advance ?? NaN) * 2, 0);
     expect(widths.ui).toBe(advances(faces.pixel));
