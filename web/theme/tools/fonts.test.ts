@@ -213,8 +213,8 @@ describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face',
       const xs = cells(rows).map(([x]) => x);
       if (!xs.length) continue;
       const [x0, x1] = [Math.min(...xs), Math.max(...xs)];
-      const key = rows.map((r) => r.slice(x0, x1 + 1)).join('/');
-      if (!shapes.has(key)) shapes.set(key, ch);
+      const drawn = rows.map((r) => r.slice(x0, x1 + 1)).join('/');
+      if (!shapes.has(drawn)) shapes.set(drawn, ch);
     }
     const split: string[] = [];
     for (const ch of letters) {
@@ -242,11 +242,11 @@ describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face',
   it('strikes through the o of ø with a stroke that runs out of it at both ends', () => {
     const o = cells(glyph('o'));
     const slashed = cells(glyph('ø'));
-    const [top, bottom] = [Math.min(...o.map(([, y]) => y)), Math.max(...o.map(([, y]) => y))];
-    const [left, right] = [Math.min(...o.map(([x]) => x)), Math.max(...o.map(([x]) => x))];
+    const [oTop, oBottom] = [Math.min(...o.map(([, y]) => y)), Math.max(...o.map(([, y]) => y))];
+    const [oLeft, oRight] = [Math.min(...o.map(([x]) => x)), Math.max(...o.map(([x]) => x))];
     // Above the o on the right, below it on the left.
-    expect(slashed.some(([x, y]) => y < top && x >= right - 1)).toBe(true);
-    expect(slashed.some(([x, y]) => y > bottom && x <= left + 1)).toBe(true);
+    expect(slashed.some(([x, y]) => y < oTop && x >= oRight - 1)).toBe(true);
+    expect(slashed.some(([x, y]) => y > oBottom && x <= oLeft + 1)).toBe(true);
   });
 
   if (key === 'pixel') {
