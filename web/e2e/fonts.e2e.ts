@@ -32,8 +32,8 @@ const session = useBrowser();
 
 const GB = 1024 ** 3;
 
-function shell(): ShellConfig {
-  const settings = { ...defaultSettings(), sysmon: { enabled: true, trayLine: false, refreshSecs: 2, temperature: 'system' } };
+function shell(theme: 'system' | 'light' | 'dark' = 'system'): ShellConfig {
+  const settings = { ...defaultSettings(), theme, sysmon: { enabled: true, trayLine: false, refreshSecs: 2, temperature: 'system' } };
   return {
     answers: {
       get_snapshot: snapshot({ settings }),
@@ -180,9 +180,11 @@ describe('the pixel faces', () => {
   });
 
   it.each([
-    ['Zażółć gęślą jaźń'],
-    ['Съешь же ещё этих мягких французских булок'],
-  ])('write "%s" wholly in both faces', async (pangram) => {
+    ['latin', 'Zażółć gęślą jaźń'],
+    ['cyrillic', 'Съешь же ещё этих мягких французских булок'],
+    // Accented capitals beside their lower case, and the Danish letters.
+    ['capitals', 'Čaj pro Žluťoučký ŹŻ źż ĆĊ ćċ Ærø Øst Åben 47%'],
+  ])('write the %s text wholly in both faces', async (name, pangram) => {
     const { context, page } = await openPage(session.browser, session.server.url, shell());
     await page.waitForSelector('.ase-tabs .ase-tab');
     const widths = await page.evaluate(async (text) => {
@@ -202,7 +204,7 @@ describe('the pixel faces', () => {
       return { ui: width(box.querySelector('.ui')!), mini: width(box.querySelector('.ase-mini')!) };
     }, pangram);
     await settle(page);
-    await screenshot(page, `fonts-pangram-${pangram.startsWith('Z') ? 'latin' : 'cyrillic'}`, '#pangrams');
+    await screenshot(page, `fonts-pangram-${name}`, '#pangrams');
     // A letter drawn from a fallback font would not have the face's advance.
     const advances = (face: Face) => [...pangram].reduce((sum, ch) => sum + (face.glyphs[hex(ch)]?.advance ?? NaN) * 2, 0);
     expect(widths.ui).toBe(advances(faces.pixel));
@@ -240,6 +242,92 @@ describe('the System tab', () => {
     // One font pixel covers whole CSS pixels: 14 px steps for the UI face, 10 px for the mini face.
     const blurred = runs.filter((r) => r.size % themeSize(byFamily.get(r.family)!) !== 0).map((r) => `${r.family} ${r.size}px "${r.text}" (${r.where})`);
     expect([...new Set(blurred)]).toEqual([]);
+    await context.close();
+  });
+});
+
+/** The text's ink as a face draws it, two CSS pixels a font pixel, cut to the ink. */
+function expectedInk(face: Face, text: string): string[] {
+  const rows = face.rowsAbove + face.cap + face.below;
+  const line = Array.from({ length: rows }, () => '');
+  for (const ch of text) {
+    const g = face.glyphs[hex(ch)];
+    for (let y = 0; y < rows; y++) line[y] += g.rows[y].padEnd(g.advance, '.');
+  }
+  const doubled = line.flatMap((r) => {
+    const wide = [...r].map((c) => c + c).join('');
+    return [wide, wide];
+  });
+  return cropInk(doubled);
+}
+
+function cropInk(rows: string[]): string[] {
+  const ys = rows.flatMap((r, y) => (r.includes('#') ? [y] : []));
+  const xs = rows.flatMap((r) => [...r].flatMap((c, x) => (c === '#' ? [x] : [])));
+  if (!ys.length) return [];
+  const [x0, x1] = [Math.min(...xs), Math.max(...xs)];
+  return rows.slice(ys[0], ys[ys.length - 1] + 1).map((r) => r.slice(x0, x1 + 1));
+}
+
+/** The ink of an element as the page shows it: pixels far from the element's commonest colour. */
+async function drawnInk(page: Page, selector: string): Promise<string[]> {
+  const png = (await page.locator(selector).screenshot()).toString('base64');
+  const rows = await page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${data}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+    ctx.drawImage(img, 0, 0);
+    const px = ctx.getImageData(0, 0, img.width, img.height).data;
+    const counts = new Map<number, number>();
+    for (let i = 0; i < px.length; i += 4) {
+      const c = (px[i] << 16) | (px[i + 1] << 8) | px[i + 2];
+      counts.set(c, (counts.get(c) ?? 0) + 1);
+    }
+    const bg = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+    const [r0, g0, b0] = [bg >> 16, (bg >> 8) & 255, bg & 255];
+    const far = (i: number) => Math.abs(px[i] - r0) + Math.abs(px[i + 1] - g0) + Math.abs(px[i + 2] - b0);
+    let max = 0;
+    for (let i = 0; i < px.length; i += 4) max = Math.max(max, far(i));
+    const out: string[] = [];
+    for (let y = 0; y < img.height; y++) {
+      let line = '';
+      for (let x = 0; x < img.width; x++) line += far((y * img.width + x) * 4) > max / 2 ? '#' : '.';
+      out.push(line);
+    }
+    return out;
+  }, png);
+  return cropInk(rows);
+}
+
+describe.each(['light', 'dark'] as const)('the System chart (%s)', (theme) => {
+  it('writes "%" in its corner and its note as the small face draws it', async () => {
+    const config = shell(theme);
+    const first = config.answers.sysmon_sample as ReturnType<typeof sample>;
+    config.answers.sysmon_sample = { ...first, cpu: { ...first.cpu, usage: 46 } };
+    const { context, page } = await openPage(session.browser, session.server.url, config, { colorScheme: theme });
+    await page.locator('.ase-tabs .ase-tab', { hasText: 'System' }).click();
+    await page.locator('.sysmon-entry[data-page="cpu"]').click();
+    await page.waitForSelector('.sysmon-entry.is-current[data-page="cpu"]');
+    await page.waitForSelector('.sysmon-chart .sysmon-spark__label');
+    // The first reading is in; a second gives the chart its note: "… average 47%, peak 48%".
+    await page.waitForFunction(() => document.body.textContent?.includes('46%'));
+    await page.evaluate((s) => (window as unknown as { __shell: { answer: (c: string, v: unknown) => void } }).__shell.answer('sysmon_sample', s), {
+      ...first,
+      cpu: { ...first.cpu, usage: 48 },
+    });
+    await page.waitForFunction(() => /peak 48%$/.test(document.querySelector('.sysmon-chart__note')?.textContent ?? ''));
+    await settle(page);
+    await screenshot(page, `fonts-system-chart-${theme}`, '.sysmon-chart');
+    const corner = page.locator('.sysmon-chart .sysmon-spark__label');
+    expect(await corner.textContent()).toBe('100%');
+    expect(await drawnInk(page, '.sysmon-chart .sysmon-spark__label')).toEqual(expectedInk(faces.mini, '100%'));
+    const note = (await page.locator('.sysmon-chart__note').textContent())!;
+    expect(note).toMatch(/average 4[67]%, peak 48%$/);
+    expect(await drawnInk(page, '.sysmon-chart__note')).toEqual(expectedInk(faces.mini, note));
     await context.close();
   });
 });

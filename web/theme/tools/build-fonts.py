@@ -41,6 +41,9 @@ FONTS = {
         "cap": 5,
         "below": 2,
         "gap": 1,  # blank rows between a letter and its accent, where they fit
+        # Over a lower-case letter accents start no higher than this row, so
+        # that an accented capital stands a row above its lower-case letter.
+        "lower_top": 1,
     },
     "mini": {
         "family": "Purrlocke Mini",
@@ -53,6 +56,14 @@ FONTS = {
         "cap": 4,
         "below": 1,
         "gap": 1,
+        "lower_top": 0,
+        # A capital whose top is one bar keeps its full height under these
+        # accents, drawn in the one row above it. Under the others (grave,
+        # which in one row would be the acute's mirror, circumflex, breve,
+        # tilde, ring, double acute), and where the letter opens at the top
+        # (A, H, N, U: a one-row accent would run into its stems), it takes
+        # its three-row form and the two-row accent.
+        "tall_under": {"acute", "dot", "macron", "diaeresis", "caron"},
     },
 }
 
@@ -143,6 +154,7 @@ class GlyphMap:
       K.short vN rows a shorter form used under accents that do not fit above K
       K =B            K draws as B
       K =B+m1+m2      K is B with the named accents (in place of its decomposition)
+      K =B.short+m    K is the short form of B with the named accents
       @name rows      an accent; @name.cap is the form over capitals. An accent
                       may be given in several widths; the widest that fits the
                       letter is used.
@@ -153,7 +165,7 @@ class GlyphMap:
         self.path = path
         self.drawn = {}  # key -> (start row relative to the cap line, rows)
         self.aliases = {}  # char -> char
-        self.recipes = {}  # char -> (base char, [accent names])
+        self.recipes = {}  # char -> (base char, [accent names], short form only)
         self.accents = {}  # name -> [rows, ...]
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
@@ -185,11 +197,15 @@ class GlyphMap:
             body = rest[0][1:]
             match = re.match(r"U\+[0-9A-F]{4,6}|.", body)
             base = parse_char(match.group(0))
-            accents = body[match.end():].split("+")[1:]
-            if body[match.end():] and not body[match.end():].startswith("+"):
+            tail = body[match.end():]
+            short = tail.startswith(".short+")
+            if short:
+                tail = tail[len(".short"):]
+            accents = tail.split("+")[1:]
+            if tail and not tail.startswith("+"):
                 raise MapError(f"{key!r}: bad composition {body!r}")
             if accents:
-                self.recipes[ch] = (base, accents)
+                self.recipes[ch] = (base, accents, short)
             else:
                 self.aliases[ch] = base
             return
@@ -242,8 +258,8 @@ class Builder:
         elif ch in self.map.aliases:
             g = self.glyph(self.map.aliases[ch], seen)
         elif ch in self.map.recipes:
-            base, accents = self.map.recipes[ch]
-            g = self.compose(base, accents, seen)
+            base, accents, short = self.map.recipes[ch]
+            g = self.compose(base, accents, seen, short)
         else:
             decomposed = unicodedata.normalize("NFD", ch)
             base, marks = decomposed[0], decomposed[1:]
@@ -260,30 +276,42 @@ class Builder:
         fitting = [f for f in forms if len(f[0]) <= width]
         return max(fitting, key=lambda f: len(f[0])) if fitting else min(forms, key=lambda f: len(f[0]))
 
-    def compose(self, base_ch, accents, seen):
+    def compose(self, base_ch, accents, seen, short=False):
         above = [a for a in accents if a not in BELOW]
         below = [a for a in accents if a in BELOW]
         if above and base_ch in DOTLESS:
             base_ch = DOTLESS[base_ch]
         base = self.glyph(base_ch, seen)
-        result = self.place_above(base_ch, base, above) if above else base
+        result = self.place_above(base_ch, base, above, short) if above else base
         for name in below:
             result = self.place_below(result, name)
         return result
 
-    def place_above(self, base_ch, base, names):
+    def place_above(self, base_ch, base, names, short_only=False):
         """Accents stand over the letter, a gap apart where the grid has room.
-        A letter with a short form (the mini face's capitals) takes it under
-        any accent."""
+        A letter with a short form (the mini face's capitals) keeps its full
+        height under the accents the face draws in one row over capitals, and
+        takes the short form under the others."""
         spec = self.spec
         short = self.short(base_ch)
-        for candidate in (short, base) if short else (base,):
+        if short_only and not short:
+            self.fail(f"{base_ch!r} has no short form")
+        if not short:
+            candidates = (base,)
+        elif short_only:
+            candidates = (short,)
+        elif set(names) <= spec.get("tall_under", set()) and self.flat_top(base):
+            candidates = (base, short)
+        else:
+            candidates = (short, base)
+        for candidate in candidates:
             top = candidate.top()
             capital = top <= spec["rows_above"]
             stack = self.accent_stack(names, capital, candidate.width)
             height = len(stack)
+            highest = 0 if capital else spec["lower_top"]
             gap = spec["gap"]
-            while gap > 0 and top - gap - height < 0:
+            while gap > 0 and top - gap - height < highest:
                 gap -= 1
             first = top - gap - height
             if first < 0:
@@ -304,6 +332,13 @@ class Builder:
             cells |= {(ax + x, first + y) for y, row in enumerate(stack) for x, c in enumerate(row) if c == "#"}
             return Glyph(width, cells)
         self.fail(f"{'+'.join(names)} does not fit above {base_ch!r}")
+
+    @staticmethod
+    def flat_top(glyph):
+        """Whether the letter's top row is one bar at least two pixels wide."""
+        top = glyph.top()
+        xs = sorted(x for x, y in glyph.cells if y == top)
+        return len(xs) >= 2 and xs[-1] - xs[0] == len(xs) - 1
 
     def accent_stack(self, names, capital, width):
         stacked = self.accent("+".join(names), capital, width)

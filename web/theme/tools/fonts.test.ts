@@ -103,6 +103,169 @@ describe.each(['pixel', 'mini'] as const)('the %s face', (key) => {
   });
 });
 
+type Cells = [number, number][];
+
+/** Ink cells of a glyph as [column, row] of the whole grid. */
+function cells(rows: string[]): Cells {
+  const out: Cells = [];
+  rows.forEach((row, y) => [...row].forEach((c, x) => c === '#' && out.push([x, y])));
+  return out;
+}
+
+const top = (rows: string[]) => rows.findIndex((r) => r.includes('#'));
+
+/** The column offset at which every cell of `part` is ink in `whole`, if any. */
+function placed(whole: string[], part: string[]): number | null {
+  for (let dx = -2; dx <= 3; dx++) {
+    if (cells(part).every(([x, y]) => whole[y]?.[x + dx] === '#')) return dx;
+  }
+  return null;
+}
+
+/** What an accented letter adds to its base letter, moved to the origin; null when the base is not drawn whole in it. */
+function mark(glyph: string[], base: string[]): string | null {
+  const dx = placed(glyph, base);
+  if (dx === null) return null;
+  const own = new Set(cells(base).map(([x, y]) => `${x + dx},${y}`));
+  const extra = cells(glyph).filter(([x, y]) => !own.has(`${x},${y}`));
+  const x0 = Math.min(...extra.map(([x]) => x));
+  const y0 = Math.min(...extra.map(([, y]) => y));
+  return extra
+    .map(([x, y]) => `${x - x0},${y - y0}`)
+    .sort()
+    .join(' ');
+}
+
+/** Accents over the letter (below-the-line marks left out). */
+const marksAbove = (ch: string) => [...ch.normalize('NFD').slice(1)].filter((m) => !'\u0326\u0327\u0328'.includes(m));
+
+describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face', (key) => {
+  const face = faces[key];
+  const rowsAbove = faces[key].glyphs[hex('A')].rows.findIndex((r) => r.includes('#'));
+  const glyph = (ch: string) => face.glyphs[hex(ch)]?.rows;
+  const letters = Object.keys(face.glyphs).map((h) => String.fromCodePoint(parseInt(h, 16)));
+  const accentedCapitals = letters.filter((ch) => /\p{Lu}/u.test(ch) && marksAbove(ch).length > 0);
+
+  it('reaches the cap line with every capital letter, Æ and Ø too', () => {
+    const low = letters.filter((ch) => /\p{Lu}/u.test(ch) && top(glyph(ch)) > rowsAbove);
+    expect(low).toEqual([]);
+    expect(accentedCapitals.length).toBeGreaterThan(80);
+  });
+
+  it('draws no capital narrower than its lower-case letter (but for the stroke beside ď, đ and ť)', () => {
+    const narrow = letters.filter((ch) => {
+      const lower = ch.toLowerCase();
+      return /\p{Lu}/u.test(ch) && !'ďđť'.includes(lower) && face.glyphs[hex(lower)] && face.glyphs[hex(ch)].advance < face.glyphs[hex(lower)].advance;
+    });
+    expect(narrow).toEqual([]);
+  });
+
+  // The small face has one row above its capitals: a capital keeps its whole
+  // height under the accents it can draw in that row (acute, dot, macron,
+  // diaeresis, caron), as long as its top is a bar the accent can sit on. Over
+  // letters open at the top (A, H, N, U...) and under the other accents it
+  // takes a three-row form, and so do Ë, Ǐ and Ǒ, whose diaeresis or caron
+  // would be the row of their other letter.
+  const oneRow = '\u0301\u0304\u0307\u0308\u030c';
+  const openTop = 'AHJKLNUWYИКУ';
+  const tall: Record<'pixel' | 'mini', (ch: string) => boolean> = {
+    pixel: () => true,
+    mini: (ch) =>
+      !'ËǏǑ'.includes(ch) && !openTop.includes(ch.normalize('NFD')[0]) && marksAbove(ch).every((m) => oneRow.includes(m)),
+  };
+
+  it('draws the capital whole under its accent', () => {
+    const flattened = accentedCapitals.filter((ch) => {
+      const base = ch.normalize('NFD')[0];
+      return tall[key](ch) && glyph(base) && placed(glyph(ch), glyph(base)) === null;
+    });
+    expect(flattened).toEqual([]);
+  });
+
+  it.each(['Čaj pro Žluťoučký', 'ĆĎÉĚÍÓÖŔŘŚŠŤŹŻŽ', 'ЁЃ'])('keeps the capitals of "%s" at capital height', (text) => {
+    for (const ch of [...text].filter((c) => /\p{Lu}/u.test(c))) {
+      expect(placed(glyph(ch), glyph(ch.normalize('NFD')[0])), ch).not.toBeNull();
+    }
+  });
+
+  it('tells apart the accents one letter takes by their shape, not only by where they stand', () => {
+    const groups = ['źżž', 'ŹŻŽ', 'ćċčĉ', 'ĆĊČ', 'éėěè', 'ÉĖĚ', 'śšŝ', 'ŚŠ', 'ńňñ', 'ŕř', 'ŘŔ'];
+    const alike: string[] = [];
+    for (const group of groups) {
+      const base = glyph(group.normalize('NFD')[0]);
+      const shapes = new Map<string, string>();
+      for (const ch of group) {
+        const m = mark(glyph(ch), base);
+        expect(m, `${ch} draws its letter whole`).not.toBeNull();
+        if (shapes.has(m!)) alike.push(shapes.get(m!)! + ch);
+        shapes.set(m!, ch);
+      }
+    }
+    expect(alike).toEqual([]);
+  });
+
+  it('never draws a sign as two other characters side by side', () => {
+    // Signs that are other signs repeated on purpose.
+    const repeats = ['"', '…', '⋯'];
+    const shapes = new Map<string, string>();
+    for (const ch of letters) {
+      const rows = glyph(ch);
+      const xs = cells(rows).map(([x]) => x);
+      if (!xs.length) continue;
+      const [x0, x1] = [Math.min(...xs), Math.max(...xs)];
+      const drawn = rows.map((r) => r.slice(x0, x1 + 1)).join('/');
+      if (!shapes.has(drawn)) shapes.set(drawn, ch);
+    }
+    const split: string[] = [];
+    for (const ch of letters) {
+      if (/\p{L}/u.test(ch) || repeats.includes(ch)) continue;
+      const rows = glyph(ch);
+      const inked = [...rows[0]].map((_, x) => rows.some((r) => r[x] === '#'));
+      const pieces: [number, number][] = [];
+      inked.forEach((on, x) => {
+        if (!on) return;
+        const last = pieces[pieces.length - 1];
+        if (last && last[1] === x - 1) last[1] = x;
+        else pieces.push([x, x]);
+      });
+      if (pieces.length < 2) continue;
+      const read = pieces.map(([a, b]) => shapes.get(rows.map((r) => r.slice(a, b + 1)).join('/')));
+      if (read.every((r) => r !== undefined)) split.push(`${ch} reads as ${read.join('')}`);
+    }
+    expect(split).toEqual([]);
+    // The percent sign is one figure: no blank column splits it.
+    const percent = glyph('%');
+    const columns = [...percent[0]].map((_, x) => percent.some((r) => r[x] === '#'));
+    expect(columns.every(Boolean)).toBe(true);
+  });
+
+  it('strikes through the o of ø with a stroke that runs out of it at both ends', () => {
+    const o = cells(glyph('o'));
+    const slashed = cells(glyph('ø'));
+    const [oTop, oBottom] = [Math.min(...o.map(([, y]) => y)), Math.max(...o.map(([, y]) => y))];
+    const [oLeft, oRight] = [Math.min(...o.map(([x]) => x)), Math.max(...o.map(([x]) => x))];
+    // Above the o on the right, below it on the left.
+    expect(slashed.some(([x, y]) => y < oTop && x >= oRight - 1)).toBe(true);
+    expect(slashed.some(([x, y]) => y > oBottom && x <= oLeft + 1)).toBe(true);
+  });
+
+  if (key === 'pixel') {
+    // The ring keeps its open three-row form over å and ů, which reaches as
+    // high as the ring over Å and Ů; their rings differ in shape.
+    it('sets an accented capital a row above its accented lower-case letter', () => {
+      const level: string[] = [];
+      for (const upper of accentedCapitals.filter((ch) => !marksAbove(ch).includes('\u030a'))) {
+        const lower = upper.toLowerCase();
+        const lowerBase = glyph(lower.normalize('NFD')[0]);
+        if (lower === upper || !glyph(lower) || !lowerBase || top(lowerBase) <= rowsAbove) continue;
+        if (lower.normalize('NFD').slice(1) !== upper.normalize('NFD').slice(1)) continue;
+        if (top(glyph(upper)) >= top(glyph(lower))) level.push(upper + lower);
+      }
+      expect(level).toEqual([]);
+    });
+  }
+});
+
 describe('the System tab', () => {
   const GB = 1024 ** 3;
   // Each unit and label the list and its pages write, at sizes from bytes to
