@@ -478,34 +478,39 @@ def compare_builds(args, builds, counts, phases, managers, model):
     print("| build | pets | phase | manager | runs | load | total PSS | private: program + web + network = total "
           "| after close +30 s | CPU total (min–max) | program | web | network | X server | compositor | WM | wake-ups/s |")
     print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n, phase, manager, name in cases(counts, phases, managers, builds):
+        runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
+        if not runs:
+            print(f"| {name} | {n} | {phase} | {manager} | 0 | failed: {results[(name, n, phase, manager)][0]['error']} |")
+            continue
+        t = [totals(r) for r in runs]
+        priv = {k: median(sum(row.get("anon", 0.0) for row in r["rows"] if row["kind"] == k) for r in runs)
+                for k in ("program", "web", "network")}
+        closes = [r["pss_after_close"] for r in runs if r.get("pss_after_close") is not None]
+        close_cell = f"{median(closes):.1f}" if closes else "–"
+        crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
+        cpu = [(x["prog_cpu"] + x["web_cpu"] + x["net_cpu"]) * per_minute for x in t]
+
+        def m(key):
+            return median(x[key] for x in t) * per_minute
+        print(f"| {name} | {n} | {phase} | {manager} | {len(runs)} | {median(r['load'] for r in runs):.0f} "
+              f"| {median(x['pss'] for x in t):.1f} "
+              f"| {priv['program']:.0f} + {priv['web']:.0f} + {priv['network']:.0f} = {median(x['anon'] for x in t):.1f} "
+              f"| {close_cell} | {median(cpu):.2f} ({min(cpu):.2f}–{max(cpu):.2f}) "
+              f"| {m('prog_cpu'):.2f} | {m('web_cpu'):.2f} | {m('net_cpu'):.2f} "
+              f"| {m('x_cpu'):.2f} | {m('comp_cpu'):.2f} | {m('wm_cpu'):.2f} "
+              f"| {median(x['wakeups'] for x in t):.0f}{crash} |")
+    print_threads(results, builds, counts, phases, managers, per_minute)
+    return results
+
+
+def cases(counts, phases, managers, builds):
+    """Every case of a comparison, each build's in turn."""
     for n in counts:
         for phase in phases:
             for manager in managers:
                 for name, _, _ in builds:
-                    runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
-                    if not runs:
-                        print(f"| {name} | {n} | {phase} | {manager} | 0 | failed: "
-                              f"{results[(name, n, phase, manager)][0]['error']} |")
-                        continue
-                    t = [totals(r) for r in runs]
-                    priv = {k: median(sum(row.get("anon", 0.0) for row in r["rows"] if row["kind"] == k) for r in runs)
-                            for k in ("program", "web", "network")}
-                    closes = [r["pss_after_close"] for r in runs if r.get("pss_after_close") is not None]
-                    close_cell = f"{median(closes):.1f}" if closes else "–"
-                    crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
-                    cpu = [(x["prog_cpu"] + x["web_cpu"] + x["net_cpu"]) * per_minute for x in t]
-
-                    def m(key):
-                        return median(x[key] for x in t) * per_minute
-                    print(f"| {name} | {n} | {phase} | {manager} | {len(runs)} | {median(r['load'] for r in runs):.0f} "
-                          f"| {median(x['pss'] for x in t):.1f} "
-                          f"| {priv['program']:.0f} + {priv['web']:.0f} + {priv['network']:.0f} = {median(x['anon'] for x in t):.1f} "
-                          f"| {close_cell} | {median(cpu):.2f} ({min(cpu):.2f}–{max(cpu):.2f}) "
-                          f"| {m('prog_cpu'):.2f} | {m('web_cpu'):.2f} | {m('net_cpu'):.2f} "
-                          f"| {m('x_cpu'):.2f} | {m('comp_cpu'):.2f} | {m('wm_cpu'):.2f} "
-                          f"| {median(x['wakeups'] for x in t):.0f}{crash} |")
-    print_threads(results, builds, counts, phases, managers, per_minute)
-    return results
+                    yield n, phase, manager, name
 
 
 def print_threads(results, builds, counts, phases, managers, per_minute, top=6):
@@ -514,27 +519,24 @@ def print_threads(results, builds, counts, phases, managers, per_minute, top=6):
     print("\nWhere the CPU went, by thread (median CPU s/min over the runs; the busiest of each process)")
     print("| build | pets | phase | manager | process | threads |")
     print("|---|---:|---|---|---|---|")
-    for n in counts:
-        for phase in phases:
-            for manager in managers:
-                for name, _, _ in builds:
-                    runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
-                    for k in ("program", "web"):
-                        names = {}
-                        for r in runs:
-                            seen = {}
-                            for row in r["rows"]:
-                                if row["kind"] == k:
-                                    for thread, cpu in row.get("threads", {}).items():
-                                        seen[thread] = seen.get(thread, 0.0) + cpu
-                            for thread in set(seen) | set(names):
-                                names.setdefault(thread, []).append(seen.get(thread, 0.0))
-                        if not names:
-                            continue
-                        ranked = sorted(((median(v + [0.0] * (len(runs) - len(v))) * per_minute, t)
-                                         for t, v in names.items()), reverse=True)[:top]
-                        cells = ", ".join(f"{t} {c:.2f}" for c, t in ranked)
-                        print(f"| {name} | {n} | {phase} | {manager} | {k} | {cells} |")
+    for n, phase, manager, name in cases(counts, phases, managers, builds):
+        runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
+        for k in ("program", "web"):
+            names = {}
+            for r in runs:
+                seen = {}
+                for row in r["rows"]:
+                    if row["kind"] == k:
+                        for thread, cpu in row.get("threads", {}).items():
+                            seen[thread] = seen.get(thread, 0.0) + cpu
+                for thread in set(seen) | set(names):
+                    names.setdefault(thread, []).append(seen.get(thread, 0.0))
+            if not names:
+                continue
+            ranked = sorted(((median(v + [0.0] * (len(runs) - len(v))) * per_minute, t)
+                             for t, v in names.items()), reverse=True)[:top]
+            cells = ", ".join(f"{t} {c:.2f}" for c, t in ranked)
+            print(f"| {name} | {n} | {phase} | {manager} | {k} | {cells} |")
 
 
 def scan_ms(log_text):
