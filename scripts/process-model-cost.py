@@ -16,11 +16,16 @@ process crashed is marked.
 model and reports how many ended without a crash.
 
 Two builds side by side: `--build old=PATH --build new=PATH` runs every
-case with each program in turn (`--repeat R` times, interleaved, so a change
-in the machine's load falls on both), and lists the CPU seconds of the X
-server, the compositing manager and the window manager beside the
-program's, with the wake-ups a second (context switches of all threads) of
-the program and its web process. `--manager closed` opens the manager by a
+case with each program in turn (`--repeat R` times, 3 unless told,
+interleaved, so a change in the machine's load falls on both) and gives the
+median of the runs: total PSS, the private (anonymous) memory of the
+program, its web and its network process, the CPU seconds a minute of each
+of them and of the X server, the compositing manager and the window
+manager, the wake-ups a second (context switches of all threads) of the
+program and its web process, the machine's load average while measuring,
+and a second table of the busiest threads of the program and the web
+process. `--build NAME=PATH,VAR=VALUE` sets VAR for that build's runs only,
+to measure an engine setting against the same program. `--manager closed` opens the manager by a
 second launch once the pets show, waits for it, closes it with Ctrl+W and
 then measures; the PSS 30 s after the close is listed too, to hold against
 a run where it was never opened (`--manager never,closed`).
@@ -64,6 +69,7 @@ _pet_cost = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_pet_cost)
 read, stat_of, family, kind, pss_mb = (_pet_cost.read, _pet_cost.stat_of, _pet_cost.family, _pet_cost.kind,
                                        _pet_cost.pss_mb)
+TICKS = _pet_cost.TICKS
 
 
 # A stand-in notification area: owns the StatusNotifierWatcher name on the
@@ -218,7 +224,7 @@ def prepare_home(root, starters, n, phase, distinct=False, library=0, scale=0.5)
     return data
 
 
-def program_env(root, model):
+def program_env(root, model, extra=None):
     env = dict(os.environ)
     env.update(HOME=os.path.join(root, "home"), XDG_DATA_HOME=os.path.join(root, "data"),
                XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_CACHE_HOME=os.path.join(root, "cache"),
@@ -226,6 +232,7 @@ def program_env(root, model):
                PURRLOCKE_PROCESS_MODEL=model)
     for name in ("CODEX_HOME", "PURRLOCKE_DEBUG"):
         env.pop(name, None)
+    env.update(extra or {})
     return env
 
 
@@ -255,12 +262,33 @@ def wait_for(predicate, limit, proc=None):
 
 
 def anon_mb(pid):
-    """Anonymous memory (heap, script heap, decoded images): unlike the shared
-    libraries' part of PSS, not moved by other programs on the machine."""
+    """Private memory: the process's anonymous memory (heap, script heap,
+    decoded images, compositing buffers). Unlike the shared libraries' part
+    of PSS, it does not move with how many other programs map the same
+    libraries."""
     for line in read(f"/proc/{pid}/smaps_rollup").splitlines():
-        if line.startswith("Pss_Anon:"):
+        if line.startswith("Anonymous:"):
             return int(line.split()[1]) / 1024
     return 0.0
+
+
+def thread_cpu(pid):
+    """CPU seconds of each thread of a process, summed by thread name (the
+    kernel's 15-byte name; numbered pool threads keep their own names)."""
+    out = {}
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return out
+    for tid in tasks:
+        text = read(f"/proc/{pid}/task/{tid}/stat")
+        if not text:
+            continue
+        # The name sits in parentheses and may hold spaces.
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        out[name] = out.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / TICKS
+    return out
 
 
 def family_pss(root_pid):
@@ -285,11 +313,11 @@ def open_and_close_manager(program, env, proc, args):
     return time.monotonic()
 
 
-def run_once(args, program, model, n, phase, manager="never"):
+def run_once(args, program, model, n, phase, manager="never", extra_env=None):
     root = tempfile.mkdtemp(prefix="purrlocke-cost-")
     try:
         prepare_home(root, starters_of(program), n, phase, args.distinct, scale=args.scale)
-        env = program_env(root, model)
+        env = program_env(root, model, extra_env)
         # The pointer far from every pet: near one, a pet stops to look at it.
         subprocess.run(["xdotool", "mousemove", "0", "0"], capture_output=True)
         out = open(os.path.join(root, "out"), "w")
@@ -309,6 +337,8 @@ def run_once(args, program, model, n, phase, manager="never"):
             pids = family(proc.pid)
             before = {pid: (stat_of(pid) or {}).get("cpu", 0.0) for pid in list(pids) + list(helpers)}
             woke = {pid: switches(pid) for pid in pids}
+            threads_before = {pid: thread_cpu(pid) for pid in pids}
+            load_before = os.getloadavg()[0]
             web_before = {pid for pid in pids if kind(pid) == "web"}
             # PSS is sampled through the window: a walking page's memory
             # swings with the engine's garbage collection, so one reading
@@ -334,15 +364,19 @@ def run_once(args, program, model, n, phase, manager="never"):
                     break
                 time.sleep(min(args.sample, left))
             elapsed = time.monotonic() - start
+            load = (load_before + os.getloadavg()[0]) / 2
             rows = []
             for pid in family(proc.pid):
                 s = stat_of(pid)
                 if s:
                     seen = samples.get(pid) or [pss_mb(pid)]
+                    early = threads_before.get(pid, {})
+                    threads = {name: cpu - early.get(name, 0.0) for name, cpu in thread_cpu(pid).items()}
                     rows.append({"pid": pid, "kind": kind(pid), "cpu": s["cpu"] - before.get(pid, 0.0),
                                  "pss": sum(seen) / len(seen), "pss_end": seen[-1],
                                  "anon": mean(anon.get(pid) or [anon_mb(pid)]),
-                                 "wakeups": (switches(pid) - woke.get(pid, 0)) / elapsed})
+                                 "wakeups": (switches(pid) - woke.get(pid, 0)) / elapsed,
+                                 "threads": {k: v for k, v in threads.items() if v > 0}})
             for pid, role in helpers.items():
                 s = stat_of(pid)
                 if s:
@@ -352,7 +386,7 @@ def run_once(args, program, model, n, phase, manager="never"):
             crashes = read(log_path(root)).count("crashed; reloading")
             return {"rows": rows, "crashes": crashes, "web_changed": web_after != web_before,
                     "pets": visible_pets(), "pss_low": min(totals_seen), "pss_high": max(totals_seen),
-                    "pss_after_close": after_close, "seconds": elapsed}
+                    "pss_after_close": after_close, "seconds": elapsed, "load": load}
         finally:
             stop(proc)
             out.close()
@@ -376,6 +410,7 @@ def totals(result):
         "prog_pss": sum(r["pss"] for r in prog),
         "prog_cpu": sum(r["cpu"] for r in prog),
         "net_pss": sum(r["pss"] for r in net),
+        "net_cpu": sum(r["cpu"] for r in net),
         "other_pss": sum(r["pss"] for r in rows if r["kind"] not in ("web", "program")),
         "other_cpu": sum(r["cpu"] for r in rows if r["kind"] not in ("web", "program")),
         "wakeups": sum(r.get("wakeups", 0.0) for r in rows if r["kind"] in ("web", "program")),
@@ -407,45 +442,101 @@ def mean(values):
     return sum(values) / len(values) if values else float("nan")
 
 
+def median(values):
+    values = sorted(values)
+    if not values:
+        return float("nan")
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
+
+
+def parse_build(spec):
+    """NAME=PROGRAM[,VAR=VALUE...]: a build, and variables set for its runs
+    only (to measure an engine setting against the same program)."""
+    name, rest = spec.split("=", 1)
+    program, *pairs = rest.split(",")
+    return name, program, dict(pair.split("=", 1) for pair in pairs)
+
+
 def compare_builds(args, builds, counts, phases, managers, model):
-    """Every case with every build, interleaved, `repeat` times; a table of means."""
+    """Every case with every build, interleaved, `repeat` times; a table of
+    medians, and where each process's CPU went, thread by thread."""
     results = {}
     for rep in range(args.repeat):
         for n in counts:
             for phase in phases:
                 for manager in managers:
-                    for name, program in builds:
-                        r = run_once(args, program, model, n, phase, manager)
+                    for name, program, extra in builds:
+                        r = run_once(args, program, model, n, phase, manager, extra)
                         results.setdefault((name, n, phase, manager), []).append(r)
-                        print(f"[{rep + 1}/{args.repeat}] {name:>6} {n:3d} pets {phase:<8} manager {manager:<6} {cell(r)}",
-                              file=sys.stderr, flush=True)
+                        print(f"[{rep + 1}/{args.repeat}] {name:>6} {n:3d} pets {phase:<8} manager {manager:<6} {cell(r)}"
+                              f"  load {r.get('load', 0):.1f}", file=sys.stderr, flush=True)
     per_minute = 60.0 / args.seconds
-    print(f"\nMeans over {args.repeat} interleaved run(s) per case; PSS in MB (mean over a {args.seconds:g} s window), "
-          f"CPU in seconds per minute, wake-ups per second (program + web process)")
-    print("| build | pets | phase | manager | program | web | network | total PSS | of it anonymous | after close +30 s "
-          "| CPU prog + web | X server | compositor | WM | wake-ups/s |")
-    print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print(f"\nMedians over {args.repeat} interleaved run(s) per case; memory in MB (mean over a {args.seconds:g} s window), "
+          f"CPU in seconds per minute (the range over the runs in brackets), wake-ups per second (program + web process), "
+          f"load: the machine's 1-minute load average while measuring")
+    print("| build | pets | phase | manager | runs | load | total PSS | private: program + web + network = total "
+          "| after close +30 s | CPU total (min–max) | program | web | network | X server | compositor | WM | wake-ups/s |")
+    print("|---|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n, phase, manager, name in cases(counts, phases, managers, builds):
+        runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
+        if not runs:
+            print(f"| {name} | {n} | {phase} | {manager} | 0 | failed: {results[(name, n, phase, manager)][0]['error']} |")
+            continue
+        t = [totals(r) for r in runs]
+        priv = {k: median(sum(row.get("anon", 0.0) for row in r["rows"] if row["kind"] == k) for r in runs)
+                for k in ("program", "web", "network")}
+        closes = [r["pss_after_close"] for r in runs if r.get("pss_after_close") is not None]
+        close_cell = f"{median(closes):.1f}" if closes else "–"
+        crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
+        cpu = [(x["prog_cpu"] + x["web_cpu"] + x["net_cpu"]) * per_minute for x in t]
+
+        def m(key):
+            return median(x[key] for x in t) * per_minute
+        print(f"| {name} | {n} | {phase} | {manager} | {len(runs)} | {median(r['load'] for r in runs):.0f} "
+              f"| {median(x['pss'] for x in t):.1f} "
+              f"| {priv['program']:.0f} + {priv['web']:.0f} + {priv['network']:.0f} = {median(x['anon'] for x in t):.1f} "
+              f"| {close_cell} | {median(cpu):.2f} ({min(cpu):.2f}–{max(cpu):.2f}) "
+              f"| {m('prog_cpu'):.2f} | {m('web_cpu'):.2f} | {m('net_cpu'):.2f} "
+              f"| {m('x_cpu'):.2f} | {m('comp_cpu'):.2f} | {m('wm_cpu'):.2f} "
+              f"| {median(x['wakeups'] for x in t):.0f}{crash} |")
+    print_threads(results, builds, counts, phases, managers, per_minute)
+    return results
+
+
+def cases(counts, phases, managers, builds):
+    """Every case of a comparison, each build's in turn."""
     for n in counts:
         for phase in phases:
             for manager in managers:
-                for name, _ in builds:
-                    runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
-                    if not runs:
-                        print(f"| {name} | {n} | {phase} | {manager} | failed: "
-                              f"{results[(name, n, phase, manager)][0]['error']} |")
-                        continue
-                    t = [totals(r) for r in runs]
-                    closes = [r["pss_after_close"] for r in runs if r.get("pss_after_close") is not None]
-                    close_cell = f"{mean(closes):.1f}" if closes else "–"
-                    crash = " (crash)" if any(r["crashes"] or r["web_changed"] for r in runs) else ""
-                    print(f"| {name} | {n} | {phase} | {manager} | {mean(x['prog_pss'] for x in t):.1f} "
-                          f"| {mean(x['web_pss'] for x in t):.1f} | {mean(x['net_pss'] for x in t):.1f} "
-                          f"| {mean(x['pss'] for x in t):.1f} | {mean(x['anon'] for x in t):.1f} | {close_cell} "
-                          f"| {mean(x['prog_cpu'] for x in t) * per_minute:.2f} + {mean(x['web_cpu'] for x in t) * per_minute:.2f} "
-                          f"= {mean(x['prog_cpu'] + x['web_cpu'] for x in t) * per_minute:.2f} "
-                          f"| {mean(x['x_cpu'] for x in t) * per_minute:.2f} | {mean(x['comp_cpu'] for x in t) * per_minute:.2f} "
-                          f"| {mean(x['wm_cpu'] for x in t) * per_minute:.2f} | {mean(x['wakeups'] for x in t):.0f}{crash} |")
-    return results
+                for name, _, _ in builds:
+                    yield n, phase, manager, name
+
+
+def print_threads(results, builds, counts, phases, managers, per_minute, top=6):
+    """The busiest threads of the program and the web process: the median
+    over the runs of each thread's CPU seconds a minute."""
+    print("\nWhere the CPU went, by thread (median CPU s/min over the runs; the busiest of each process)")
+    print("| build | pets | phase | manager | process | threads |")
+    print("|---|---:|---|---|---|---|")
+    for n, phase, manager, name in cases(counts, phases, managers, builds):
+        runs = [r for r in results[(name, n, phase, manager)] if "error" not in r]
+        for k in ("program", "web"):
+            names = {}
+            for r in runs:
+                seen = {}
+                for row in r["rows"]:
+                    if row["kind"] == k:
+                        for thread, cpu in row.get("threads", {}).items():
+                            seen[thread] = seen.get(thread, 0.0) + cpu
+                for thread in set(seen) | set(names):
+                    names.setdefault(thread, []).append(seen.get(thread, 0.0))
+            if not names:
+                continue
+            ranked = sorted(((median(v + [0.0] * (len(runs) - len(v))) * per_minute, t)
+                             for t, v in names.items()), reverse=True)[:top]
+            cells = ", ".join(f"{t} {c:.2f}" for c, t in ranked)
+            print(f"| {name} | {n} | {phase} | {manager} | {k} | {cells} |")
 
 
 def scan_ms(log_text):
@@ -453,8 +544,8 @@ def scan_ms(log_text):
     return int(found[0][1]) if found else None
 
 
-def start_once(program, root, model, limit=300):
-    env = program_env(root, model)
+def start_once(program, root, model, extra_env=None, limit=300):
+    env = program_env(root, model, extra_env)
     out = open(os.path.join(root, f"out-{time.monotonic_ns()}"), "w")
     begin = time.monotonic()
     proc = subprocess.Popen([program, "--autostart"], env=env, stdout=out, stderr=subprocess.STDOUT)
@@ -465,7 +556,9 @@ def start_once(program, root, model, limit=300):
         while time.monotonic() < until and proc.poll() is None:
             if xdotool_search("^Purrlocke Pet$"):
                 shown_at = time.monotonic()
-                cpu = sum((stat_of(pid) or {}).get("cpu", 0.0) for pid in family(proc.pid))
+                cpu = {}
+                for pid in family(proc.pid):
+                    cpu[kind(pid)] = cpu.get(kind(pid), 0.0) + (stat_of(pid) or {}).get("cpu", 0.0)
                 break
             time.sleep(0.02)
     finally:
@@ -477,34 +570,36 @@ def start_once(program, root, model, limit=300):
     ms = scan_ms(lines[-1]) if lines else None
     if shown_at is None:
         return {"error": "no pet showed"}
-    return {"seconds": shown_at - begin, "cpu": cpu, "scan_ms": ms}
+    return {"seconds": shown_at - begin, "cpu": sum(cpu.values()), "split": cpu, "scan_ms": ms,
+            "load": os.getloadavg()[0]}
 
 
 def compare_starts(args, builds, library, model):
     rows = {}
     homes = {}
     try:
-        for name, program in builds:
+        for name, program, _ in builds:
             root = tempfile.mkdtemp(prefix="purrlocke-start-")
             homes[name] = root
             prepare_home(root, starters_of(program), 1, "idle", library=library)
         # The first start of each build analyses every sheet.
-        for name, program in builds:
-            r = start_once(program, homes[name], model)
+        for name, program, extra in builds:
+            r = start_once(program, homes[name], model, extra)
             rows.setdefault((name, "first"), []).append(r)
             print(f"{name:>6} first start: {r}", file=sys.stderr, flush=True)
         for i in range(args.start_runs):
-            for name, program in builds:
-                r = start_once(program, homes[name], model)
+            for name, program, extra in builds:
+                r = start_once(program, homes[name], model, extra)
                 rows.setdefault((name, "warm"), []).append(r)
                 print(f"{name:>6} warm start {i + 1}: {r}", file=sys.stderr, flush=True)
     finally:
         for root in homes.values():
             shutil.rmtree(root, ignore_errors=True)
     print(f"\nStart with {library + 2} pets in the library and one out: exec to the first pet shown")
-    print("| build | start | runs | wall s (min–max) | CPU s until shown | library scan ms |")
-    print("|---|---|---:|---:|---:|---:|")
-    for name, _ in builds:
+    print("| build | start | runs | load | wall s, median (min–max) | CPU s until shown: program + web + network "
+          "| library scan ms |")
+    print("|---|---|---:|---:|---:|---:|---:|")
+    for name, _, _ in builds:
         for which in ("first", "warm"):
             runs = [r for r in rows.get((name, which), []) if "error" not in r]
             if not runs:
@@ -512,8 +607,11 @@ def compare_starts(args, builds, library, model):
                 continue
             walls = [r["seconds"] for r in runs]
             scans = [r["scan_ms"] for r in runs if r["scan_ms"] is not None]
-            print(f"| {name} | {which} | {len(runs)} | {mean(walls):.2f} ({min(walls):.2f}–{max(walls):.2f}) "
-                  f"| {mean(r['cpu'] for r in runs):.2f} | {f'{mean(scans):.0f}' if scans else '–'} |")
+            split = {k: median(r["split"].get(k, 0.0) for r in runs) for k in ("program", "web", "network")}
+            print(f"| {name} | {which} | {len(runs)} | {median(r['load'] for r in runs):.0f} "
+                  f"| {median(walls):.2f} ({min(walls):.2f}–{max(walls):.2f}) "
+                  f"| {split['program']:.2f} + {split['web']:.2f} + {split['network']:.2f} = {median(r['cpu'] for r in runs):.2f} "
+                  f"| {f'{median(scans):.0f}' if scans else '–'} |")
 
 
 def main():
@@ -531,9 +629,11 @@ def main():
                         help="every pet out is a pet of its own, not one of the two starters again")
     parser.add_argument("--scale", type=float, default=0.5, help="the pets' size")
     parser.add_argument("--program", default=os.path.join(build, "src", "lib", "purrlocke"))
-    parser.add_argument("--build", action="append", default=[], metavar="NAME=PROGRAM",
-                        help="a build to compare (give two or more); its starters are found beside it")
-    parser.add_argument("--repeat", type=int, default=1, help="interleaved runs of every case per build")
+    parser.add_argument("--build", action="append", default=[], metavar="NAME=PROGRAM[,VAR=VALUE...]",
+                        help="a build to compare (give two or more); its starters are found beside it; "
+                             "VAR=VALUE pairs are set in its environment only")
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="interleaved runs of every case per build; the tables give their median")
     parser.add_argument("--manager", default="never",
                         help="never, closed, or both: whether the manager is opened and closed before measuring")
     parser.add_argument("--manager-seconds", type=float, default=30, help="how long the manager stays open")
@@ -561,7 +661,7 @@ def main():
 
 def run_cases(args, counts, models, phases, managers):
     if args.build:
-        builds = [tuple(b.split("=", 1)) for b in args.build]
+        builds = [parse_build(b) for b in args.build]
         model = models[-1]
         if args.start is not None:
             compare_starts(args, builds, args.start, model)

@@ -128,6 +128,12 @@ void GtkShell::prepare_environment() {
     // thirty times a second each for a pet changing frame five times). The
     // compositor's own thread draws them at less cost.
     setenv("LP_NUM_THREADS", "0", 0);
+    // The same holds for the engine's own painting threads: a pet page
+    // paints a few small rectangles a frame, and recording them for a
+    // worker thread and waking it costs more than painting them where they
+    // are asked for (a sitting pet's program and web process, the median of
+    // three runs on a loaded machine, used a tenth less).
+    setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", 0);
 }
 
 base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
