@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { layoutRows } from './LongNoteView';
+import { layoutRows, rowWindow, tallestScroll } from './LongNoteView';
 
 const rowsOf = (text: string, cols: number) => {
   const { starts, ends, count } = layoutRows(text, cols);
@@ -21,5 +21,25 @@ describe('rows of a long note', () => {
   it('keeps every character of a big text, in order', () => {
     const text = Array.from({ length: 5000 }, (_, i) => 'w'.repeat(i % 97) + `-${i}`).join('\n');
     expect(rowsOf(text, 33).join('')).toBe(text.replace(/\n/g, ''));
+  });
+});
+
+describe('the rows drawn for a scroll position', () => {
+  it('draws the rows on screen at their own place while the note fits the scroll height', () => {
+    const w = rowWindow(20 * 500, 400, 20, 10_000);
+    expect(w.spacer).toBe(200_000);
+    expect(w.first).toBeLessThanOrEqual(500);
+    expect(w.last).toBeGreaterThanOrEqual(520);
+    expect(w.offset).toBe(w.first * 20);
+  });
+
+  it('reaches the first and the last row of a note taller than the scroll height', () => {
+    const count = 4_000_000; // a note of line feeds
+    const top = rowWindow(0, 400, 20, count);
+    expect(top).toMatchObject({ first: 0, offset: 0, spacer: tallestScroll });
+    const end = rowWindow(tallestScroll - 400, 400, 20, count);
+    expect(end.last).toBe(count);
+    // The last row ends at the bottom of the view.
+    expect(end.offset + (count - end.first) * 20).toBeCloseTo(tallestScroll, 6);
   });
 });

@@ -67,6 +67,26 @@ export function layoutRows(text: string, cols: number): { starts: Int32Array; en
 /** Rows drawn beyond the visible ones, above and below, so that scrolling shows no gap. */
 const overscan = 30;
 
+/** The tallest scroll height used: web views stop laying out boxes taller than some tens of millions of pixels. */
+export const tallestScroll = 8_000_000;
+
+/**
+ * Which rows to draw for a scroll position, where to draw the first of them,
+ * and how tall the scrolled area is. Up to `tallestScroll` rows scroll at
+ * their own height; beyond it the scroll bar's whole travel spans all rows,
+ * so the last row can still be reached.
+ */
+export function rowWindow(scrollTop: number, height: number, rowHeight: number, count: number) {
+  const visible = Math.ceil(height / rowHeight);
+  const full = count * rowHeight;
+  const spacer = Math.min(full, tallestScroll);
+  const travel = Math.max(1, spacer - height);
+  const top = full <= tallestScroll ? scrollTop / rowHeight : (Math.min(scrollTop, travel) / travel) * Math.max(0, count - visible);
+  const first = Math.max(0, Math.floor(top) - overscan);
+  const last = Math.min(count, Math.ceil(top) + visible + overscan);
+  return { first, last, offset: scrollTop - (top - first) * rowHeight, spacer };
+}
+
 function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
   const own = useRef<HTMLDivElement>(null);
   const box = (props.view as RefObject<HTMLDivElement> | undefined) ?? own;
@@ -98,8 +118,7 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
 
   const cols = Math.max(10, Math.floor(metrics.width / metrics.charWidth) - 1);
   const rows = useMemo(() => layoutRows(props.text, cols), [props.text, cols]);
-  const first = Math.max(0, Math.floor(scrollTop / metrics.rowHeight) - overscan);
-  const last = Math.min(rows.count, Math.ceil((scrollTop + metrics.height) / metrics.rowHeight) + overscan);
+  const { first, last, offset, spacer } = rowWindow(scrollTop, metrics.height, metrics.rowHeight, rows.count);
   const shown = [];
   for (let i = first; i < last; i++) {
     shown.push(
@@ -120,8 +139,8 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
       <span ref={probe} class="note-plain__probe" aria-hidden="true">
         {'x'.repeat(100)}
       </span>
-      <div class="note-plain__rows" style={{ height: `${rows.count * metrics.rowHeight}px` }}>
-        <div style={{ transform: `translateY(${first * metrics.rowHeight}px)` }}>{shown}</div>
+      <div class="note-plain__rows" style={{ height: `${spacer}px` }}>
+        <div style={{ transform: `translateY(${offset}px)` }}>{shown}</div>
       </div>
     </div>
   );
