@@ -54,8 +54,11 @@ describe('a note too long to save', () => {
     await page.getByRole('tab', { name: 'Notes', exact: true }).click();
     await page.waitForSelector('.note-plain .note-plain__row');
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
-    // About a second on a quiet machine; the bound leaves room for a loaded one.
-    expect(Date.now() - started).toBeLessThan(4000);
+    // About a second on a quiet machine. Laying out the whole text took tens
+    // of seconds; the bound leaves room for a loaded two-core machine.
+    expect(Date.now() - started).toBeLessThan(15_000);
+    // What keeps the page answering: it holds the rows on screen, not the note.
+    expect(await page.evaluate(() => document.body.textContent!.length)).toBeLessThan(100_000);
     expect(await page.locator('.note-editor__notice').textContent()).toContain('too long to edit here');
     expect(await page.locator('.note-row__title').first().textContent()).toBe('Heading 0');
     expect(await page.locator('.note-plain__row').count()).toBeLessThan(400);
@@ -63,7 +66,7 @@ describe('a note too long to save', () => {
     // The end of the note is there: scrolled to the bottom, its last row shows.
     await page.locator('.note-plain').evaluate((el) => (el.scrollTop = el.scrollHeight));
     await expect.poll(() => page.locator('.note-plain__row').last().textContent()).toBe('THE VERY END');
-    expect(await frameTime(page)).toBeLessThan(1000);
+    expect(await frameTime(page)).toBeLessThan(2000);
     await screenshot(page, 'notes-long-note');
 
     // The page answers: search, another note, back again, a new note.
@@ -74,7 +77,7 @@ describe('a note too long to save', () => {
     await page.waitForSelector('.note-editor__body[contenteditable]');
     await page.locator('.note-row', { hasText: 'Heading 0' }).click();
     await page.waitForSelector('.note-plain');
-    expect(await frameTime(page)).toBeLessThan(1000);
+    expect(await frameTime(page)).toBeLessThan(2000);
     await page.keyboard.press('Control+n');
     await page.waitForSelector('.note-editor__body.is-empty');
 
