@@ -35,7 +35,7 @@ describe.each(['light', 'dark'] as const)('the import report (%s)', (theme) => {
     await emit(page, 'import-pending', null);
     const report = page.getByRole('region', { name: 'Import report' });
     await report.waitFor();
-    expect(await report.locator('.import-report__line').allTextContents()).toEqual([
+    await expect.poll(() => report.locator('.import-report__line').allTextContents()).toEqual([
       'holiday-photos.zip: This zip holds no pet.',
       'Imported Sprout',
     ]);
