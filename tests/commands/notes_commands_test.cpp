@@ -226,7 +226,7 @@ TEST_F(NotesCommands, ANoteOverTheSaveLimitIsNeverCut) {
     big += "THE END";
     auto read = state::read_note_book(R"({"notes":[{"id":1,"text":)" + json::write_compact(json::Value(big)) +
                                       R"(,"created":5,"updated":6}],"nextId":2})");
-    ASSERT_TRUE(read.ok()) << read.error();
+    ASSERT_TRUE(read.ok()) << read.error().message;
     app->notes.set(*read);
 
     auto list = shell.call_and_wait("manager", "notes_list");
@@ -241,7 +241,7 @@ TEST_F(NotesCommands, ANoteOverTheSaveLimitIsNeverCut) {
 
     ASSERT_TRUE(save("manager", json::Value(nullptr), "small").ok);
     auto back = state::read_note_book(notes_file());
-    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_TRUE(back.ok()) << back.error().message;
     ASSERT_EQ(back->notes.size(), 2u);
     EXPECT_EQ(back->notes[0], (Note{1, big, 5, 6}));
 }
