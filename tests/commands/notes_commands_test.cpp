@@ -217,6 +217,35 @@ TEST_F(NotesCommands, DeleteWritesOnlyWhenSomethingWent) {
     EXPECT_EQ(manager_events(), 0u);
 }
 
+// A note longer than a save may carry (an older copy or a hand edit wrote
+// it) is read whole, listed whole, refused when edited, and written back
+// whole when another note changes the file.
+TEST_F(NotesCommands, ANoteOverTheSaveLimitIsNeverCut) {
+    std::string big;
+    for (int i = 0; big.size() < 4 * 1024 * 1024; ++i) big += "line " + std::to_string(i) + " \xc3\xa9\xe2\x82\xac\n";
+    big += "THE END";
+    auto read = state::read_note_book(R"({"notes":[{"id":1,"text":)" + json::write_compact(json::Value(big)) +
+                                      R"(,"created":5,"updated":6}],"nextId":2})");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    app->notes.set(*read);
+
+    auto list = shell.call_and_wait("manager", "notes_list");
+    ASSERT_TRUE(list.ok);
+    EXPECT_EQ(list.value[0]["text"], big);
+
+    auto edit = save("manager", json::Value(1), big + "!");
+    EXPECT_FALSE(edit.ok);
+    EXPECT_EQ(edit.error, "That note is too long to save. Split it into smaller notes.");
+    persist::wait_for_saver();
+    EXPECT_FALSE(std::filesystem::exists(app->paths.notes));
+
+    ASSERT_TRUE(save("manager", json::Value(nullptr), "small").ok);
+    auto back = state::read_note_book(notes_file());
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    ASSERT_EQ(back->notes.size(), 2u);
+    EXPECT_EQ(back->notes[0], (Note{1, big, 5, 6}));
+}
+
 TEST_F(NotesCommands, BadArgumentsAreRefusedBeforeAnythingChanges) {
     const json::Value cases[] = {
         json::Value::object(),                       // no text

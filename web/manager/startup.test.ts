@@ -77,6 +77,19 @@ describe('start-up handshake', () => {
     expect(s().toasts.map((t) => t.text)).toEqual(['Imported Mochi', 'y.zip: Bad.']);
   });
 
+  it('keeps the outcome of handed-over imports after their toasts have gone', async () => {
+    const { bridge, s } = setup({ take_imports: [report({ imported: ['l_mochi'] })] });
+    await flush();
+    bridge.answer('take_imports', [report({ errors: [{ path: '/home/u/Downloads/odd.zip', message: 'This file is not a pet.' }] })]);
+    bridge.emit('import-pending', null);
+    await flush();
+    for (const toast of s().toasts) s().dismissToast(toast.id);
+    expect(s().importLog.map(({ imported, errors }) => ({ imported, errors }))).toEqual([
+      { imported: ['l_mochi'], errors: [] },
+      { imported: [], errors: [{ file: 'odd.zip', message: 'This file is not a pet.' }] },
+    ]);
+  });
+
   it('does not wait for take_imports before manager_ready', async () => {
     const { commands } = setup({ take_imports: () => new Promise(() => {}) });
     await flush();

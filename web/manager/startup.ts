@@ -25,7 +25,11 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
     api
       .takeImports()
       .then((reports) => {
-        for (const report of reports ?? []) s().handleReport(report);
+        for (const report of reports ?? []) {
+          s().handleReport(report);
+          // The toasts go in a few seconds; the Pets tab keeps what came in.
+          s().keepImport(report);
+        }
       })
       .catch(() => {});
   };

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createManagerApi } from './api';
 import { defaultSettings, pet, report, snapshot, threePets } from './fixtures';
-import { createAppStore, errorToastMs, fileNameOf, infoToastMs, keepSelection, pruneToKeys, rangeBetween } from './store';
+import { createAppStore, errorToastMs, fileNameOf, infoToastMs, keepSelection, keptImports, pruneToKeys, rangeBetween } from './store';
 
 function setup(answer: (command: string, args?: Record<string, unknown>) => Promise<unknown> = async () => null) {
   const calls: { command: string; args?: Record<string, unknown> }[] = [];
@@ -254,6 +254,20 @@ describe('import reports', () => {
     expect(s().tab).toBe('pets');
     s().resolveConflict();
     expect(s().conflicts.map((c) => c.id)).toEqual(['dog']);
+  });
+
+  it('the kept outcomes hold what came in and what failed, the newest few, until dismissed', () => {
+    const { s } = setup();
+    s().keepImport(report({ conflicts: [{ path: '/p/cat.zip', id: 'cat', displayName: 'Cat' }] }), 1000);
+    expect(s().importLog).toEqual([]); // a conflict waits in its dialog
+    s().keepImport(report({ imported: ['a'], errors: [{ path: '/p/bad.zip', message: 'No pet.' }] }), 2000);
+    expect(s().importLog).toEqual([{ id: 1, at: 2000, imported: ['a'], errors: [{ file: 'bad.zip', message: 'No pet.' }] }]);
+    for (let i = 0; i < keptImports + 2; i++) s().keepImport(report({ imported: [`p${i}`] }), 3000 + i);
+    expect(s().importLog).toHaveLength(keptImports);
+    expect(s().importLog.at(-1)!.imported).toEqual([`p${keptImports + 1}`]);
+    expect(new Set(s().importLog.map((e) => e.id)).size).toBe(keptImports);
+    s().dismissImports();
+    expect(s().importLog).toEqual([]);
   });
 });
 

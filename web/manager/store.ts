@@ -67,7 +67,21 @@ export interface AppData {
   questHero: string | null;
   newNote: number;
   urlDialog: boolean;
+  /** Outcomes of imports handed over from outside the page (a file given to a launch), newest last. */
+  importLog: KeptImport[];
 }
+
+/** One kept import outcome: when it arrived and what it brought. */
+export interface KeptImport {
+  id: number;
+  /** Unix milliseconds at which the page received it. */
+  at: number;
+  imported: string[];
+  errors: { file: string; message: string }[];
+}
+
+/** How many import outcomes the Pets tab keeps. */
+export const keptImports = 10;
 
 export interface AppActions {
   applySnapshot(snapshot: ManagerSnapshot): void;
@@ -98,6 +112,9 @@ export interface AppActions {
   toast(text: string, error?: boolean): void;
   dismissToast(id: number): void;
   handleReport(report: ImportReport, stay?: boolean): void;
+  /** Keeps an import's outcome for the Pets tab's import report (imports handed over from outside). */
+  keepImport(report: ImportReport, at?: number): void;
+  dismissImports(): void;
   resolveConflict(): void;
   openUrlDialog(): void;
   closeUrlDialog(): void;
@@ -131,6 +148,7 @@ export function initialData(): AppData {
     questHero: null,
     newNote: 0,
     urlDialog: false,
+    importLog: [],
   };
 }
 
@@ -305,6 +323,17 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
       for (const entry of report.errors ?? []) get().toast(`${fileNameOf(entry.path)}: ${entry.message}`, true);
       if (report.conflicts?.length) set((s) => ({ conflicts: [...s.conflicts, ...report.conflicts] }));
     },
+
+    keepImport(report, at = Date.now()) {
+      const imported = report.imported ?? [];
+      const errors = (report.errors ?? []).map((e) => ({ file: fileNameOf(e.path), message: e.message }));
+      if (imported.length === 0 && errors.length === 0) return;
+      set((s) => {
+        const id = (s.importLog[s.importLog.length - 1]?.id ?? 0) + 1;
+        return { importLog: [...s.importLog, { id, at, imported, errors }].slice(-keptImports) };
+      });
+    },
+    dismissImports: () => set({ importLog: [] }),
 
     resolveConflict: () => set((s) => ({ conflicts: s.conflicts.slice(1) })),
     openUrlDialog: () => set({ urlDialog: true }),

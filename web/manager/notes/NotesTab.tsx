@@ -1,5 +1,6 @@
 // The Notes tab ("Quick Notes"): the searchable list of notes beside the
 // open note in the rich editor. Notes save as the user types.
+import type { RefObject } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
 import { listen } from '@shared/bridge';
@@ -11,7 +12,8 @@ import { api, appStore, useApp } from '../app-store';
 import { errorText } from '../api';
 import { closeGuards } from '../seams';
 import { ConfirmDialog } from '../widgets/widgets';
-import { lowerCase, noteSearchText, noteSummary, noteWordCount } from './markdown';
+import { LongNoteView } from './LongNoteView';
+import { isLongNote, lowerCase, noteSearchText, noteSummary, noteWordCount } from './markdown';
 import { NoteEditor } from './NoteEditor';
 import { createNotesStore, isBlank, sortNotes, type NoteEntry, type NotesStore } from './notes-store';
 
@@ -84,7 +86,7 @@ export function NotesTab({ store }: { store: NotesStore }) {
   const [query, setQuery] = useState('');
   const [asking, setAsking] = useState<string | null>(null);
   const lastNewNote = useRef(0);
-  const editor = useRef<HTMLDivElement>(null);
+  const editor = useRef<HTMLElement>(null);
   const search = useRef<HTMLInputElement>(null);
   const now = useMinuteClock();
 
@@ -164,6 +166,7 @@ export function NotesTab({ store }: { store: NotesStore }) {
       />
       {openEntry ? (
         <NotePane
+          key={openEntry.key}
           entry={openEntry}
           mark={unsaved[openEntry.key]}
           now={now}
@@ -338,11 +341,14 @@ function NotePane(props: {
   entry: NoteEntry;
   mark: string | undefined;
   now: number;
-  editor: { current: HTMLDivElement | null };
+  editor: { current: HTMLElement | null };
   onEdit(text: string): void;
   onDelete(): void;
 }) {
   const { entry, mark } = props;
+  // Chosen when the note opens: a note that grows past the limit while typed
+  // in keeps its editor.
+  const [long] = useState(() => isLongNote(entry.text));
   const { title } = noteSummary(entry.text);
   const status = saveStatus(mark, entry.text);
   const openLink = (url: string) => {
@@ -351,7 +357,11 @@ function NotePane(props: {
   return (
     <section class="ase-window notes-pane" aria-label={title || 'New note'}>
       <div class="ase-window__title">Note</div>
-      <NoteEditor key={entry.key} text={entry.text} onEdit={props.onEdit} editor={props.editor} onOpenLink={openLink} />
+      {long ? (
+        <LongNoteView text={entry.text} onEdit={props.onEdit} editor={props.editor} />
+      ) : (
+        <NoteEditor text={entry.text} onEdit={props.onEdit} editor={props.editor as RefObject<HTMLDivElement>} onOpenLink={openLink} />
+      )}
       <div class="notes-pane__footer">
         <span class="notes-pane__words">{wordsText(noteWordCount(entry.text))}</span>
         <span aria-hidden="true"> · </span>

@@ -3,6 +3,8 @@ import {
   noteSearchText,
   noteSummary,
   noteWordCount,
+  richNoteLimit,
+  utf8Length,
   notePlainText,
   parseInline,
   parseNoteBlocks,
@@ -224,6 +226,29 @@ describe('derived texts', () => {
     expect(noteSummary(lines.join('\n'))).toEqual({ title: 'line 38', snippet: 'line 39' });
     expect(noteSummary('x'.repeat(500)).title).toHaveLength(120);
     expect(noteSummary('t\n' + 'y'.repeat(500)).snippet).toHaveLength(160);
+  });
+
+  it('a note of megabytes on one line still gives its title and snippet', () => {
+    const line = 'word '.repeat(800_000);
+    expect(noteSummary(`${line}\n**second**`)).toEqual({ title: line.slice(0, 120), snippet: 'second' });
+  });
+
+  it('a long note is counted and searched in its text as it stands', () => {
+    const text = `**Heading** [label](https://x.y)\n${'more words '.repeat(2_500)}`;
+    expect(text.length).toBeGreaterThan(richNoteLimit);
+    expect(noteWordCount(text)).toBe(2 + 5_000);
+    expect(noteSearchText(text)).toContain('**heading**');
+  });
+
+  it.each<[string, number]>([
+    ['abc', 3],
+    ['é', 2],
+    ['€', 3],
+    ['😀', 4],
+    ['\ud800', 3],
+    ['a😀é', 7],
+  ])('UTF-8 length of %j is %i', (text, n) => {
+    expect(utf8Length(text)).toBe(n);
   });
 
   it.each<[string, number]>([

@@ -672,32 +672,70 @@ export function notePlainText(text: string): string {
     .replace(/\u00a0/g, ' ');
 }
 
+/**
+ * Notes longer than this many UTF-16 units are shown and counted as plain
+ * text: reading and drawing a text that long as rich text would hold the page
+ * up for seconds.
+ */
+export const richNoteLimit = 20_000;
+
+/** Whether a note is too long for the rich editor and the Markdown reading. */
+export const isLongNote = (text: string) => text.length > richNoteLimit;
+
+/**
+ * The summary reads at most this much of each line: a title and snippet are
+ * 280 units together, and a line of megabytes would otherwise be read whole
+ * for every list row.
+ */
+const summaryLineChars = 2_000;
+
+/** Texts derived from whole notes, kept for up to 500 texts each. */
+function cached<T>(compute: (text: string) => T): (text: string) => T {
+  const cache = new Map<string, T>();
+  return (text) => {
+    const hit = cache.get(text);
+    if (hit !== undefined) return hit;
+    const value = compute(text);
+    if (cache.size > 500) cache.clear();
+    cache.set(text, value);
+    return value;
+  };
+}
+
 /** The list row's title (the first line with text) and snippet (the next three). */
-export function noteSummary(text: string): { title: string; snippet: string } {
-  const head = text.split('\n').slice(0, 40).join('\n');
+export const noteSummary = cached((text: string): { title: string; snippet: string } => {
+  const head = text
+    .split('\n', 40)
+    .map((line) => (line.length > summaryLineChars ? line.slice(0, summaryLineChars) : line))
+    .join('\n');
   const lines = notePlainText(head)
     .split('\n')
     .map((l) => l.trim())
     .filter((l) => l !== '');
   return { title: (lines[0] ?? '').slice(0, 120), snippet: lines.slice(1, 4).join(' ').slice(0, 160) };
-}
+});
 
-export function noteWordCount(text: string): number {
-  return notePlainText(text)
-    .split(/\s+/)
-    .filter((w) => /[\p{L}\p{N}]/u.test(w)).length;
-}
+const countWords = (plain: string) => plain.split(/\s+/).filter((w) => /[\p{L}\p{N}]/u.test(w)).length;
 
-const searchCache = new Map<string, string>();
+/** The words of the note's plain text; a long note's words are counted in its text as it stands. */
+export const noteWordCount = cached((text: string): number => countWords(isLongNote(text) ? text : notePlainText(text)));
 
-/** The lower-cased plain text a search looks in; kept for up to 500 texts. */
-export function noteSearchText(text: string): string {
-  const hit = searchCache.get(text);
-  if (hit !== undefined) return hit;
-  const value = lowerCase(notePlainText(text));
-  if (searchCache.size > 500) searchCache.clear();
-  searchCache.set(text, value);
-  return value;
+/** The lower-cased plain text a search looks in; a long note is searched as it stands. */
+export const noteSearchText = cached((text: string): string => lowerCase(isLongNote(text) ? text : notePlainText(text)));
+
+/** The number of bytes of the text in UTF-8, as the back end counts it. */
+export function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) continue;
+    if (c < 0x800) bytes += 1;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 2; // a pair: two units, four bytes
+      i++;
+    } else bytes += 2;
+  }
+  return bytes;
 }
 
 /** Lower-cases by the user's locale (Turkish dotted and dotless i and the like). */

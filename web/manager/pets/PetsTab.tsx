@@ -9,6 +9,7 @@ import * as act from './actions';
 import { PAW_ICON } from './icons';
 import { PetSheet, type PanelId } from './PetSheet';
 import { removeDialogText } from './roster';
+import { ImportReport } from './ImportReport';
 import { Roster } from './Roster';
 import { Stage } from './Stage';
 import { Modal } from '../widgets/widgets';
@@ -30,36 +31,45 @@ export function PetsTab() {
   const [picked, setPicked] = useState<PanelId | null>(null);
   const openRemove = useCallback((keys: string[]) => setRemoval([...keys]), []);
 
-  if (pets.length === 0) return <Welcome />;
+  if (pets.length === 0)
+    return (
+      <>
+        <Welcome />
+        <ImportReport />
+      </>
+    );
 
   const pet = selected === null ? undefined : pets.find((p) => p.key === selected);
   const removing = pets.filter((p) => removal.includes(p.key));
   const panel: PanelId = picked ?? (careOn ? 'care' : 'desktop');
 
   return (
-    <div class="pets-tab">
-      <Roster heroes={heroes} openRemove={openRemove} />
-      {pet ? (
-        <>
-          <Stage key={pet.key} pet={pet} flipped={flipped} />
-          <PetSheet
-            key={pet.key}
-            pet={pet}
-            count={count}
-            hero={heroes?.[pet.key] ?? null}
-            panel={panel}
-            setPanel={setPicked}
-            openRemove={openRemove}
-          />
-        </>
-      ) : (
-        <div class="pets-tab__empty">
-          <PixelIcon icon={PAW_ICON} scale={6} />
-          <p>Pick a pet from the roster.</p>
-        </div>
-      )}
-      {removing.length > 0 && <RemoveDialog pets={removing} onClose={() => setRemoval([])} />}
-    </div>
+    <>
+      <div class="pets-tab">
+        <Roster heroes={heroes} openRemove={openRemove} />
+        {pet ? (
+          <>
+            <Stage key={pet.key} pet={pet} flipped={flipped} />
+            <PetSheet
+              key={pet.key}
+              pet={pet}
+              count={count}
+              hero={heroes?.[pet.key] ?? null}
+              panel={panel}
+              setPanel={setPicked}
+              openRemove={openRemove}
+            />
+          </>
+        ) : (
+          <div class="pets-tab__empty">
+            <PixelIcon icon={PAW_ICON} scale={6} />
+            <p>Pick a pet from the roster.</p>
+          </div>
+        )}
+        {removing.length > 0 && <RemoveDialog pets={removing} onClose={() => setRemoval([])} />}
+      </div>
+      <ImportReport />
+    </>
   );
 }
 

@@ -1,0 +1,178 @@
+// A note too long for the rich editor. It opens at once whatever its length
+// in a plain text view that draws only the rows on screen: the text is laid
+// out in a monospace font, so every row holds a known number of characters
+// and has one height. A note the back end could still save can be edited as
+// plain text on request; a longer one (read from a notes file written
+// elsewhere) is only shown, so nothing ever cuts it.
+import type { RefObject } from 'preact';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { utf8Length } from './markdown';
+
+/** The most UTF-8 bytes the back end saves for one note. */
+export const savableNoteBytes = 262_144;
+
+export function longNoteNotice(readOnly: boolean): string {
+  return readOnly ? 'This note is too long to edit here; it is shown read-only as plain text.' : 'This note is long, so it is shown as plain text.';
+}
+
+/** Columns a character takes in the monospace font: wide scripts and symbols count double. */
+const columnsOf = (code: number) => (code >= 0x1100 ? 2 : 1);
+
+/**
+ * Cuts the text into display rows of at most `cols` columns, each line
+ * starting a row. Answers the rows' start and end offsets; line feeds are in
+ * no row. A surrogate pair is never split.
+ */
+export function layoutRows(text: string, cols: number): { starts: Int32Array; ends: Int32Array; count: number } {
+  let starts = new Int32Array(1024);
+  let ends = new Int32Array(1024);
+  let count = 0;
+  const push = (start: number, end: number) => {
+    if (count === starts.length) {
+      const grownStarts = new Int32Array(count * 2);
+      const grownEnds = new Int32Array(count * 2);
+      grownStarts.set(starts);
+      grownEnds.set(ends);
+      starts = grownStarts;
+      ends = grownEnds;
+    }
+    starts[count] = start;
+    ends[count] = end;
+    count++;
+  };
+  let start = 0;
+  let used = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 10) {
+      push(start, i);
+      start = i + 1;
+      used = 0;
+      continue;
+    }
+    const pair = code >= 0xd800 && code <= 0xdbff && i + 1 < text.length;
+    const width = pair ? 2 : columnsOf(code);
+    if (used + width > cols && i > start) {
+      push(start, i);
+      start = i;
+      used = 0;
+    }
+    used += width;
+    if (pair) i++;
+  }
+  push(start, text.length);
+  return { starts, ends, count };
+}
+
+/** Rows drawn beyond the visible ones, above and below, so that scrolling shows no gap. */
+const overscan = 30;
+
+/** The tallest scroll height used: web views stop laying out boxes taller than some tens of millions of pixels. */
+export const tallestScroll = 8_000_000;
+
+/**
+ * Which rows to draw for a scroll position, where to draw the first of them,
+ * and how tall the scrolled area is. Up to `tallestScroll` rows scroll at
+ * their own height; beyond it the scroll bar's whole travel spans all rows,
+ * so the last row can still be reached.
+ */
+export function rowWindow(scrollTop: number, height: number, rowHeight: number, count: number) {
+  const visible = Math.ceil(height / rowHeight);
+  const full = count * rowHeight;
+  const spacer = Math.min(full, tallestScroll);
+  const travel = Math.max(1, spacer - height);
+  const top = full <= tallestScroll ? scrollTop / rowHeight : (Math.min(scrollTop, travel) / travel) * Math.max(0, count - visible);
+  const first = Math.max(0, Math.floor(top) - overscan);
+  const last = Math.min(count, Math.ceil(top) + visible + overscan);
+  return { first, last, offset: scrollTop - (top - first) * rowHeight, spacer };
+}
+
+function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
+  const own = useRef<HTMLDivElement>(null);
+  const box = (props.view as RefObject<HTMLDivElement> | undefined) ?? own;
+  const probe = useRef<HTMLSpanElement>(null);
+  const [metrics, setMetrics] = useState({ charWidth: 8, rowHeight: 20, width: 0, height: 0 });
+  const [scrollTop, setScrollTop] = useState(0);
+
+  useLayoutEffect(() => {
+    const el = box.current;
+    const sample = probe.current;
+    if (!el || !sample) return;
+    const measure = () => {
+      const r = sample.getBoundingClientRect();
+      const style = getComputedStyle(el);
+      const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+      setMetrics({
+        charWidth: r.width / 100 || 8,
+        rowHeight: r.height || 20,
+        width: el.clientWidth - padding,
+        height: el.clientHeight,
+      });
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const cols = Math.max(10, Math.floor(metrics.width / metrics.charWidth) - 1);
+  const rows = useMemo(() => layoutRows(props.text, cols), [props.text, cols]);
+  const { first, last, offset, spacer } = rowWindow(scrollTop, metrics.height, metrics.rowHeight, rows.count);
+  const shown = [];
+  for (let i = first; i < last; i++) {
+    shown.push(
+      <div key={i} class="note-plain__row">
+        {props.text.slice(rows.starts[i], rows.ends[i]).replace(/\t/g, ' ') || '\u200b'}
+      </div>,
+    );
+  }
+  return (
+    <div
+      ref={box}
+      class="note-editor__body note-plain"
+      role="document"
+      aria-label="Note"
+      tabIndex={0}
+      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+    >
+      <span ref={probe} class="note-plain__probe" aria-hidden="true">
+        {'x'.repeat(100)}
+      </span>
+      <div class="note-plain__rows" style={{ height: `${spacer}px` }}>
+        <div style={{ transform: `translateY(${offset}px)` }}>{shown}</div>
+      </div>
+    </div>
+  );
+}
+
+export function LongNoteView(props: { text: string; onEdit: (text: string) => void; editor?: RefObject<HTMLElement> }) {
+  // Decided once per opened note: a box that turned read-only under the
+  // user's fingers would lose what they typed.
+  const [readOnly] = useState(() => utf8Length(props.text) > savableNoteBytes);
+  const [editing, setEditing] = useState(false);
+  return (
+    <div class="note-editor note-editor--plain">
+      <div class="note-editor__notice ase-mini">
+        <span>{longNoteNotice(readOnly)}</span>
+        {!readOnly && !editing && (
+          <button type="button" class="ase-minibtn" onClick={() => setEditing(true)}>
+            Edit as text
+          </button>
+        )}
+      </div>
+      {editing ? (
+        <textarea
+          ref={props.editor as RefObject<HTMLTextAreaElement>}
+          class="note-editor__body note-plain note-plain--edit"
+          aria-label="Note"
+          spellcheck={false}
+          value={props.text}
+          onInput={(event) => props.onEdit(event.currentTarget.value)}
+        />
+      ) : (
+        <PlainRows text={props.text} view={props.editor} />
+      )}
+    </div>
+  );
+}
