@@ -7,8 +7,11 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
-import { LAYOUT_START, layoutShell } from './layout-fixture';
-import { openPage, screenshot, sendMessage, shellLog, useBrowser } from './harness';
+import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell } from './layout-fixture';
+import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
+import { item } from '../manager/quest/fixtures';
+import { todo } from '../manager/today/fixtures';
+import { formatNumber } from '../shared/number-format';
 
 const session = useBrowser({ scrollbars: true });
 
@@ -445,5 +448,168 @@ describe.each(themes)('reading and moving about (%s)', (theme) => {
     expect(await working.textContent()).toBe('Nothing in particular');
     expect(await working.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
     await screenshot(page, `layout-today-focus-${theme}`);
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Selecting several pets, a Quest win with loot, and the smallest window: at
+// the default size and at the smallest the window allows, in both themes.
+// Screenshots go to e2e/screenshots/layout-<what>-<theme>-<width>.png.
+
+const sizes = [
+  [940, 620],
+  [820, 520],
+] as const;
+
+const LONG_TASK = 'Write the quarterly report for the printers and send it before the long weekend';
+
+/** A first clear of stage 4 that beats the record, raises idle gold and keeps an uncommon ring. */
+function lootWin() {
+  const view = { ...layoutGame(), rev: 2, cleared: 4, record: 4 };
+  return {
+    gold: 900,
+    firstClear: true,
+    lucky: false,
+    newRecord: true,
+    idleUp: true,
+    rebirthReady: false,
+    hat: null,
+    nextRegion: null,
+    xp: 1,
+    accountUp: null,
+    unlocks: [],
+    item: item({ id: 40, slot: 'ring', rarity: 'uncommon', base: 3, ilvl: 3 }),
+    sold: 0,
+    ranks: [],
+    view,
+  };
+}
+
+function roomyShell(theme: Theme): ShellConfig {
+  const config = layoutShell(theme, 'pets');
+  const buddy = layoutBuddy();
+  buddy.todos = [todo(9, LONG_TASK), ...buddy.todos];
+  const sample = layoutSample();
+  sample.cpu.load = { one: 12.5, five: 11.25, fifteen: 10.75 };
+  return { ...config, answers: { ...config.answers, buddy_view: buddy, buddy_action: buddy, game_battle: lootWin(), sysmon_sample: sample } };
+}
+
+/** Texts in `selectors` that take more than one line. */
+function wrapFaults(selectors: string[]): string[] {
+  const faults: string[] = [];
+  for (const selector of selectors) {
+    const els = Array.from(document.querySelectorAll(selector));
+    if (!els.length) faults.push(`nothing matches ${selector}`);
+    for (const el of els) {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const tops = new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) faults.push(`"${el.textContent?.trim()}" (${selector}) takes ${tops.size} lines`);
+    }
+  }
+  return faults;
+}
+
+const rowTops = (page: Page) => page.locator('.roster__row').evaluateAll((rows) => rows.map((r) => Math.round(r.getBoundingClientRect().top)));
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('the manager (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const shot = (what: string, selector?: string) => screenshot(page, `layout-${what}-${theme}-${width}`, selector);
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, roomyShell(theme), { time: LAYOUT_START, colorScheme: theme, width, height });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.ase-tabs [role="tab"]');
+  });
+  afterAll(() => close?.());
+
+  it('Pets: selecting two and three pets moves no row, and the bulk bar keeps to one line', async () => {
+    await openTab('Pets');
+    await page.waitForSelector('.roster__row');
+    const rows = page.locator('.roster__row');
+    await rows.nth(0).click();
+    const before = await rowTops(page);
+    for (const [n, at] of [
+      [2, 1],
+      [3, 2],
+    ] as const) {
+      await rows.nth(at).click({ modifiers: ['Control'] });
+      await expect.poll(() => page.locator('.roster__picked').textContent()).toBe(`${n} selected`);
+      await settle(page);
+      await shot(`bulk-${n}`);
+      expect({ n, tops: await rowTops(page) }).toEqual({ n, tops: before });
+      expect(await page.evaluate(wrapFaults, ['.roster__picked'])).toEqual([]);
+      expect(await page.evaluate(buttonFaults, { root: '.roster' })).toEqual([]);
+      expect(await page.evaluate(edgeFaults, { root: '.roster', margin: 4 })).toEqual([]);
+    }
+    // Undoing the selection moves nothing either.
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+    await page.waitForSelector('.roster__bulk.is-quiet');
+    expect(await rowTops(page)).toEqual(before);
+  });
+
+  it('Quest: a first clear with loot shows its chips whole, and the loot reads in the ribbon', async () => {
+    await openTab('Quest');
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    await page.waitForSelector('.quest-ribbon .quest-ribbon__item', { timeout: 40_000 });
+    await settle(page);
+    await shot('quest-victory', '.quest-arena');
+    await shot('quest-victory-tab');
+    expect(await page.evaluate(contrastOf, '.quest-ribbon__item')).toBeGreaterThanOrEqual(4.5);
+  });
+
+  it('Quest: the header keeps its rows while the gold figure shrinks', async () => {
+    await openTab('Quest');
+    await page.waitForSelector('.quest-header');
+    const rebirth = page.locator('.quest-header').getByRole('button', { name: /Rebirth/ });
+    const place = () => rebirth.evaluate((el) => [Math.round(el.getBoundingClientRect().left), Math.round(el.getBoundingClientRect().top)]);
+    const figure = page.locator('.quest-gold__figure');
+    const places: Record<number, number[]> = {};
+    for (const [rev, gold] of [
+      [100, 1_234_567],
+      [101, 5],
+      [102, 48_000],
+    ]) {
+      await emit(page, 'game-changed', { ...layoutGame(), rev, gold });
+      await expect.poll(() => figure.textContent()).toBe(formatNumber(gold));
+      await settle(page);
+      places[gold] = await place();
+    }
+    expect(places[5]).toEqual(places[1_234_567]);
+    expect(places[48_000]).toEqual(places[1_234_567]);
+  });
+
+  it('Today: a long task ends in an ellipsis', async () => {
+    await openTab('Today');
+    const task = page.locator('.task-row__text').first();
+    await task.waitFor();
+    expect(await task.inputValue()).toBe(LONG_TASK);
+    await settle(page);
+    await shot('today-long-task', '.task-list');
+    const fit = await task.evaluate((el) => ({ cut: el.scrollWidth > el.clientWidth, ellipsis: getComputedStyle(el).textOverflow }));
+    if (fit.cut) expect(fit.ellipsis).toBe('ellipsis');
+    // The whole text is at hand without editing it.
+    expect(await task.getAttribute('title')).toBe(LONG_TASK);
+  });
+
+  it('Stats tile titles and System details keep to one line', async () => {
+    await openTab('Stats');
+    await page.waitForSelector('.stats-tile__head');
+    await settle(page);
+    expect(await page.evaluate(wrapFaults, ['.stats-tile__head > span'])).toEqual([]);
+    await shot('stats-tiles');
+    await openTab('System');
+    await page.waitForSelector('.sysmon-row__label');
+    await settle(page);
+    expect(await page.evaluate(wrapFaults, ['.sysmon-row__label'])).toEqual([]);
+    // Busy loads keep to one line too.
+    const load = page.locator('.sysmon-row', { hasText: 'Load average' }).locator('.sysmon-row__value');
+    expect(await load.textContent()).toContain('12.5');
+    expect(await page.evaluate(wrapFaults, ['.sysmon-row[title^="Threads ready"] .sysmon-row__value'])).toEqual([]);
+    await shot('system');
   });
 });
