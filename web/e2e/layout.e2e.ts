@@ -541,6 +541,7 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
       await shot(`bulk-${n}`);
       expect({ n, tops: await rowTops(page) }).toEqual({ n, tops: before });
       expect(await page.evaluate(wrapFaults, ['.roster__picked'])).toEqual([]);
+      expect(await page.locator('.roster__picked').evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
       expect(await page.evaluate(buttonFaults, { root: '.roster' })).toEqual([]);
       expect(await page.evaluate(edgeFaults, { root: '.roster', margin: 4 })).toEqual([]);
     }
