@@ -614,3 +614,86 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await shot('system');
   });
 });
+
+/** The picture of the element `selector` and `around` px about it, with the focus where it is and with it taken away. */
+async function focusPictures(page: Page, selector: string, around: number) {
+  const el = page.locator(selector);
+  const box = (await el.boundingBox())!;
+  const clip = { x: Math.max(0, box.x - around), y: Math.max(0, box.y - around), width: box.width + 2 * around, height: box.height + 2 * around };
+  const focused = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const blurred = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  return { focused, blurred };
+}
+
+/** Presses Tab until the focus is on an element matching `selector`. */
+async function tabTo(page: Page, selector: string) {
+  for (let i = 0; i < 80; i++) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+describe.each(themes)('focus marks (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme, 'today');
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it("a panel's gear shows its focus mark inside its own box", async () => {
+    await page.waitForSelector('.today .panel__gear');
+    await page.locator('.app-header [role="tab"][aria-selected="true"]').focus();
+    await tabTo(page, '.panel__gear');
+    await page.evaluate(() => document.activeElement!.classList.add('probe'));
+    await settle(page);
+    // Only its own box counts: its title bar clips whatever lies outside.
+    const { focused, blurred } = await focusPictures(page, '.panel__gear.probe', 0);
+    expect(focused.equals(blurred)).toBe(false);
+    await page.evaluate(() => document.querySelector('.probe')?.classList.remove('probe'));
+  });
+
+  it('a radio shows its focus mark after an arrow key', async () => {
+    await page.locator('.clock-panel .panel__gear').click();
+    const dialog = page.getByRole('dialog', { name: 'Clock settings' });
+    await dialog.waitFor();
+    const radios = dialog.getByRole('radiogroup').first().getByRole('radio');
+    await radios.first().focus();
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('radio');
+    await page.evaluate(() => document.activeElement!.closest('label')!.classList.add('probe'));
+    await settle(page);
+    await screenshot(page, `layout-focus-radio-${theme}`, '.today-dialog');
+    const { focused, blurred } = await focusPictures(page, 'label.probe', 2);
+    expect(focused.equals(blurred)).toBe(false);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('the chosen segment of a segmented control stands out from the others', async () => {
+    await page.locator('.app-header').getByRole('tab', { name: 'Stats', exact: true }).click();
+    const range = page.getByRole('radiogroup', { name: 'Range' });
+    await range.waitFor();
+    await range.getByRole('radio', { name: '30 days' }).click();
+    await page.mouse.move(0, 300);
+    await settle(page);
+    await screenshot(page, `layout-segmented-${theme}`, '.stats-filters');
+    const looks = await range.getByRole('radio').evaluateAll((els) =>
+      els.map((el) => {
+        const s = getComputedStyle(el);
+        return { on: el.getAttribute('aria-checked') === 'true', text: s.color, line: s.textDecorationLine };
+      }),
+    );
+    const on = looks.find((l) => l.on)!;
+    const off = looks.find((l) => !l.on)!;
+    // Its words differ from the others', not just its frame; in the dark
+    // theme, whose pushed frame looks sunk, they are underlined too.
+    expect(on.text).not.toBe(off.text);
+    expect(on.line).toBe(theme === 'dark' ? 'underline' : 'none');
+    expect(off.line).toBe('none');
+  });
+});
