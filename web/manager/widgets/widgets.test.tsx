@@ -91,7 +91,7 @@ describe('Panel', () => {
     expect(gear.title).toBe('');
     expect(gear.getAttribute('aria-label')).toBe('Clock settings');
     act(() => {
-      gear.dispatchEvent(new PointerEvent('pointerleave'));
+      gear.dispatchEvent(new Event('pointerleave'));
     });
     expect(gear.title).toBe('Clock settings');
   });
