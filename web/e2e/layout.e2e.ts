@@ -551,6 +551,24 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     expect(await rowTops(page)).toEqual(before);
   });
 
+  it("Pets: the sheet's buttons stay put when a new pet's hero line comes", async () => {
+    await openTab('Pets');
+    await page.locator('.roster__row', { hasText: 'Pixel' }).click();
+    await page.waitForSelector('.petsheet');
+    const summonTop = () => page.locator('.petsheet__actions').evaluate((el) => Math.round(el.getBoundingClientRect().top));
+    // Just imported: the game has no hero for it yet.
+    const game = layoutGame();
+    const { c_pixel: _, ...others } = game.heroes;
+    await emit(page, 'game-changed', { ...game, rev: 50, heroes: others });
+    await page.waitForSelector('button.petsheet__hero', { state: 'detached' });
+    const before = await summonTop();
+    await emit(page, 'game-changed', { ...game, rev: 51 });
+    await page.waitForSelector('button.petsheet__hero');
+    await settle(page);
+    await shot('petsheet-hero', '.petsheet');
+    expect(await summonTop()).toBe(before);
+  });
+
   it('Quest: a first clear with loot shows its chips whole, and the loot reads in the ribbon', async () => {
     await openTab('Quest');
     await page.waitForSelector('.quest-header');
