@@ -7,23 +7,12 @@
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { LAYOUT_START, layoutShell } from './layout-fixture';
+import { LAYOUT_START, layoutShell, managerTabs } from './layout-fixture';
 import { openPage, useBrowser } from './harness';
 
 const session = useBrowser({ scrollbars: true });
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-const tabs = [
-  ['Pets', '.care-panel .needs-meter'],
-  ['Gallery', '.gallery'],
-  ['Today', '.today .clock-panel'],
-  ['Notes', '.notes-tab'],
-  ['Stats', '.chart svg'],
-  ['Quest', '.quest-header'],
-  ['System', '.sysmon-list'],
-  ['Settings', '.settings'],
-  ['About', '.about'],
-] as const;
 
 interface Finding {
   rule: string;
@@ -66,7 +55,7 @@ describe.each(['light', 'dark'] as const)('the manager under axe (%s)', (theme) 
   });
   afterAll(() => close?.());
 
-  it.each(tabs)('%s has no findings', async (label, ready) => {
+  it.each(managerTabs)('%s has no findings', async (label, ready) => {
     await page.getByRole('tab', { name: label, exact: true }).click();
     await page.waitForSelector(ready);
     await page.evaluate(() => document.fonts.ready);

@@ -7,7 +7,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
-import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell } from './layout-fixture';
+import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
 import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
 import { item } from '../manager/quest/fixtures';
 import { todo } from '../manager/today/fixtures';
@@ -18,18 +18,7 @@ const session = useBrowser({ scrollbars: true });
 const themes = ['light', 'dark'] as const;
 type Theme = (typeof themes)[number];
 
-/** Each tab and what shows once it has drawn. */
-const tabs = [
-  ['Pets', '.care-panel .needs-meter'],
-  ['Gallery', '.gallery'],
-  ['Today', '.today .clock-panel'],
-  ['Notes', '.notes-tab'],
-  ['Stats', '.chart svg'],
-  ['Quest', '.quest-header'],
-  ['System', '.sysmon-list'],
-  ['Settings', '.settings'],
-  ['About', '.about'],
-] as const;
+const tabs = managerTabs;
 
 const problems = (page: Page) => (page as unknown as { problems: string[] }).problems;
 
