@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
 import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
-import { item } from '../manager/quest/fixtures';
+import { battleResult, item } from '../manager/quest/fixtures';
 import { todo } from '../manager/today/fixtures';
 import { formatNumber } from '../shared/number-format';
 
@@ -454,24 +454,14 @@ const LONG_TASK = 'Write the quarterly report for the printers and send it befor
 
 /** A first clear of stage 4 that beats the record, raises idle gold and keeps an uncommon ring. */
 function lootWin() {
-  const view = { ...layoutGame(), rev: 2, cleared: 4, record: 4 };
-  return {
+  return battleResult({
     gold: 900,
     firstClear: true,
-    lucky: false,
     newRecord: true,
     idleUp: true,
-    rebirthReady: false,
-    hat: null,
-    nextRegion: null,
-    xp: 1,
-    accountUp: null,
-    unlocks: [],
     item: item({ id: 40, slot: 'ring', rarity: 'uncommon', base: 3, ilvl: 3 }),
-    sold: 0,
-    ranks: [],
-    view,
-  };
+    view: { ...layoutGame(), rev: 2, cleared: 4, record: 4 },
+  });
 }
 
 function roomyShell(theme: Theme): ShellConfig {
