@@ -153,6 +153,8 @@ export function buttonFaults({ root }: { root: string }): string[] {
       for (let a: HTMLElement | null = parent; a && a !== button; a = a.parentElement) {
         const s = getComputedStyle(a);
         if (s.overflowX !== 'visible' && s.textOverflow === 'ellipsis') cut = true;
+        // Text clipped away entirely is read aloud, not seen.
+        if (s.clipPath !== 'none') cut = true;
       }
       if (cut) continue;
       const range = document.createRange();

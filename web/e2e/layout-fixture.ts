@@ -150,3 +150,16 @@ export function layoutShell(theme: 'light' | 'dark', tab: string): ShellConfig {
     },
   };
 }
+
+/** Each tab of the manager and what shows once it has drawn. */
+export const managerTabs = [
+  ['Pets', '.care-panel .needs-meter'],
+  ['Gallery', '.gallery'],
+  ['Today', '.today .clock-panel'],
+  ['Notes', '.notes-tab'],
+  ['Stats', '.chart svg'],
+  ['Quest', '.quest-header'],
+  ['System', '.sysmon-list'],
+  ['Settings', '.settings'],
+  ['About', '.about'],
+] as const;

@@ -7,26 +7,18 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
-import { LAYOUT_START, layoutShell } from './layout-fixture';
-import { openPage, screenshot, sendMessage, shellLog, useBrowser } from './harness';
+import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
+import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
+import { battleResult, item } from '../manager/quest/fixtures';
+import { todo } from '../manager/today/fixtures';
+import { formatNumber } from '../shared/number-format';
 
 const session = useBrowser({ scrollbars: true });
 
 const themes = ['light', 'dark'] as const;
 type Theme = (typeof themes)[number];
 
-/** Each tab and what shows once it has drawn. */
-const tabs = [
-  ['Pets', '.care-panel .needs-meter'],
-  ['Gallery', '.gallery'],
-  ['Today', '.today .clock-panel'],
-  ['Notes', '.notes-tab'],
-  ['Stats', '.chart svg'],
-  ['Quest', '.quest-header'],
-  ['System', '.sysmon-list'],
-  ['Settings', '.settings'],
-  ['About', '.about'],
-] as const;
+const tabs = managerTabs;
 
 const problems = (page: Page) => (page as unknown as { problems: string[] }).problems;
 
@@ -445,5 +437,260 @@ describe.each(themes)('reading and moving about (%s)', (theme) => {
     expect(await working.textContent()).toBe('Nothing in particular');
     expect(await working.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
     await screenshot(page, `layout-today-focus-${theme}`);
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Selecting several pets, a Quest win with loot, and the smallest window: at
+// the default size and at the smallest the window allows, in both themes.
+// Screenshots go to e2e/screenshots/layout-<what>-<theme>-<width>.png.
+
+const sizes = [
+  [940, 620],
+  [820, 520],
+] as const;
+
+const LONG_TASK = 'Write the quarterly report for the printers and send it before the long weekend';
+
+/** A first clear of stage 4 that beats the record, raises idle gold and keeps an uncommon ring. */
+function lootWin() {
+  return battleResult({
+    gold: 900,
+    firstClear: true,
+    newRecord: true,
+    idleUp: true,
+    item: item({ id: 40, slot: 'ring', rarity: 'uncommon', base: 3, ilvl: 3 }),
+    view: { ...layoutGame(), rev: 2, cleared: 4, record: 4 },
+  });
+}
+
+function roomyShell(theme: Theme): ShellConfig {
+  const config = layoutShell(theme, 'pets');
+  const buddy = layoutBuddy();
+  buddy.todos = [todo(9, LONG_TASK), ...buddy.todos];
+  const sample = layoutSample();
+  sample.cpu.load = { one: 12.5, five: 11.25, fifteen: 10.75 };
+  return { ...config, answers: { ...config.answers, buddy_view: buddy, buddy_action: buddy, game_battle: lootWin(), sysmon_sample: sample } };
+}
+
+/** Texts in `selectors` that take more than one line. */
+function wrapFaults(selectors: string[]): string[] {
+  const faults: string[] = [];
+  for (const selector of selectors) {
+    const els = Array.from(document.querySelectorAll(selector));
+    if (!els.length) faults.push(`nothing matches ${selector}`);
+    for (const el of els) {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const tops = new Set(Array.from(range.getClientRects()).filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+      if (tops.size > 1) faults.push(`"${el.textContent?.trim()}" (${selector}) takes ${tops.size} lines`);
+    }
+  }
+  return faults;
+}
+
+const rowTops = (page: Page) => page.locator('.roster__row').evaluateAll((rows) => rows.map((r) => Math.round(r.getBoundingClientRect().top)));
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('the manager (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const shot = (what: string, selector?: string) => screenshot(page, `layout-${what}-${theme}-${width}`, selector);
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, roomyShell(theme), { time: LAYOUT_START, colorScheme: theme, width, height });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.ase-tabs [role="tab"]');
+  });
+  afterAll(() => close?.());
+
+  it('Pets: selecting two and three pets moves no row, and the bulk bar keeps to one line', async () => {
+    await openTab('Pets');
+    await page.waitForSelector('.roster__row');
+    const rows = page.locator('.roster__row');
+    await rows.nth(0).click();
+    const before = await rowTops(page);
+    for (const [n, at] of [
+      [2, 1],
+      [3, 2],
+    ] as const) {
+      await rows.nth(at).click({ modifiers: ['Control'] });
+      await expect.poll(() => page.locator('.roster__picked').textContent()).toBe(`${n} selected`);
+      await settle(page);
+      await shot(`bulk-${n}`);
+      expect({ n, tops: await rowTops(page) }).toEqual({ n, tops: before });
+      expect(await page.evaluate(wrapFaults, ['.roster__picked'])).toEqual([]);
+      expect(await page.locator('.roster__picked').evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+      expect(await page.evaluate(buttonFaults, { root: '.roster' })).toEqual([]);
+      expect(await page.evaluate(edgeFaults, { root: '.roster', margin: 4 })).toEqual([]);
+    }
+    // Undoing the selection moves nothing either.
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+    await page.waitForSelector('.roster__bulk.is-quiet');
+    expect(await rowTops(page)).toEqual(before);
+  });
+
+  it("Pets: the sheet's buttons stay put when a new pet's hero line comes", async () => {
+    await openTab('Pets');
+    await page.locator('.roster__row', { hasText: 'Pixel' }).click();
+    await page.waitForSelector('.petsheet');
+    const summonTop = () => page.locator('.petsheet__actions').evaluate((el) => Math.round(el.getBoundingClientRect().top));
+    // Just imported: the game has no hero for it yet.
+    const game = layoutGame();
+    const { c_pixel: _, ...others } = game.heroes;
+    await emit(page, 'game-changed', { ...game, rev: 50, heroes: others });
+    await page.waitForSelector('button.petsheet__hero', { state: 'detached' });
+    const before = await summonTop();
+    await emit(page, 'game-changed', { ...game, rev: 51 });
+    await page.waitForSelector('button.petsheet__hero');
+    await settle(page);
+    await shot('petsheet-hero', '.petsheet');
+    expect(await summonTop()).toBe(before);
+  });
+
+  it('Quest: a first clear with loot shows its chips whole, and the loot reads in the ribbon', async () => {
+    await openTab('Quest');
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    await page.waitForSelector('.quest-ribbon .quest-ribbon__item', { timeout: 40_000 });
+    await settle(page);
+    await shot('quest-victory', '.quest-arena');
+    await shot('quest-victory-tab');
+    expect(await page.evaluate(contrastOf, '.quest-ribbon__item')).toBeGreaterThanOrEqual(4.5);
+  });
+
+  it('Quest: the header keeps its rows while the gold figure shrinks', async () => {
+    await openTab('Quest');
+    await page.waitForSelector('.quest-header');
+    const rebirth = page.locator('.quest-header').getByRole('button', { name: /Rebirth/ });
+    const place = () => rebirth.evaluate((el) => [Math.round(el.getBoundingClientRect().left), Math.round(el.getBoundingClientRect().top)]);
+    const figure = page.locator('.quest-gold__figure');
+    const places: Record<number, number[]> = {};
+    for (const [rev, gold] of [
+      [100, 1_234_567],
+      [101, 5],
+      [102, 48_000],
+    ]) {
+      await emit(page, 'game-changed', { ...layoutGame(), rev, gold });
+      await expect.poll(() => figure.textContent()).toBe(formatNumber(gold));
+      await settle(page);
+      places[gold] = await place();
+    }
+    expect(places[5]).toEqual(places[1_234_567]);
+    expect(places[48_000]).toEqual(places[1_234_567]);
+  });
+
+  it('Today: a long task ends in an ellipsis', async () => {
+    await openTab('Today');
+    const task = page.locator('.task-row__text').first();
+    await task.waitFor();
+    expect(await task.inputValue()).toBe(LONG_TASK);
+    await settle(page);
+    await shot('today-long-task', '.task-list');
+    const fit = await task.evaluate((el) => ({ cut: el.scrollWidth > el.clientWidth, ellipsis: getComputedStyle(el).textOverflow }));
+    if (fit.cut) expect(fit.ellipsis).toBe('ellipsis');
+    // The whole text is at hand without editing it.
+    expect(await task.getAttribute('title')).toBe(LONG_TASK);
+  });
+
+  it('Stats tile titles and System details keep to one line', async () => {
+    await openTab('Stats');
+    await page.waitForSelector('.stats-tile__head');
+    await settle(page);
+    expect(await page.evaluate(wrapFaults, ['.stats-tile__head > span'])).toEqual([]);
+    await shot('stats-tiles');
+    await openTab('System');
+    await page.waitForSelector('.sysmon-row__label');
+    await settle(page);
+    expect(await page.evaluate(wrapFaults, ['.sysmon-row__label'])).toEqual([]);
+    // Busy loads keep to one line too.
+    const load = page.locator('.sysmon-row', { hasText: 'Load average' }).locator('.sysmon-row__value');
+    expect(await load.textContent()).toContain('12.5');
+    expect(await page.evaluate(wrapFaults, ['.sysmon-row[title^="Threads ready"] .sysmon-row__value'])).toEqual([]);
+    await shot('system');
+  });
+});
+
+/** The picture of the element `selector` and `around` px about it, with the focus where it is and with it taken away. */
+async function focusPictures(page: Page, selector: string, around: number) {
+  const el = page.locator(selector);
+  const box = (await el.boundingBox())!;
+  const clip = { x: Math.max(0, box.x - around), y: Math.max(0, box.y - around), width: box.width + 2 * around, height: box.height + 2 * around };
+  const focused = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const blurred = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  return { focused, blurred };
+}
+
+/** Presses Tab until the focus is on an element matching `selector`. */
+async function tabTo(page: Page, selector: string) {
+  for (let i = 0; i < 80; i++) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+describe.each(themes)('focus marks (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme, 'today');
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it("a panel's gear shows its focus mark inside its own box", async () => {
+    await page.waitForSelector('.today .panel__gear');
+    await page.locator('.app-header [role="tab"][aria-selected="true"]').focus();
+    await tabTo(page, '.panel__gear');
+    await page.evaluate(() => document.activeElement!.classList.add('probe'));
+    await settle(page);
+    // Only its own box counts: its title bar clips whatever lies outside.
+    const { focused, blurred } = await focusPictures(page, '.panel__gear.probe', 0);
+    expect(focused.equals(blurred)).toBe(false);
+    await page.evaluate(() => document.querySelector('.probe')?.classList.remove('probe'));
+  });
+
+  it('a radio shows its focus mark after an arrow key', async () => {
+    await page.locator('.clock-panel .panel__gear').click();
+    const dialog = page.getByRole('dialog', { name: 'Clock settings' });
+    await dialog.waitFor();
+    const radios = dialog.getByRole('radiogroup').first().getByRole('radio');
+    await radios.first().focus();
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('radio');
+    await page.evaluate(() => document.activeElement!.closest('label')!.classList.add('probe'));
+    await settle(page);
+    await screenshot(page, `layout-focus-radio-${theme}`, '.today-dialog');
+    const { focused, blurred } = await focusPictures(page, 'label.probe', 2);
+    expect(focused.equals(blurred)).toBe(false);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('the chosen segment of a segmented control stands out from the others', async () => {
+    await page.locator('.app-header').getByRole('tab', { name: 'Stats', exact: true }).click();
+    const range = page.getByRole('radiogroup', { name: 'Range' });
+    await range.waitFor();
+    await range.getByRole('radio', { name: '30 days' }).click();
+    await page.mouse.move(0, 300);
+    await settle(page);
+    await screenshot(page, `layout-segmented-${theme}`, '.stats-filters');
+    const looks = await range.getByRole('radio').evaluateAll((els) =>
+      els.map((el) => {
+        const s = getComputedStyle(el);
+        return { on: el.getAttribute('aria-checked') === 'true', text: s.color, line: s.textDecorationLine };
+      }),
+    );
+    const on = looks.find((l) => l.on)!;
+    const off = looks.find((l) => !l.on)!;
+    // Its words differ from the others', not just its frame; in the dark
+    // theme, whose pushed frame looks sunk, they are underlined too.
+    expect(on.text).not.toBe(off.text);
+    expect(on.line).toBe(theme === 'dark' ? 'underline' : 'none');
+    expect(off.line).toBe('none');
   });
 });

@@ -9,6 +9,7 @@ import { frameParts, runCloseGuards } from './seams';
 import { installShortcuts } from './shortcuts';
 import { startManager } from './startup';
 import { StatusBar } from './StatusBar';
+import { isTabId, tabLabels } from './tabs';
 import { TabView } from './TabView';
 import { Toasts } from './Toasts';
 
@@ -40,8 +41,12 @@ export function ManagerApp() {
   return (
     <div class="app ase-scrolls">
       <AppHeader />
-      <main id="tab-panel" class="ase-tab-body app-body" role="tabpanel" aria-labelledby={`tab-${tab}`}>
-        {loaded ? <TabView tab={tab} /> : loadError !== null && <p class="app-load-error">{loadError}</p>}
+      <main class="app-main">
+        {/* The About tab shows its own; every other tab names itself here, unseen. */}
+        {tab !== 'about' && <h1 class="visually-hidden">{isTabId(tab) ? tabLabels[tab] : tabLabels.pets}</h1>}
+        <div id="tab-panel" class="ase-tab-body app-body" role="tabpanel" aria-labelledby={`tab-${tab}`}>
+          {loaded ? <TabView tab={tab} /> : loadError !== null && <p class="app-load-error">{loadError}</p>}
+        </div>
       </main>
       <StatusBar />
       {DropOverlay && <DropOverlay />}

@@ -5,7 +5,7 @@ import { SettingsTab } from './settings/SettingsTab';
 import { tabLabels, isTabId, type TabId } from './tabs';
 
 function PendingTab({ tab }: { tab: TabId }) {
-  return <h1 class="tab-pending">{tabLabels[tab]}</h1>;
+  return <p class="tab-pending">{tabLabels[tab]}</p>;
 }
 
 export function TabView({ tab }: { tab: string }) {

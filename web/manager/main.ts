@@ -2,6 +2,7 @@ import '../theme/theme.css';
 import './manager.css';
 import { h, render } from 'preact';
 import { suppressContextMenu } from '@shared/context-menu';
+import { trackInputMode } from '@shared/input-mode';
 import { ManagerApp } from './ManagerApp';
 import { ConflictDialog, DropOverlay } from './pets/import-parts';
 import { onCloseRequested } from '@shared/bridge';
@@ -16,6 +17,7 @@ import './today/register';
 frameParts.dropOverlay = DropOverlay;
 frameParts.conflictDialog = ConflictDialog;
 suppressContextMenu();
+trackInputMode();
 // The title bar's close button waits for pending saves, as Ctrl+W does.
 onCloseRequested(() => runCloseGuards());
 const root = document.getElementById('root');

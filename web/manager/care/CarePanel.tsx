@@ -105,7 +105,6 @@ export function CarePanel({ pet, outCount }: CarePanelProps) {
               class={`ase-btn care-panel__action${b.action.type === 'sleep' || b.action.type === 'wake' ? ' is-wide' : ''}${on ? '' : ' is-dim'}`}
               disabled={!on}
               title={title(b)}
-              aria-label={`${b.label}: ${b.words}`}
               onPointerEnter={() => on && setPreview(b.id)}
               onFocus={() => on && setPreview(b.id)}
               onBlur={() => setPreview(null)}
@@ -113,8 +112,9 @@ export function CarePanel({ pet, outCount }: CarePanelProps) {
             >
               <PixelIcon icon={b.icon} />
               <span class="care-panel__label">{b.label}</span>
+              <span class="visually-hidden">: {b.words}</span>
               {chips(b.change).map((c) => (
-                <span key={c.need} class="care-panel__chip" style={{ color: NEED_COLOURS[c.need] }}>
+                <span key={c.need} class="care-panel__chip" style={{ color: NEED_COLOURS[c.need] }} aria-hidden="true">
                   {c.text}
                 </span>
               ))}

@@ -94,7 +94,8 @@ describe('the care panel', () => {
     expect(root.querySelectorAll('.needs-meter__band')).toHaveLength(0);
     const play = button('Play');
     expect(play.title).toBe('Food -3, Energy -8, Fun +20');
-    expect(play.getAttribute('aria-label')).toBe('Play: Food -3, Energy -8, Fun +20');
+    // Its name is its label and what it changes in words, not the bare chips.
+    expect(spokenText(play)).toBe('Play: Food -3, Energy -8, Fun +20');
     expect(Array.from(play.querySelectorAll('.care-panel__chip')).map((c) => c.textContent)).toEqual(['-3', '-8', '+20']);
     act(() => play.focus());
     expect(root.querySelectorAll('.needs-meter__band')).toHaveLength(3);
@@ -139,3 +140,13 @@ describe('the care panel', () => {
     expect(appStore.getState().toasts.at(-1)).toMatchObject({ text: "That pet isn't on the desktop.", error: true });
   });
 });
+
+/** The text of an element that assistive technology reads: all but what is hidden from it. */
+function spokenText(el: Element): string {
+  let out = '';
+  for (const node of Array.from(el.childNodes)) {
+    if (node.nodeType === Node.TEXT_NODE) out += node.textContent;
+    else if (node instanceof Element && node.getAttribute('aria-hidden') !== 'true') out += spokenText(node);
+  }
+  return out;
+}

@@ -32,6 +32,8 @@ export interface PetSheetProps {
   pet: PetView;
   count: number;
   hero: HeroTag | null;
+  /** Quest is on: the hero line has its room before its data comes, so the buttons below stay put. */
+  heroRoom?: boolean;
   panel: PanelId;
   setPanel: (panel: PanelId) => void;
   openRemove: (keys: string[]) => void;
@@ -45,7 +47,7 @@ const PANELS: { id: PanelId; label: string }[] = [
 
 const PANEL_ICONS = { care: FUN_ICON, desktop: SCREEN_ICON, info: INFO_ICON } as const;
 
-export function PetSheet({ pet, count, hero, panel, setPanel, openRemove }: PetSheetProps) {
+export function PetSheet({ pet, count, hero, heroRoom = false, panel, setPanel, openRemove }: PetSheetProps) {
   const [renaming, setRenaming] = useState(false);
   const name = pet.displayName;
   const library = pet.source === 'library';
@@ -82,7 +84,16 @@ export function PetSheet({ pet, count, hero, panel, setPanel, openRemove }: PetS
         </button>
       </header>
       <div class="petsheet__tags">
-        {hero && <HeroButton pet={pet} hero={hero} />}
+        {hero ? (
+          <HeroButton pet={pet} hero={hero} />
+        ) : (
+          heroRoom && (
+            // Holds the hero button's height until the game's data comes.
+            <span class="ase-minibtn petsheet__hero is-pending" aria-hidden="true">
+              <PixelIcon icon={HERO_CLASS_ICONS.knight} scale={2} />
+            </span>
+          )
+        )}
         <span class={status.out ? 'petsheet__status is-out' : 'petsheet__status'} title={status.title}>
           {status.out && <span class="live-dot" />} {status.text}
         </span>

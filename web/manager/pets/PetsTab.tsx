@@ -55,6 +55,7 @@ export function PetsTab() {
               pet={pet}
               count={count}
               hero={heroes?.[pet.key] ?? null}
+              heroRoom={heroes !== null || questOn}
               panel={panel}
               setPanel={setPicked}
               openRemove={openRemove}

@@ -286,23 +286,27 @@ export function Roster({ heroes, openRemove }: RosterProps) {
 
   return (
     <section class="roster" aria-label="Roster">
-      <header class="roster__header">
-        <PixelIcon icon={PAW_ICON} />
-        <h2 class="roster__title">Pets</h2>
-        <span class="roster__count">{pets.length}</span>
-        {outCount > 0 && (
-          <span class="roster__out" title={outTitle(outCount)}>
-            <span class="live-dot" /> {outCount} out
-          </span>
-        )}
-      </header>
-      <BulkBar
-        checked={checked}
-        anyOut={checked.some(isOut)}
-        collections={collections}
-        onMove={(choice) => applyMove(choice, checked, false)}
-        openRemove={openRemove}
-      />
+      {/* The bulk bar lies over the header, which keeps its height, so the
+          rows stay where they are while a selection grows or shrinks. */}
+      <div class="roster__top">
+        <header class="roster__header">
+          <PixelIcon icon={PAW_ICON} />
+          <h2 class="roster__title">Pets</h2>
+          <span class="roster__count">{pets.length}</span>
+          {outCount > 0 && (
+            <span class="roster__out" title={outTitle(outCount)}>
+              <span class="live-dot" /> {outCount} out
+            </span>
+          )}
+        </header>
+        <BulkBar
+          checked={checked}
+          anyOut={checked.some(isOut)}
+          collections={collections}
+          onMove={(choice) => applyMove(choice, checked, false)}
+          openRemove={openRemove}
+        />
+      </div>
       {showsSearch(pets.length) && (
         <input
           class="ase-sunken roster__search"
@@ -415,7 +419,7 @@ function BulkBar(props: {
   };
   return (
     <div class="roster__bulk" role="status">
-      <span>{checked.length} selected</span>
+      <span class="roster__picked">{checked.length} selected</span>
       <button
         type="button"
         class="ase-minibtn"

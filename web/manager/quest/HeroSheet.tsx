@@ -108,7 +108,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
       <header class="quest-sheet__head">
         <img class="quest-thumb" src={pet.thumbUrl} alt="" width={48} height={48} />
         <div>
-          <h3 class="quest-sheet__name">{pet.displayName}</h3>
+          <h2 class="quest-sheet__name">{pet.displayName}</h2>
           <div class="quest-sheet__sub">
             <span style={{ color: tierColour(hero.tier) }}>{tierName(hero.tier)}</span> · <PixelIcon icon={HERO_CLASS_ICONS[cls]} scale={1} /> {HERO_CLASSES[cls].name} · Power {formatNumber(power)}
           </div>
@@ -351,7 +351,7 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
           );
         })}
       </ul>
-      <h4>Hats</h4>
+      <h3>Hats</h3>
       <div class="quest-hats">
         <button type="button" class={`ase-btn${hero.hat === null ? ' is-selected' : ''}`} onClick={() => wearHat(null)}>
           None
@@ -362,7 +362,7 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
           </button>
         ))}
       </div>
-      <h4>Hit effect</h4>
+      <h3>Hit effect</h3>
       <div class="quest-hats">
         <button type="button" class={`ase-btn${hero.fx === null ? ' is-selected' : ''}`} onClick={() => setFx(null)}>
           Plain

@@ -35,7 +35,7 @@ import { AwayDialog, BagPanel, BookPanel, BountiesPanel, RebirthDialog } from '.
 import { accountToasts, awayRewards, battleTips, battleToasts, stageOffer, upgradeAffordable, type PartyMember } from './rules';
 import { BattleScene, type SceneFoe, type SceneHero } from './scene';
 import { AFFIXES, foesForStage, isBossStage, loopOf, REGIONS, regionIndexOf, stageLabel, type FoeSpec } from './stages';
-import { bookTotalRank, hatName, isUnlocked, itemName, QuestTuning, rarityOf, stageReward, starMult, tierColour, unlockLadder, unlockLevel } from './tuning';
+import { bookTotalRank, hatName, isUnlocked, itemName, QuestTuning, stageReward, starMult, tierColour, unlockLadder, unlockLevel } from './tuning';
 import type { PetView } from '@shared/sheet';
 import type { ActResult, BattleResult, GameAction, GameView, Item, RebirthResult } from './types';
 import './quest.css';
@@ -461,9 +461,9 @@ function QuestBoard({ view }: { view: GameView }) {
       <div class="quest" ref={root} onPointerDown={() => questAudio.unlock()}>
         <header class="quest-header">
           <span class="quest-gold" ref={goldRef} title="Gold">
-            <PixelIcon icon={{ rows: COIN_ICON.rows as string[], palette: COIN_ICON.palette as Record<string, string> }} scale={2} /> {formatNumber(shownGold)}
+            <PixelIcon icon={{ rows: COIN_ICON.rows as string[], palette: COIN_ICON.palette as Record<string, string> }} scale={2} /> <span class="quest-gold__figure">{formatNumber(shownGold)}</span>
           </span>
-          <span class="quest-muted">{view.income > 0 ? `+${formatNumber(view.income)}/min` : 'No pets earning'}</span>
+          <span class="quest-muted quest-income">{view.income > 0 ? `+${formatNumber(view.income)}/min` : 'No pets earning'}</span>
           <span class="quest-meter" title={`+${bossGain}% at next boss`}>
             <span class="quest-bar">
               <span style={{ width: `${bossFill * 100}%` }} />
@@ -555,7 +555,7 @@ function QuestBoard({ view }: { view: GameView }) {
                   <>
                     <span>+{formatNumber(ribbon.gold)} gold</span> <span>+{ribbon.xp} XP</span>
                     {ribbon.item && (
-                      <span class="quest-ribbon__item" style={{ color: rarityOf(ribbon.item.rarity).colour }}>
+                      <span class={`quest-ribbon__item quest-item-name--${ribbon.item.rarity}`}>
                         <ItemIcon item={ribbon.item} slot={ribbon.item.slot} size={16} /> {itemName(ribbon.item)}
                       </span>
                     )}

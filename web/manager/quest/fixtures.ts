@@ -1,5 +1,5 @@
 // Game views for tests and previews, in the form the back end sends.
-import type { GameView, HeroView, Item } from './types';
+import type { BattleResult, GameView, HeroView, Item } from './types';
 
 export function item(partial: Partial<Item> = {}): Item {
   return { id: 1, slot: 'weapon', rarity: 'common', ilvl: 0, base: 1, quality: 50, effect: null, locked: false, ...partial };
@@ -57,6 +57,28 @@ export function gameView(partial: Partial<GameView> = {}): GameView {
     book: {},
     bookBonus: 0,
     bounties: [],
+    ...partial,
+  };
+}
+
+/** A won battle with nothing special about it, as the back end answers `game_battle`. */
+export function battleResult(partial: Partial<BattleResult> = {}): BattleResult {
+  return {
+    gold: 10,
+    firstClear: false,
+    lucky: false,
+    newRecord: false,
+    idleUp: false,
+    rebirthReady: false,
+    hat: null,
+    nextRegion: null,
+    xp: 1,
+    accountUp: null,
+    unlocks: [],
+    item: null,
+    sold: 0,
+    ranks: [],
+    view: gameView(),
     ...partial,
   };
 }

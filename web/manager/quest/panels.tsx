@@ -58,7 +58,7 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
   return (
     <div class="quest-panel quest-bag">
       <section class="quest-shop" aria-label="Shop">
-        <h3>Shopkeeper</h3>
+        <h2>Shopkeeper</h2>
         {!view.shop ? (
           <p class="quest-muted">The shopkeeper opens at account level {unlockLevel('shop')}.</p>
         ) : (
@@ -114,9 +114,9 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
       </section>
       <section aria-label="Bag">
         <div class="quest-bag__head">
-          <h3>
+          <h2>
             Bag {view.bag.length}/{view.bagCap}
-          </h3>
+          </h2>
           <div class="quest-filters" role="group" aria-label="Show">
             {BAG_FILTERS.map((f) => (
               <button key={f.id} type="button" class={`quest-subtab${filter === f.id ? ' is-selected' : ''}`} aria-pressed={filter === f.id} onClick={() => setFilter(f.id)}>
@@ -177,7 +177,7 @@ function ItemCard({ item, sell, party, onGone }: { item: Item; sell: number; par
   const effect = ringEffect(item, q.view.cleared);
   return (
     <div class="quest-card" aria-label="Item">
-      <h4 class={`quest-item-name quest-item-name--${rarity.id}`}>{itemName(item)}</h4>
+      <h3 class={`quest-item-name quest-item-name--${rarity.id}`}>{itemName(item)}</h3>
       <p class="quest-muted">
         {rarity.name} {SLOT_NAMES[item.slot]} · level {item.ilvl} · quality {item.quality}
       </p>
@@ -247,7 +247,7 @@ export function BookPanel() {
   const met = BOOK_KINDS.filter((k) => (book[k] ?? 0) > 0).length;
   return (
     <div class="quest-panel">
-      <h3>Monster book</h3>
+      <h2>Monster book</h2>
       <p class="quest-muted">
         {met}/33 met · {bookTotalRank(book)} ranks · Every hero +{percentText(q.view.bookBonus)}
       </p>
@@ -292,13 +292,13 @@ export function BountiesPanel() {
   if (!isUnlocked(q.view, 'bounties'))
     return (
       <div class="quest-panel">
-        <h3>Bounties</h3>
+        <h2>Bounties</h2>
         <p class="quest-muted">The bounty board opens at account level {unlockLevel('bounties')}.</p>
       </div>
     );
   return (
     <div class="quest-panel">
-      <h3>Bounties</h3>
+      <h2>Bounties</h2>
       <ul class="quest-bounties">
         {q.view.bounties.map(({ bounty, gold, done }) => {
           const [n, goal] = bountyProgress(bounty, q.view.cleared);
@@ -391,7 +391,7 @@ export function RebirthDialog({ onRebirth, onClose }: { onRebirth(): void; onClo
         )}
         <div class="quest-rebirth__lists">
           <div>
-            <h4>Starts over</h4>
+            <h3>Starts over</h3>
             <ul>
               <li>Gold and stages</li>
               <li>Hero levels and evolutions</li>
@@ -399,7 +399,7 @@ export function RebirthDialog({ onRebirth, onClose }: { onRebirth(): void; onClo
             </ul>
           </div>
           <div>
-            <h4>Stays</h4>
+            <h3>Stays</h3>
             <ul>
               <li>Stars</li>
               <li>Hats and the first-time crown</li>

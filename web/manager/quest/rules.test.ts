@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { gameView, heroView, item } from './fixtures';
+import { battleResult, gameView, heroView, item } from './fixtures';
 import type { HeroBuild } from './heroes';
 import {
   accountToasts,
@@ -72,24 +72,8 @@ describe('tips after a loss', () => {
 });
 
 describe('toasts', () => {
-  const result = (partial: Partial<BattleResult>): BattleResult => ({
-    gold: 10,
-    firstClear: false,
-    lucky: false,
-    newRecord: false,
-    idleUp: false,
-    rebirthReady: false,
-    hat: null,
-    nextRegion: null,
-    xp: 1,
-    accountUp: null,
-    unlocks: [],
-    item: null,
-    sold: 0,
-    ranks: [],
-    view: gameView({ account: { level: 12, xp: 0, into: 0, next: 0, bonus: 0.0275 } }),
-    ...partial,
-  });
+  const result = (partial: Partial<BattleResult>): BattleResult =>
+    battleResult({ view: gameView({ account: { level: 12, xp: 0, into: 0, next: 0, bonus: 0.0275 } }), ...partial });
 
   it('come in order after a battle', () => {
     const all = battleToasts(

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BattleEvent } from './battle';
-import { buildTimeline, coinsFor, hitStop, placeUnits, timelineRate } from './scene';
+import { buildTimeline, coinsFor, hitStop, layChips, placeUnits, timelineRate } from './scene';
 
 const event = (partial: Partial<BattleEvent> = {}): BattleEvent => ({ t: 0, actor: 'h0', move: 'attack', element: 'hit', hits: [], ...partial });
 const hit = (partial = {}) => ({ target: 'f0', amount: 1, crit: false, heal: false, hp: 1, ko: false, ...partial });
@@ -118,5 +118,42 @@ describe('what the atlases add to a fight', () => {
       ['hollow', false],
       ['pit', true],
     ]);
+  });
+});
+
+describe('banner chips', () => {
+  /** Chips that overlap, leave the margins or sit off their row's centre. */
+  const faults = (widths: number[], width: number) => {
+    const boxes = layChips(widths, width, 6, 8);
+    const out: string[] = [];
+    boxes.forEach((b, i) => {
+      if (b.width !== widths[i]) out.push(`chip ${i} squeezed`);
+      if (b.x < 8 || b.x + b.width > width - 8) out.push(`chip ${i} leaves the canvas`);
+      for (const o of boxes.slice(i + 1)) if (o.row === b.row && o.x < b.x + b.width + 6 && b.x < o.x + o.width + 6) out.push(`chip ${i} touches another`);
+    });
+    for (const row of new Set(boxes.map((b) => b.row))) {
+      const on = boxes.filter((b) => b.row === row);
+      const left = on[0].x - 8;
+      const right = width - 8 - (on[on.length - 1].x + on[on.length - 1].width);
+      if (Math.abs(left - right) > 1) out.push(`row ${row} is off centre by ${left - right}`);
+    }
+    return { rows: new Set(boxes.map((b) => b.row)).size, out };
+  };
+
+  it.each([
+    ['one chip', [90], 720, 1],
+    ['a first clear with loot, its chest widening the last', [96, 88, 110, 150], 720, 1],
+    ['five wide chips on a narrow canvas wrap', [150, 150, 150, 150, 150], 500, 2],
+    ['a chip wider than the room keeps a row of its own', [120, 600, 120], 640, 3],
+  ])('%s: each chip whole, apart and inside', (_name, widths, width, rows) => {
+    const { rows: got, out } = faults(widths, width);
+    expect(out).toEqual([]);
+    expect(got).toBe(rows);
+  });
+
+  it('keeps the chips in their order, left to right and row by row', () => {
+    const boxes = layChips([200, 200, 200, 200], 500, 6, 8);
+    expect(boxes.map((b) => b.row)).toEqual([0, 0, 1, 1]);
+    expect(boxes[0].x).toBeLessThan(boxes[1].x);
   });
 });

@@ -81,6 +81,44 @@ export function placeUnits(partyCount: number, reserve: boolean, foes: readonly 
 }
 
 /** The pause after a landing blow, in seconds. */
+/** A chip's box under the banner: its left edge and row, its width given. */
+export interface ChipBox {
+  x: number;
+  row: number;
+  width: number;
+}
+
+/**
+ * Lays the banner's chips out side by side, centred, `gap` apart, starting a
+ * new row where the next would pass `margin` from either side of a canvas
+ * `width` wide. Each chip keeps the width it needs.
+ */
+export function layChips(widths: readonly number[], width: number, gap: number, margin: number): ChipBox[] {
+  const room = width - 2 * margin;
+  const rows: number[][] = [];
+  let used = 0;
+  widths.forEach((w, i) => {
+    const row = rows[rows.length - 1];
+    if (row && used + gap + w <= room) {
+      row.push(i);
+      used += gap + w;
+    } else {
+      rows.push([i]);
+      used = w;
+    }
+  });
+  const boxes: ChipBox[] = [];
+  rows.forEach((row, r) => {
+    const total = row.reduce((sum, i) => sum + widths[i], 0) + gap * (row.length - 1);
+    let x = Math.max(margin, (width - total) / 2);
+    for (const i of row) {
+      boxes[i] = { x: Math.round(x), row: r, width: widths[i] };
+      x += widths[i] + gap;
+    }
+  });
+  return boxes;
+}
+
 export function hitStop(event: BattleEvent, lastFoeFalls: boolean, speed: number, light: boolean, reducedMotion: boolean): number {
   if (light) return 0;
   let ms = 45;
@@ -174,6 +212,8 @@ const FOE_PX = 3;
 const FX_SCALE = 1.5;
 
 const FONT = "'Purrlocke Pixel', sans-serif";
+/** Space between a banner chip's words and its ends. */
+const CHIP_PAD = 6;
 
 const sheetCache = new Map<string, Promise<ImageBitmap | null>>();
 
@@ -632,18 +672,31 @@ export class BattleScene {
       ctx.fillStyle = this.banner.text === 'DEFEAT' ? '#d95763' : '#fbf236';
       ctx.fillText(this.banner.text, W / 2, H * 0.32);
       ctx.font = `bold 12px ${FONT}`;
-      this.banner.chips.forEach((chip, i) => {
-        const x = W / 2 + (i - (this.banner!.chips.length - 1) / 2) * 110;
+      // Each chip is as wide as its words; the loot chip holds its chest at
+      // its left end, before the words.
+      const { chips } = this.banner;
+      const chest = this.dungeon ? tileRect('chest_full_open_anim', Math.min(2, Math.floor(this.banner.t * 4))) : null;
+      const chestAt = (chip: string) => (chest && chip.endsWith('LOOT!') ? chest[2] * 2 + 2 : 0);
+      const boxes = layChips(
+        chips.map((chip) => Math.ceil(ctx.measureText(chip).width) + CHIP_PAD * 2 + chestAt(chip)),
+        W,
+        6,
+        8,
+      );
+      ctx.textAlign = 'left';
+      chips.forEach((chip, i) => {
+        const { x, row, width } = boxes[i];
+        const top = H * 0.32 + 14 + row * 26;
         ctx.fillStyle = 'rgba(27,26,32,0.8)';
-        ctx.fillRect(x - 52, H * 0.32 + 14, 104, 20);
+        ctx.fillRect(x, top, width, 20);
         ctx.fillStyle = '#fbf236';
-        ctx.fillText(chip, x, H * 0.32 + 28);
-        const chest = chip.endsWith('LOOT!') && this.dungeon ? tileRect('chest_full_open_anim', Math.min(2, Math.floor(this.banner!.t * 4))) : null;
-        if (chest) {
+        ctx.fillText(chip, x + CHIP_PAD + chestAt(chip), top + 14);
+        if (chest && chestAt(chip)) {
           ctx.imageSmoothingEnabled = false;
-          ctx.drawImage(this.dungeon!, chest[0], chest[1], chest[2], chest[3], x - 52 - 34, H * 0.32 + 4, chest[2] * 2, chest[3] * 2);
+          ctx.drawImage(this.dungeon!, chest[0], chest[1], chest[2], chest[3], x + 2, top - 10, chest[2] * 2, chest[3] * 2);
         }
       });
+      ctx.textAlign = 'center';
     }
     if (this.cutscene) this.drawCutscene(ctx, W, H, this.cutscene);
     ctx.restore();

@@ -160,7 +160,7 @@ describe('charts', () => {
   it('in glasses the water chart is titled for glasses and its ticks carry no unit', () =>
     withWidth(async () => {
       await show([dayRecord('2025-06-10', { waterMl: 750, focusMinutes: 50 })], settingsWithWater({ unit: 'glasses', glassMl: 250 }));
-      const headings = Array.from(root.querySelectorAll('.stats-chart h3')).map((e) => e.textContent);
+      const headings = Array.from(root.querySelectorAll('.stats-chart h2')).map((e) => e.textContent);
       expect(headings).toEqual(['Focus time per day', 'Glasses of water per day', 'Routines', 'Tasks done per day']);
       const charts = root.querySelectorAll('.chart');
       const ticks = (i: number) => Array.from(charts[i].querySelectorAll('.chart__tick')).map((e) => e.textContent);

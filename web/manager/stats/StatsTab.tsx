@@ -146,7 +146,7 @@ function Charts(props: { window: FilledDay[]; period: string; water: WaterConfig
   return (
     <div class="stats-charts">
       <section class="stats-chart stats-chart--wide">
-        <h3>Focus time per day</h3>
+        <h2>Focus time per day</h2>
         <BarChart
           days={days}
           values={focus}
@@ -159,7 +159,7 @@ function Charts(props: { window: FilledDay[]; period: string; water: WaterConfig
         />
       </section>
       <section class="stats-chart">
-        <h3>{unit === 'glasses' ? 'Glasses of water per day' : 'Water per day'}</h3>
+        <h2>{unit === 'glasses' ? 'Glasses of water per day' : 'Water per day'}</h2>
         <BarChart
           days={days}
           values={drunk}
@@ -174,11 +174,11 @@ function Charts(props: { window: FilledDay[]; period: string; water: WaterConfig
         />
       </section>
       <section class="stats-chart">
-        <h3>Routines</h3>
+        <h2>Routines</h2>
         <RoutineChart days={days} summary={`Routines over ${period}: ${t.routinesDone} of ${t.routinesPlanned} finished.`} />
       </section>
       <section class="stats-chart">
-        <h3>Tasks done per day</h3>
+        <h2>Tasks done per day</h2>
         <BarChart
           days={days}
           values={tasks}
@@ -237,7 +237,7 @@ export function TaskLog(props: { window: FilledDay[]; period: string; onForget: 
   const days = props.window.filter((d) => d.tasksDone > 0).reverse();
   return (
     <section class="stats-log">
-      <h3>Tasks done</h3>
+      <h2>Tasks done</h2>
       {days.length === 0 && <p class="stats-muted">No tasks checked off over {props.period}.</p>}
       {days.map((d) => {
         const unknown = Math.max(0, d.tasksDone - d.tasks.length);

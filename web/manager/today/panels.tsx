@@ -45,7 +45,8 @@ export function TaskTextInput({ task, act }: { task: Todo; act: Act }) {
     if (trimmed === '') return false;
     if (trimmed !== task.text) void act({ type: 'todoEdit', id: task.id, text: trimmed });
   });
-  return <input type="text" class="task-row__text" aria-label="Task" maxLength={TEXT_LIMIT} {...field} />;
+  // A long task is cut with an ellipsis; its whole text shows on hover.
+  return <input type="text" class="task-row__text" aria-label="Task" title={task.text} maxLength={TEXT_LIMIT} {...field} />;
 }
 
 export function taskMenu(position: number, openCount: number): MenuEntry[] {

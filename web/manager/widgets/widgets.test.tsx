@@ -81,6 +81,20 @@ describe('Panel', () => {
     act(() => gear.click());
     expect(onSettings).toHaveBeenCalledOnce();
   });
+
+  it("drops the gear's tooltip once clicked, so it does not linger over the dialog, until the pointer leaves", () => {
+    const icon = { rows: ['#'], palette: { '#': 'red' } };
+    show(h(Panel, { icon, title: 'Clock', onSettings: () => {} }));
+    const gear = root.querySelector<HTMLButtonElement>('.panel__gear')!;
+    expect(gear.title).toBe('Clock settings');
+    act(() => gear.click());
+    expect(gear.title).toBe('');
+    expect(gear.getAttribute('aria-label')).toBe('Clock settings');
+    act(() => {
+      gear.dispatchEvent(new Event('pointerleave'));
+    });
+    expect(gear.title).toBe('Clock settings');
+  });
 });
 
 describe('SettingsDialog', () => {

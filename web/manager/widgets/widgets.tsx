@@ -148,6 +148,9 @@ export function Panel(props: {
   onSettings?: () => void;
   children?: ComponentChildren;
 }) {
+  // The gear's tooltip would stay over the dialog it opens while the pointer
+  // rests: it has none from the click until the pointer leaves the gear.
+  const [opened, setOpened] = useState(false);
   return (
     <section class={`ase-window panel${props.className ? ' ' + props.className : ''}`} aria-label={props.title}>
       <div class="ase-window__title panel__title">
@@ -157,9 +160,13 @@ export function Panel(props: {
           <button
             type="button"
             class="panel__gear"
-            title={`${props.title} settings`}
+            title={opened ? undefined : `${props.title} settings`}
             aria-label={`${props.title} settings`}
-            onClick={props.onSettings}
+            onClick={() => {
+              setOpened(true);
+              props.onSettings?.();
+            }}
+            onPointerLeave={() => setOpened(false)}
           >
             <PixelIcon icon={gearIcon} scale={1.5} />
           </button>
