@@ -105,11 +105,11 @@ describe('the pet page', () => {
         if (!(await collected())) await page.mouse.click(96, 71 + 150);
         return collected();
       };
-      await expect.poll(tapUntilCollected, { timeout: 10_000, interval: 200 }).toBe(true);
+      await expect.poll(tapUntilCollected, { interval: 200 }).toBe(true);
     }
     // The overlay shows on a later frame, sooner or later by the machine's
     // load: watched for rather than waited a fixed time for.
-    await expect.poll(() => countColour(page, scene.colour), { timeout: 10_000, interval: 25 }).toBeGreaterThan(before);
+    await expect.poll(() => countColour(page, scene.colour), { interval: 25 }).toBeGreaterThan(before);
     // The picture at the scene's moment, counted from when it was sent.
     await page.waitForTimeout(Math.max(0, scene.wait - (Date.now() - sent)));
     mkdirSync(screenshotDir, { recursive: true });
