@@ -14,8 +14,6 @@
 
 namespace menu::testing {
 
-using testing_support::eventually;
-
 struct MenuFixture : windows::testing::PetFixture {
     std::uint32_t first = 0, second = 0;
 
