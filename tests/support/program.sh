@@ -118,7 +118,22 @@ geometry() {  # geometry <window id>: X Y W H
 }
 gx() { geometry "$1" | cut -d' ' -f1; }
 gy() { geometry "$1" | cut -d' ' -f2; }
-under_pointer() { xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p'; }
+under_pointer() {  # the child of the root under the pointer, in decimal (xdotool's form)
+  python3 - <<'PY'
+import ctypes
+from ctypes import POINTER, byref, c_char_p, c_int, c_uint, c_ulong, c_void_p
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c_void_p
+x.XOpenDisplay.argtypes = [c_char_p]
+x.XDefaultRootWindow.restype = c_ulong
+x.XDefaultRootWindow.argtypes = [c_void_p]
+x.XQueryPointer.argtypes = [c_void_p, c_ulong, POINTER(c_ulong), POINTER(c_ulong)] + [POINTER(c_int)] * 4 + [POINTER(c_uint)]
+d = x.XOpenDisplay(None)
+root, child, n, mask = c_ulong(), c_ulong(), c_int(), c_uint()
+if d and x.XQueryPointer(d, x.XDefaultRootWindow(d), byref(root), byref(child), byref(n), byref(n), byref(n), byref(n), byref(mask)):
+    print(child.value)
+PY
+}
 has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
 # Each change of the page's mind is logged once, so it has let go when it
