@@ -212,8 +212,10 @@ on_pet() {  # on_pet <x> <y>
 }
 took_pointer_since() { (($(page_interactive 0000aaaa) > $1)); }
 pointer_on() { [[ $(under_pointer) == "$1" ]]; }
+# XWayland hears of the pointer only over its own windows: away from the
+# pet is the click target's free corner beside it.
 away() {
-  seat xdotool mousemove 1700 300
+  seat xdotool mousemove 285 785
   wait_for 10 "the pet's page to let go of the pointer" page_let_go 0000aaaa
 }
 target=$(xdotool search --name '^click target$' | head -n1)
