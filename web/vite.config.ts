@@ -35,6 +35,10 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     environment: 'node',
+    // A limit says when a hung test fails, not how long tests take: on a
+    // loaded two-core machine a page test that renders a whole tab takes
+    // many times its idle time.
+    testTimeout: 30_000,
     // zustand's hooks import react: inline it so the preact/compat alias applies.
     server: { deps: { inline: ['zustand'] } },
   },

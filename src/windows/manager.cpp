@@ -38,6 +38,8 @@ void build_manager_window(shell::Shell& shell) {
         LOG_ERROR(kManagerLog, "could not open the manager: {}", made.error().message);
 }
 
+bool manager_build_running() { return building.load(); }
+
 void open_manager_window(shell::Shell& shell) {
     if (shell.has_window(kManagerLabel)) {
         shell.unminimize_window(kManagerLabel);

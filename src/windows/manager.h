@@ -15,6 +15,10 @@ shell::WindowOptions manager_window_options();
 // A build already under way is not started twice.
 void open_manager_window(shell::Shell& shell);
 
+// Whether a builder thread of `open_manager_window` is still running (it
+// ends a moment after the window exists).
+bool manager_build_running();
+
 // Builds the (hidden) manager window; logs a failure.
 void build_manager_window(shell::Shell& shell);
 

@@ -116,17 +116,25 @@ TEST_F(PortalHotkeys, TheDesktopSayingNoBecomesBothSlotsErrors) {
 }
 
 TEST_F(PortalHotkeys, NoPortalOrOneWithoutShortcutsMakesThemUnavailable) {
+    // The manager hears it through run-state-changed; the event goes out
+    // after the state is set, so the test waits for the event itself.
+    auto told_unavailable = [&] {
+        std::size_t n = 0;
+        for (const auto& e : manager_events("run-state-changed"))
+            n += e.payload.contains("shortcutsUnavailable") && e.payload["shortcutsUnavailable"] == kUnavailable;
+        return n;
+    };
     for (bool with_portal : {false, true}) {
         SCOPED_TRACE(with_portal ? "a portal without global shortcuts" : "no portal");
         if (with_portal) start_portal({"--no-shortcuts"});
+        const std::size_t told_before = told_unavailable();
         register_both();
-        ASSERT_TRUE(eventually([&] { return unavailable().has_value(); }, std::chrono::seconds(40)));
+        ASSERT_TRUE(eventually([&] { return told_unavailable() > told_before; }, std::chrono::seconds(40)));
         EXPECT_EQ(unavailable(), kUnavailable);
         const auto run = state::build_run_state(*app);
         EXPECT_EQ(run.shortcuts_unavailable, kUnavailable);
         EXPECT_EQ(run.hotkey_error, std::nullopt);
         EXPECT_EQ(run.capture_hotkey_error, std::nullopt);
-        EXPECT_FALSE(manager_events("run-state-changed").empty());
         EXPECT_TRUE(shell.registered_shortcuts().empty());  // and no X key grab that would never fire
         stop_shortcuts(shell);
         app->shortcuts_unavailable.set(std::nullopt);

@@ -9,6 +9,7 @@
 #include "commands/dispatcher.h"
 #include "events/services.h"
 #include "import/pet_fixtures.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "shell/memory_shell.h"
 #include "state/app_state.h"
@@ -56,11 +57,7 @@ struct ImportFlows : ::testing::Test {
     }
 
     bool wait_for_pending(std::size_t count) {
-        for (int i = 0; i < 500; ++i) {
-            if (app->pending_imports.copy().size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testing_support::eventually([&] { return app->pending_imports.copy().size() >= count; });
     }
 };
 
@@ -152,8 +149,8 @@ TEST_F(ImportFlows, LaunchPathsOpenThePetsTabAndQueueTheirReport) {
     ASSERT_EQ(tabs.size(), 2u);
     EXPECT_EQ(tabs[0].payload, "pets");
     EXPECT_EQ(app->pending_tab.copy(), std::optional<std::string>("pets"));
-    for (int i = 0; i < 100 && manager_events("import-pending").size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Each import thread queues its report before it tells the manager.
+    ASSERT_TRUE(testing_support::eventually([&] { return manager_events("import-pending").size() == 2; }));
     const auto pending_events = manager_events("import-pending");
     ASSERT_EQ(pending_events.size(), 2u);
     EXPECT_TRUE(pending_events[0].payload.is_null());

@@ -12,6 +12,7 @@
 #include "commands/dispatcher.h"
 #include "events/services.h"
 #include "import/pet_fixtures.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "library/pet_library.h"
 #include "shell/memory_shell.h"
@@ -127,9 +128,7 @@ TEST_F(Starters, ACallDuringARunGetsAnEmptyReportAndLeavesTheFlag) {
     {
         std::unique_lock held(app->library.mutex());
         run = std::thread([&] { first = install_starters(shell); });
-        for (int i = 0; i < 500 && !app->starter_import_running.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(app->starter_import_running.load());
+        EXPECT_TRUE(testing_support::eventually([&] { return app->starter_import_running.load(); }));
 
         const shell::Reply during = add_starters();
         EXPECT_TRUE(during.ok) << during.error;

@@ -165,7 +165,8 @@ step 1
 export PURRLOCKE_DEBUG=1
 start --autostart
 wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
-wait_for 30 "the portal's BindShortcuts" test "$(portal_calls BindShortcuts)" -ge 1
+bound() { (($(portal_calls BindShortcuts) >= 1)); }
+wait_for 30 "the portal's BindShortcuts" bound
 bind=$(grep '"event": "BindShortcuts"' "$tmp/portal.jsonl" | head -n1)
 [[ $bind == *'"hide-pets": {"description": "Hide or show pets", "preferred_trigger": "CTRL+ALT+SHIFT+p"}'* ]] ||
   fail "the hide shortcut was not asked for with its keys: $bind"
@@ -189,9 +190,11 @@ echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
 # The manager is open (there is no tray); Ctrl+W, typed through the
 # compositor, closes it, and it leaves the pets' corners free.
 wait_for 30 "the manager window" manager
-read -r mx my mw mh <<<"$(geometry "$(manager)")"
+m=$(manager)
+read -r mx my mw mh <<<"$(geometry "$m")"
 seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
-sleep 0.5
+# Keys go where the compositor has put the keyboard focus.
+wait_for 30 "the manager to have the keyboard focus" has_focus "$m"
 seat xdotool key ctrl+w
 wait_for 30 "the manager to close" manager_gone
 kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
@@ -199,18 +202,24 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
 # 3. The pointer through the compositor: on the pet's drawn pixels the page
 # takes the pointer (the first point that lands on them wins).
 step 3
-interactive() { grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true; }
+# The page says so in its debug log; the window takes the pointer once the
+# X server has its new input shape.
 on_pet() {  # on_pet <x> <y>
   local before
-  before=$(interactive)
+  before=$(page_interactive 0000aaaa)
   seat xdotool mousemove "$1" "$2"
-  for _ in $(seq 40); do
-    (($(interactive) > before)) && return 0
-    sleep 0.1
-  done
-  return 1
+  poll 4 took_pointer_since "$before"
 }
-away() { seat xdotool mousemove 1700 300; sleep 0.5; }
+took_pointer_since() { (($(page_interactive 0000aaaa) > $1)); }
+pointer_on() { [[ $(under_pointer) == "$1" ]]; }
+# XWayland hears of the pointer only over its own windows: away from the
+# pet is the click target's free corner beside it.
+away() {
+  seat xdotool mousemove 285 785
+  wait_for 10 "the pet's page to let go of the pointer" page_let_go 0000aaaa
+}
+target=$(xdotool search --name '^click target$' | head -n1)
+[[ -n $target ]] || fail "the click target has no window"
 away
 px=""
 for fy in 70 60 80 50; do
@@ -218,17 +227,19 @@ for fy in 70 60 80 50; do
   away
 done
 [[ -n $px ]] || fail "the pet's page never took the pointer over the pet"
-# A click on the pet's body stays with the pet.
+wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
+# A click on the pet's body stays with the pet; its see-through corner lets
+# the next click through to the window below. The clicks arrive in order,
+# so once the second has, the first would have too.
 before=$(presses)
 seat xdotool click 1
-sleep 1
-[[ $(presses) -eq $before ]] || fail "a click on the pet's body went through to the window below"
-# Its see-through corner lets a click through to the window below.
 away
 seat xdotool mousemove $((sx + 4)) $((sy + 4))
-sleep 0.5
+wait_for 10 "the pet's corner to let the pointer through" pointer_on "$target"
 seat xdotool click 1
-wait_for 10 "the click through the pet's corner" test "$(presses)" -gt "$before"
+pressed_since() { (($(presses) > $1)); }
+wait_for 10 "the click through the pet's corner" pressed_since "$before"
+[[ $(presses) -eq $((before + 1)) ]] || fail "a click on the pet's body went through to the window below: $(tail -n2 "$tmp/clicks")"
 grep -q "^press $((sx + 4)) $((sy + 4))$" "$tmp/clicks" || fail "the click below landed elsewhere: $(tail -n1 "$tmp/clicks")"
 away
 

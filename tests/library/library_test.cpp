@@ -8,6 +8,7 @@
 #include "library/loader.h"
 #include "library/sheets.h"
 #include "library/text.h"
+#include "support/eventually.h"
 
 namespace library {
 namespace {
@@ -263,10 +264,14 @@ TEST(ScanLibrary, SheetReadersAreNotBlockedAndRacingChangesAreKept) {
             ++lookups;
         }
     });
+    // The reader is running before the scan starts (a thread can start later
+    // than a whole scan takes on a loaded machine), and keeps going across it.
+    while (lookups.load() == 0) std::this_thread::yield();
+    const int before = lookups.load();
     scan_library(lock, lib, {});
+    EXPECT_TRUE(testing_support::eventually([&] { return lookups.load() > before; }));
     done = true;
     reader.join();
-    EXPECT_GT(lookups.load(), 0);
     std::lock_guard guard(lock);
     EXPECT_NE(find_pet(lib, "l_a"), nullptr);
 }

@@ -11,6 +11,7 @@ namespace menu {
 namespace {
 
 using Kind = Action::Kind;
+using testing_support::eventually;
 
 TEST(ParseAction, EveryFamilyAndItsBadForms) {
     struct Case {

@@ -8,6 +8,7 @@
 
 #include "persist/store.h"
 #include "state/broadcast.h"
+#include "support/eventually.h"
 #include "windows/pet.h"
 #include "windows/pet_fixture.h"
 
@@ -38,16 +39,6 @@ struct MenuFixture : windows::testing::PetFixture {
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-
-    // Waits up to ten seconds for a condition a one-shot thread makes true.
-    template <typename F>
-    bool eventually(F&& done) {
-        for (int i = 0; i < 1000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
     }
 
     std::vector<std::string> texts(std::uint32_t channel) { return shell.channel_texts(channel); }

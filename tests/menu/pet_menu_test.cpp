@@ -12,6 +12,7 @@ namespace menu {
 namespace {
 
 using shell::MenuItem;
+using testing_support::eventually;
 
 std::vector<std::string> texts_of(const std::vector<MenuItem>& items) {
     std::vector<std::string> out;

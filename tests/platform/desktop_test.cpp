@@ -14,6 +14,7 @@
 #include "platform/desktop_settings.h"
 #include "platform/microphone.h"
 #include "platform/sounds.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -71,10 +72,10 @@ TEST(NotificationSettings, OpeningStartsTheDesktopsProgram) {
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     ASSERT_TRUE(open_notification_settings().ok());
     std::string args;
-    for (int i = 0; i < 200 && args.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(testing_support::eventually([&] {
         std::ifstream(called) >> args;
-    }
+        return !args.empty();
+    }));
     EXPECT_EQ(args, "notifications");
 
     ::setenv("XDG_CURRENT_DESKTOP", "LXDE", 1);

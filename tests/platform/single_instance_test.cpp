@@ -34,7 +34,7 @@ struct Inbox {
     }
     bool wait_for(std::size_t n) {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return launches.size() >= n; });
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return launches.size() >= n; });
     }
 };
 

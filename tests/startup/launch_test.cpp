@@ -5,6 +5,8 @@
 
 #include "lib/launch.h"
 #include "startup/app_fixture.h"
+#include "support/eventually.h"
+#include "windows/manager.h"
 
 namespace {
 
@@ -44,12 +46,10 @@ TEST(LaunchPaths, ResolvedAgainstTheLaunchFolderAndKeptWhenTheyExist) {
 struct SecondLaunchTest : ::testing::Test {
     AppFixture f;
 
+    // The window, and its builder thread finished before the next open.
     void wait_for_manager() {
-        for (int i = 0; i < 500 && !f.shell->has_window("manager"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(f.shell->has_window("manager"));
-        // Let the builder thread finish before the next open.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(testing_support::eventually(
+            [&] { return f.shell->has_window("manager") && !windows::manager_build_running(); }));
     }
 };
 
@@ -93,11 +93,14 @@ TEST_F(SecondLaunchTest, ExistingPathsGoToTheImportAtThePetsTab) {
     EXPECT_TRUE(f.shell->events_for("manager").empty());
 
     app::on_second_instance(*f.shell, {{"cat.zip"}, there.path().string()});
-    // The import runs on a thread of its own and leaves its report for the page.
-    for (int i = 0; i < 1000 && f.app->pending_imports.copy().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The import runs on a thread of its own and leaves its report for the
+    // page: it queues the report, then tells the manager.
+    ASSERT_TRUE(testing_support::eventually([&] {
+        for (const auto& e : f.shell->events_for("manager"))
+            if (e.event == "import-pending") return true;
+        return false;
+    }));
     ASSERT_EQ(f.app->pending_imports.copy().size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto events = f.shell->events_for("manager");
     ASSERT_GE(events.size(), 1u);
     EXPECT_EQ(events[0].event, "open-tab");

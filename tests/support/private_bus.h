@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 #ifndef TEST_SUPPORT_DIR
 #error "TEST_SUPPORT_DIR names tests/support"
 #endif
@@ -59,17 +61,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-// Polls `done` every 20 ms until it holds or `limit` has passed.
-template <typename F>
-bool eventually(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
 
 inline std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);

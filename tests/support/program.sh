@@ -14,6 +14,12 @@
 #   stop                    stop_with TERM
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
+#   under_pointer           the window the X server gives the pointer to
+#                           (input shapes honoured: a click goes there)
+#   has_focus <id>          the window has the keyboard focus
+#   page_interactive <n>    the count of pet n's page taking the pointer
+#                           (its debug log's "interactive=true" lines)
+#   page_let_go <n>         pet n's page has let go of the pointer since
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps.
 
@@ -112,3 +118,24 @@ geometry() {  # geometry <window id>: X Y W H
 }
 gx() { geometry "$1" | cut -d' ' -f1; }
 gy() { geometry "$1" | cut -d' ' -f2; }
+under_pointer() {  # the child of the root under the pointer, in decimal (xdotool's form)
+  python3 - <<'PY'
+import ctypes
+from ctypes import POINTER, byref, c_char_p, c_int, c_uint, c_ulong, c_void_p
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c_void_p
+x.XOpenDisplay.argtypes = [c_char_p]
+x.XDefaultRootWindow.restype = c_ulong
+x.XDefaultRootWindow.argtypes = [c_void_p]
+x.XQueryPointer.argtypes = [c_void_p, c_ulong, POINTER(c_ulong), POINTER(c_ulong)] + [POINTER(c_int)] * 4 + [POINTER(c_uint)]
+d = x.XOpenDisplay(None)
+root, child, n, mask = c_ulong(), c_ulong(), c_int(), c_uint()
+if d and x.XQueryPointer(d, x.XDefaultRootWindow(d), byref(root), byref(child), byref(n), byref(n), byref(n), byref(n), byref(mask)):
+    print(child.value)
+PY
+}
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
+# Each change of the page's mind is logged once, so it has let go when it
+# has said false as often as true.
+page_let_go() { [[ $(grep -c "\[pet-$1\] interactive=false" "$log" || true) -eq $(page_interactive "$1") ]]; }

@@ -99,24 +99,28 @@ echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
 
 # 2. The pointer on the pet: its page hears of the cursor and takes the
 # pointer. The first point that lands on the pet's drawn pixels wins.
+# The window takes the pointer once the X server has the input shape the
+# page asked for, a moment after the page says so.
 on_pet() {  # on_pet <x> <y>
   local before
-  before=$(grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true)
+  before=$(page_interactive 0000aaaa)
   xdotool mousemove "$1" "$2"
-  for _ in $(seq 40); do
-    (($(grep -c '\[pet-0000aaaa\] interactive=true' "$log" || true) > before)) && return 0
-    sleep 0.1
-  done
-  return 1
+  poll 4 took_pointer_since "$before"
+}
+took_pointer_since() { (($(page_interactive 0000aaaa) > $1)); }
+pointer_on() { [[ $(under_pointer) == "$1" ]]; }
+away() {
+  xdotool mousemove $((sx + sw + 400)) $((sy - 300))
+  wait_for 10 "the pet's page to let go of the pointer" page_let_go 0000aaaa
 }
 px=""
 for fy in 70 60 80 50; do
   x=$((sx + sw / 2)) y=$((sy + sh * fy / 100))
   if on_pet "$x" "$y"; then dx=$((x - sx)) dy=$((y - sy)) px=$x; break; fi
-  xdotool mousemove $((sx + sw + 400)) $((sy - 300))
-  sleep 0.5
+  away
 done
 [[ -n $px ]] || fail "the pet's page never reported the cursor over the pet"
+wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
 grep -q "\[pet-0000aaaa\] interactive=true cursor={\"x\":" "$log" || fail "the page took the pointer without a cursor"
 
 # 3. Drag the pet up and let go: it falls and lands on the bottom again.
@@ -137,9 +141,9 @@ echo "drag: lifted to y $highest, landed at y $floor"
 # pet_context_menu (answered "not available" until the menu is built, which
 # the page writes to its console) or the menu opens.
 read -r sx sy sw sh <<<"$(geometry "$stayer")"
-xdotool mousemove $((sx + sw + 400)) $((sy - 300))
-sleep 0.5
+away
 on_pet $((sx + dx)) $((sy + dy)) || fail "the pointer did not get back onto the pet"
+wait_for 10 "the pet's window to take the pointer again" pointer_on "$stayer"
 before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
 xdotool click 3
 menu_asked() {

@@ -5,6 +5,7 @@
 
 #include "shell/memory_shell.h"
 #include "state/app_state.h"
+#include "support/eventually.h"
 #include "windows/capture.h"
 #include "windows/manager.h"
 
@@ -18,11 +19,10 @@ struct WindowsTest : ::testing::Test {
     std::shared_ptr<state::AppState> app = std::make_shared<state::AppState>(state::DataPaths::in("/nowhere"));
     WindowsTest() { shell->manage<state::AppState>(app); }
 
+    // The window, and its builder thread finished before the next open.
     void wait_for(const std::string& label) {
-        for (int i = 0; i < 500 && !shell->has_window(label); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(shell->has_window(label));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the builder thread ends
+        ASSERT_TRUE(testing_support::eventually(
+            [&] { return shell->has_window(label) && !windows::manager_build_running(); }));
     }
 };
 

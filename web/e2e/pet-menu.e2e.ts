@@ -40,6 +40,9 @@ async function openPet(): Promise<{ page: Page; close: () => Promise<void> }> {
 const calls = (page: Page): Promise<Call[]> => page.evaluate(() => (window as unknown as PetWindow).__pet.calls);
 const send = (page: Page, message: unknown) => page.evaluate((m) => (window as unknown as PetWindow).__pet.send(m), message);
 
+/** The page's hover requests so far, for expect.poll: the page asks on a later frame. */
+const hovers = (page: Page) => async () => (await calls(page)).filter((c) => c.command === 'pet_hover').map((c) => c.args);
+
 /** Where the window stands on the screen: the last frame the page asked for. */
 async function origin(page: Page): Promise<{ x: number; y: number }> {
   const frames = (await calls(page)).filter((c) => c.command === 'pet_set_frame');
@@ -103,24 +106,25 @@ describe('the pet context menu and the hover card', () => {
     expect((await calls(page)).filter((c) => c.command === 'pet_hover')).toEqual([]);
     await rest(page, null, 100);
     await rest(page, ON_PET, PAST_DELAY);
-    expect((await calls(page)).filter((c) => c.command === 'pet_hover').map((c) => c.args)).toEqual([{ on: true }]);
+    await expect.poll(hovers(page)).toEqual([{ on: true }]);
     await close();
   });
 
   it('a right click with the card open lets the card go before the menu comes', async () => {
     const { page, close } = await openPet();
     await rest(page, ON_PET, PAST_DELAY);
-    expect((await calls(page)).filter((c) => c.command === 'pet_hover').map((c) => c.args)).toEqual([{ on: true }]);
+    await expect.poll(hovers(page)).toEqual([{ on: true }]);
     await send(page, { type: 'attention', on: true });
     await page.mouse.click(ON_PET.x, ON_PET.y, { button: 'right' });
     await rest(page, ON_PET, PAST_DELAY);
-    const log = await calls(page);
-    const menuAt = log.findIndex((c) => c.command === 'pet_context_menu');
-    const afterFirstHover = log.slice(log.findIndex((c) => c.command === 'pet_hover') + 1).filter((c) => c.command === 'pet_hover' || c.command === 'pet_context_menu');
-    expect(afterFirstHover).toEqual([
+    const afterFirstHover = (log: Call[]) =>
+      log.slice(log.findIndex((c) => c.command === 'pet_hover') + 1).filter((c) => c.command === 'pet_hover' || c.command === 'pet_context_menu');
+    await expect.poll(async () => afterFirstHover(await calls(page))).toEqual([
       { command: 'pet_hover', args: { on: false } },
       { command: 'pet_context_menu', args: {} },
     ]);
+    const log = await calls(page);
+    const menuAt = log.findIndex((c) => c.command === 'pet_context_menu');
     expect(cardTimeline(log, menuAt).some((s) => s.card && s.menu)).toBe(false);
     await close();
   });

@@ -96,16 +96,24 @@ describe('the pet page', () => {
     const { page, problems, close } = await openPet();
     await page.waitForTimeout(200);
     const before = await countColour(page, scene.colour);
+    const sent = Date.now();
     for (const m of scene.send) await page.evaluate((msg) => (window as unknown as PetWindow).__pet.send(msg), m);
     if (scene.tap) {
-      await page.waitForTimeout(100);
-      await page.mouse.click(96, 71 + 150);
+      // A tap counts once the pet is drawn under it: tapped until the page collects.
+      const collected = async () => (await calls(page)).some((c) => c.command === 'pet_collect');
+      const tapUntilCollected = async () => {
+        if (!(await collected())) await page.mouse.click(96, 71 + 150);
+        return collected();
+      };
+      await expect.poll(tapUntilCollected, { interval: 200 }).toBe(true);
     }
-    await page.waitForTimeout(scene.wait);
-    expect(await countColour(page, scene.colour)).toBeGreaterThan(before);
+    // The overlay shows on a later frame, sooner or later by the machine's
+    // load: watched for rather than waited a fixed time for.
+    await expect.poll(() => countColour(page, scene.colour), { interval: 25 }).toBeGreaterThan(before);
+    // The picture at the scene's moment, counted from when it was sent.
+    await page.waitForTimeout(Math.max(0, scene.wait - (Date.now() - sent)));
     mkdirSync(screenshotDir, { recursive: true });
     await page.screenshot({ path: join(screenshotDir, `pet-${scene.name}.png`), omitBackground: true });
-    if (scene.tap) expect((await calls(page)).some((c) => c.command === 'pet_collect')).toBe(true);
     expect(await page.evaluate(() => (window as unknown as PetWindow).__pet.violations)).toEqual([]);
     expect(problems).toEqual([]);
     await close();

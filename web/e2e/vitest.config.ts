@@ -14,5 +14,9 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // expect.poll watches for a state the page reaches on a later frame; the
+    // limit says when it fails, and a loaded two-core machine needs many
+    // times the idle time (passing runs never wait for it).
+    expect: { poll: { timeout: 20_000 } },
   },
 });
