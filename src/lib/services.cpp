@@ -66,13 +66,12 @@ void install_opener(shell::Shell& shell) {
 void install_notifications(shell::Shell& shell, const AppContext& context) {
     platform::NotifierOptions options;
     options.app_name = std::string(config::kProductName);
-    if (context.window_icon) {
-        options.icon_rgba.assign(context.window_icon->begin(), context.window_icon->end());
-        options.icon_size = config::kIconSize;
-    }
+    // The installed launcher and icon carry the identifier's name.
+    options.desktop_entry = context.config->identifier;
+    options.icon_name = context.config->identifier;
     auto notifier = std::make_shared<platform::Notifier>(std::move(options));
-    desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body) {
-        return notifier->post(title, body);
+    desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body, bool sound) {
+        return notifier->post(title, body, sound);
     };
 }
 
