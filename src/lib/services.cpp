@@ -49,7 +49,10 @@ void install_launch_at_login(shell::Shell& shell) {
         if (!on) return platform::disable_autostart(*file);
         auto program = platform::current_program();
         if (!program.ok()) return base::unexpected(std::move(program).error());
-        return platform::enable_autostart(*file, config::kProductName, *program, kAutostartArgs);
+        // The launcher's identity: GTK names the windows' class after the
+        // program, "Purrlocke".
+        const platform::AutostartIdentity who{config::kProductName, config::kIdentifier, config::kProductName};
+        return platform::enable_autostart(*file, who, *program, kAutostartArgs);
     };
 }
 

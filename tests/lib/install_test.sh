@@ -4,7 +4,8 @@
 #     starts the installed program with the installed icon;
 #  2. the icon theme finds that icon at the usual sizes and scalable;
 #  3. the installed program's notifications name the launcher and the icon,
-#     so the desktop files them under Purrlocke.
+#     so the desktop files them under Purrlocke, and its window has the
+#     launcher's window class.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 if [[ -z ${PURRLOCKE_OWN_BUS:-} ]]; then
@@ -46,7 +47,8 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk
 theme = Gtk.IconTheme.new()
-theme.set_search_path([sys.argv[1]])
+# The installed icons beside the system's hicolor theme, which defines the sizes.
+theme.set_search_path([sys.argv[1], "/usr/share/icons"])
 for size in (16, 48, 256):
     info = theme.lookup_icon(sys.argv[2], size, 0)
     assert info is not None, size
@@ -76,5 +78,10 @@ assert call["hints"].get("desktop-entry") == sys.argv[2], call
 assert call["icon"] == sys.argv[2], call
 assert "image-data" not in call["hints"], call
 PY
+# The desktop ties the manager window to the launcher by its class.
+wait_for 60 "the manager window" bash -c "xdotool search --onlyvisible --name '^Purrlocke\$' | grep -q ."
+w=$(xdotool search --onlyvisible --name '^Purrlocke$' | head -n1)
+class=$(xprop -id "$w" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+[[ $class == "$(key StartupWMClass)" ]] || fail "the window's class '$class' is not the launcher's '$(key StartupWMClass)'"
 stop
 echo ok
