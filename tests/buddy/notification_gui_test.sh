@@ -34,16 +34,7 @@ unserve() {
 }
 
 # Not a first launch: no starter pets come out. Only the reminder is due.
-mkdir -p "$data"
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
-echo '[]' >"$data/instances.json"
-due_reminder() {
-  printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
-    >"$data/buddy.json"
-}
+only_reminders
 
 # 1. A server that records each call.
 serve "$support/fake_desktop.py" notifications "$tmp/notify.jsonl"

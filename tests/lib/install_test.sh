@@ -56,14 +56,8 @@ for size in (16, 48, 256):
 PY
 
 # 3. A reminder falls due with no pet out; the installed program posts it.
-mkdir -p "$data"
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
-echo '[]' >"$data/instances.json"
-printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
-  >"$data/buddy.json"
+only_reminders
+due_reminder
 server=""
 on_cleanup() { [[ -n $server ]] && kill "$server" 2>/dev/null || true; }
 "$support/fake_desktop.py" notifications "$tmp/notify.jsonl" >"$tmp/server.out" 2>&1 &

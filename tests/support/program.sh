@@ -14,6 +14,9 @@
 #   stop                    stop_with TERM
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
+#   only_reminders          a home that is no first launch, no pet out and
+#                           only reminders on
+#   due_reminder            one reminder, "Water the plants", due just now
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps.
 
@@ -112,3 +115,16 @@ geometry() {  # geometry <window id>: X Y W H
 }
 gx() { geometry "$1" | cut -d' ' -f1; }
 gy() { geometry "$1" | cut -d' ' -f2; }
+
+only_reminders() {
+  mkdir -p "$data"
+  cat >"$data/settings.json" <<'JSON'
+{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
+ "evening": {"enabled": false}, "breaks": {"enabled": false}}
+JSON
+  echo '[]' >"$data/instances.json"
+}
+due_reminder() {
+  printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
+    >"$data/buddy.json"
+}
