@@ -80,8 +80,8 @@ public:
     void hide_card() override { windows::hide_card(shell_, app_); }
     void follow_card() override { windows::follow_card_pet(shell_); }
 
-    base::Status notify(const std::string& title, const std::string& body) override {
-        return events::notify(shell_, title, body);
+    base::Status notify(const std::string& title, const std::string& body, bool sound) override {
+        return events::notify(shell_, title, body, sound);
     }
 
 private:

@@ -74,7 +74,8 @@ public:
     virtual void hide_card() = 0;
     virtual void follow_card() = 0;
 
-    virtual base::Status notify(const std::string& title, const std::string& body) = 0;
+    // `sound` false: the notification asks for no sound of its own.
+    virtual base::Status notify(const std::string& title, const std::string& body, bool sound) = 0;
 };
 
 }  // namespace buddy

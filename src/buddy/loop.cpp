@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/log.h"
 #include "buddy/book.h"
 #include "buddy/clock.h"
 
@@ -239,10 +240,17 @@ void BuddyLoop::pass(const state::BuddyMailbox::Requests& mail) {
     in.was_quiet = prev_quiet_;
     in.theme = settings.theme;
     in.started = started_;
+    in.own_timer_sound = settings.timers.sound;
     router_.route(host_, in);
 
     view.missed = router_.missed(deliveries);
+    view.unposted = router_.unposted(deliveries);
     app_.waiting_deliveries.set(view.missed);
+    const bool missed_changed =
+        last_view_ ? (last_view_->missed != view.missed || last_view_->unposted != view.unposted) : !view.missed.empty();
+    if (missed_changed)
+        LOG_INFO("purrlocke_lib::buddy::deliver", "missed with no pet out: {} shown as notifications, {} not shown",
+                 view.missed.size() - view.unposted.size(), view.unposted.size());
     if (!last_view_ || *last_view_ != view) {
         host_.emit_buddy_changed(view);
         last_view_ = view;

@@ -90,6 +90,12 @@ std::vector<DeliveryKey> DeliveryRouter::missed(const std::vector<Delivery>& del
     return out;
 }
 
+std::vector<DeliveryKey> DeliveryRouter::unposted(const std::vector<Delivery>& deliveries) const {
+    std::vector<DeliveryKey> out = missed(deliveries);
+    std::erase_if(out, [&](const DeliveryKey& k) { return !contains(unposted_, k); });
+    return out;
+}
+
 void DeliveryRouter::show_card(BuddyHost& host, const std::string& label, const Delivery& d, settings::Theme theme,
                                bool wave) {
     if (!host.open_card(label, d, theme, true)) return;
@@ -139,11 +145,12 @@ void DeliveryRouter::set_nudges(BuddyHost& host, std::optional<NudgeIcon> icon, 
     }
 }
 
-void DeliveryRouter::announce(BuddyHost& host, const std::vector<Delivery>& list) {
+void DeliveryRouter::announce(BuddyHost& host, const std::vector<Delivery>& list, bool own_timer_sound) {
     if (list.empty()) return;
     LOG_INFO("purrlocke_lib::buddy::deliver", "no pet out to say it: notifying ({} waiting)", list.size());
     const Announcement a = announcement_for(list);
-    auto posted = host.notify(a.title, a.body);
+    const bool timer = std::any_of(list.begin(), list.end(), [](const Delivery& d) { return d.key.kind == "timer"; });
+    auto posted = host.notify(a.title, a.body, !(timer && own_timer_sound));
     if (posted.ok()) {
         notify_failure_.reset();
     } else if (notify_failure_ != posted.error().message) {
@@ -152,7 +159,11 @@ void DeliveryRouter::announce(BuddyHost& host, const std::vector<Delivery>& list
         LOG_WARN("purrlocke_lib::buddy::deliver", "could not post a notification: {}", posted.error().message);
         notify_failure_ = posted.error().message;
     }
-    for (const Delivery& d : list) insert(notified_, d.key);
+    for (const Delivery& d : list) {
+        insert(notified_, d.key);
+        if (posted.ok()) std::erase(unposted_, d.key);
+        else insert(unposted_, d.key);
+    }
 }
 
 void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
@@ -165,6 +176,7 @@ void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
     // 1-2. Forget what no longer waits; see who is out.
     retain(shown_, waiting);
     retain(notified_, waiting);
+    retain(unposted_, waiting);
     const std::vector<VisiblePet> pets = host.visible_pets();
 
     auto unnotified = [&] {
@@ -181,7 +193,7 @@ void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
         } else {
             // Seam (card): until the card window exists, the click says it
             // all in one notification.
-            announce(host, waiting);
+            announce(host, waiting, in.own_timer_sound);
         }
         return;
     }
@@ -242,7 +254,7 @@ void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
             } else if (!in.quiet || (!card && !pets.empty())) {
                 // Asked for: everything new, or all of it again when nothing is.
                 std::vector<Delivery> list = unnotified();
-                announce(host, list.empty() ? waiting : list);
+                announce(host, list.empty() ? waiting : list, in.own_timer_sound);
             }
             return;
         }
@@ -274,7 +286,7 @@ void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
                 }
             return;
         }
-        announce(host, unnotified());
+        announce(host, unnotified(), in.own_timer_sound);
     }
 
     // 12. The nudge icon follows the first waiting delivery.

@@ -32,6 +32,9 @@ struct RouteInput {
     bool was_quiet = false;   // the same, previous pass
     settings::Theme theme = settings::Theme::System;
     Mono started{};           // when the buddy thread started
+    // The program rings a finished timer itself: a notification about a
+    // timer then asks the server for no sound of its own.
+    bool own_timer_sound = false;
 };
 
 class DeliveryRouter {
@@ -40,6 +43,9 @@ public:
 
     // Waiting deliveries announced by notification and never shown.
     std::vector<DeliveryKey> missed(const std::vector<Delivery>& deliveries) const;
+    // Those of them whose last notification could not be posted: nobody saw
+    // them on the desktop.
+    std::vector<DeliveryKey> unposted(const std::vector<Delivery>& deliveries) const;
 
     const std::optional<std::string>& nudge_pet() const { return nudge_pet_; }
 
@@ -50,11 +56,12 @@ private:
     void hide_card(BuddyHost& host);
     void set_nudges(BuddyHost& host, std::optional<NudgeIcon> icon, const std::vector<VisiblePet>& pets);
     void clear_nudge(BuddyHost& host);
-    void announce(BuddyHost& host, const std::vector<Delivery>& list);
+    void announce(BuddyHost& host, const std::vector<Delivery>& list, bool own_timer_sound);
     void make_nudge_pet(const std::string& label);
 
     std::vector<DeliveryKey> shown_;
     std::vector<DeliveryKey> notified_;
+    std::vector<DeliveryKey> unposted_;  // announced, but the post failed
     std::optional<Delivery> last_shown_;
     std::optional<std::string> nudge_pet_;
     std::optional<NudgeIcon> nudge_icon_;

@@ -89,6 +89,7 @@ json::Value buddy_view_to_value(const BuddyView& v) {
     }
     o["waiting"] = v.waiting;
     o["missed"] = list(v.missed, state::delivery_key_to_value);
+    o["unposted"] = list(v.unposted, state::delivery_key_to_value);
     return o;
 }
 

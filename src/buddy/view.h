@@ -51,10 +51,11 @@ struct BuddyView {
     std::optional<AtComputer> at_computer;
     std::uint32_t waiting = 0;
     std::vector<DeliveryKey> missed;
+    std::vector<DeliveryKey> unposted;  // of the missed: no notification could be posted
     bool operator==(const BuddyView&) const = default;
 };
 
-// The view at this moment; `missed` is left empty. The caller holds the book
+// The view at this moment; `missed` and `unposted` are left empty. The caller holds the book
 // lock.
 BuddyView build_buddy_view(const state::BuddyBook& book, const settings::Settings& settings, const BuddyClock& clock,
                            const Units& units, bool away);

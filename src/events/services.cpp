@@ -7,10 +7,10 @@ void refresh_tray_menu(shell::Shell& shell) {
     if (services != nullptr && services->refresh_tray_menu) services->refresh_tray_menu();
 }
 
-base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body) {
+base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body, bool sound) {
     auto* services = shell.try_state<DesktopServices>();
     if (services == nullptr || !services->notify) return base::fail("no notification service is running");
-    return services->notify(title, body);
+    return services->notify(title, body, sound);
 }
 
 base::Status open_with_system(shell::Shell& shell, const std::string& target) {

@@ -19,8 +19,9 @@ struct DesktopServices {
     // Rebuilds the tray menu (it reflects the library and the run state).
     std::function<void()> refresh_tray_menu;
     // Posts a desktop notification under the program's name and icon, with
-    // the sound theme's notification sound; fails with the server's reason.
-    std::function<base::Status(const std::string& title, const std::string& body)> notify;
+    // the sound theme's notification sound unless `sound` is false; fails
+    // with the server's reason.
+    std::function<base::Status(const std::string& title, const std::string& body, bool sound)> notify;
     // Hands a link or a file path to the system's default handler.
     std::function<base::Status(const std::string& target)> open;
     // Shows a file or folder selected in the file manager.
@@ -37,7 +38,7 @@ struct DesktopServices {
 };
 
 void refresh_tray_menu(shell::Shell& shell);
-base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body);
+base::Status notify(shell::Shell& shell, const std::string& title, const std::string& body, bool sound = true);
 base::Status open_with_system(shell::Shell& shell, const std::string& target);
 base::Status reveal_in_file_manager(shell::Shell& shell, const std::string& path);
 base::Status set_launch_at_login(shell::Shell& shell, bool on);

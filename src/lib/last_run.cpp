@@ -20,7 +20,7 @@ std::optional<int> check_last_run(const std::filesystem::path& local_data) {
     const std::optional<int> signal = crash::take_signal_marker(marker);
     if (signal) {
         LOG_ERROR(kLog, "the last run died of signal {} ({})", *signal, crash::fatal_signal_name(*signal));
-        state::push_notice(last_run_notice(*signal));
+        state::set_crash_notice(last_run_notice(*signal));
     }
     std::error_code ec;
     std::filesystem::create_directories(local_data, ec);

@@ -49,7 +49,10 @@ void install_launch_at_login(shell::Shell& shell) {
         if (!on) return platform::disable_autostart(*file);
         auto program = platform::current_program();
         if (!program.ok()) return base::unexpected(std::move(program).error());
-        return platform::enable_autostart(*file, config::kProductName, *program, kAutostartArgs);
+        // The launcher's identity: GTK names the windows' class after the
+        // program, "Purrlocke".
+        const platform::AutostartIdentity who{config::kProductName, config::kIdentifier, config::kProductName};
+        return platform::enable_autostart(*file, who, *program, kAutostartArgs);
     };
 }
 
@@ -66,13 +69,12 @@ void install_opener(shell::Shell& shell) {
 void install_notifications(shell::Shell& shell, const AppContext& context) {
     platform::NotifierOptions options;
     options.app_name = std::string(config::kProductName);
-    if (context.window_icon) {
-        options.icon_rgba.assign(context.window_icon->begin(), context.window_icon->end());
-        options.icon_size = config::kIconSize;
-    }
+    // The installed launcher and icon carry the identifier's name.
+    options.desktop_entry = context.config->identifier;
+    options.icon_name = context.config->identifier;
     auto notifier = std::make_shared<platform::Notifier>(std::move(options));
-    desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body) {
-        return notifier->post(title, body);
+    desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body, bool sound) {
+        return notifier->post(title, body, sound);
     };
 }
 

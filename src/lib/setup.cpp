@@ -157,7 +157,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     StartFlags flags;
     flags.first_launch = first_launch;
     flags.autostart = std::find(launch.args.begin(), launch.args.end(), "--autostart") != launch.args.end();
-    flags.has_notices = !state::copy_notices().empty();
+    flags.has_notices = !state::copy_notices().empty() || state::copy_crash_notice().has_value();
     if (services.life) services.life->set_flags(flags);
     services.start();
     return {};

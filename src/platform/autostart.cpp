@@ -54,10 +54,11 @@ base::Result<fs::path> autostart_file(std::string_view identifier, const Getenv&
     return config / "autostart" / (std::string(identifier) + ".desktop");
 }
 
-base::Result<std::string> autostart_entry(std::string_view name, const fs::path& program,
+base::Result<std::string> autostart_entry(const AutostartIdentity& who, const fs::path& program,
                                           const std::vector<std::string>& args) {
     if (!program.is_absolute()) return base::fail("The program path is not absolute.");
-    if (has_control(name) || has_control(program.native())) return base::fail("The program path cannot be written.");
+    if (has_control(who.name) || has_control(who.icon) || has_control(who.window_class) || has_control(program.native()))
+        return base::fail("The program path cannot be written.");
     std::string exec = exec_argument(program.native());
     for (const auto& a : args) {
         if (has_control(a)) return base::fail("An argument cannot be written.");
@@ -65,14 +66,17 @@ base::Result<std::string> autostart_entry(std::string_view name, const fs::path&
         exec += exec_argument(a);
     }
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=";
-    text.append(name);
-    text += "\nExec=" + exec + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+    text.append(who.name);
+    if (!who.icon.empty()) text.append("\nIcon=").append(who.icon);
+    text += "\nExec=" + exec + "\nTerminal=false\n";
+    if (!who.window_class.empty()) text.append("StartupWMClass=").append(who.window_class).append("\n");
+    text += "X-GNOME-Autostart-enabled=true\n";
     return text;
 }
 
-base::Status enable_autostart(const fs::path& file, std::string_view name, const fs::path& program,
+base::Status enable_autostart(const fs::path& file, const AutostartIdentity& who, const fs::path& program,
                               const std::vector<std::string>& args) {
-    auto text = autostart_entry(name, program, args);
+    auto text = autostart_entry(who, program, args);
     if (!text.ok()) return base::unexpected(std::move(text).error());
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);

@@ -9,17 +9,6 @@
 
 namespace platform {
 
-namespace {
-
-// The icon as the "image-data" hint: (width, height, rowstride, has alpha,
-// bits per sample, channels, pixels).
-GVariant* image_data(const std::vector<std::uint8_t>& rgba, int size) {
-    GVariant* pixels = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, rgba.data(), rgba.size(), 1);
-    return g_variant_new("(iiibii@ay)", size, size, size * 4, TRUE, 8, 4, pixels);
-}
-
-}  // namespace
-
 struct Notifier::Impl {
     NotifierOptions options;
     std::mutex mutex;
@@ -36,15 +25,11 @@ struct Notifier::Impl {
     }
 };
 
-Notifier::Notifier(NotifierOptions options) : impl_(std::make_unique<Impl>()) {
-    impl_->options = std::move(options);
-    const std::size_t side = static_cast<std::size_t>(impl_->options.icon_size);
-    if (impl_->options.icon_rgba.size() != side * side * 4 || side == 0) impl_->options.icon_rgba.clear();
-}
+Notifier::Notifier(NotifierOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
 
 Notifier::~Notifier() = default;
 
-base::Status Notifier::post(const std::string& title, const std::string& body) {
+base::Status Notifier::post(const std::string& title, const std::string& body, bool sound) {
     if (!session_bus_known()) return base::fail("there is no session bus to reach a notification server on");
     std::lock_guard lock(impl_->mutex);
     g_main_context_push_thread_default(impl_->context);
@@ -52,11 +37,13 @@ base::Status Notifier::post(const std::string& title, const std::string& body) {
         g_main_context_pop_thread_default(impl_->context);
         return base::fail("the notification library could not start");
     }
-    NotifyNotification* n = notify_notification_new(title.c_str(), body.c_str(), nullptr);
-    notify_notification_set_app_name(n, impl_->options.app_name.c_str());
-    if (!impl_->options.icon_rgba.empty())
-        notify_notification_set_hint(n, "image-data", image_data(impl_->options.icon_rgba, impl_->options.icon_size));
-    if (!impl_->options.sound_name.empty())
+    const NotifierOptions& o = impl_->options;
+    NotifyNotification* n =
+        notify_notification_new(title.c_str(), body.c_str(), o.icon_name.empty() ? nullptr : o.icon_name.c_str());
+    notify_notification_set_app_name(n, o.app_name.c_str());
+    if (!o.desktop_entry.empty())
+        notify_notification_set_hint(n, "desktop-entry", g_variant_new_string(o.desktop_entry.c_str()));
+    if (sound && !impl_->options.sound_name.empty())
         notify_notification_set_hint(n, "sound-name", g_variant_new_string(impl_->options.sound_name.c_str()));
     GError* error = nullptr;
     const bool shown = notify_notification_show(n, &error);

@@ -1,12 +1,11 @@
 // Desktop notifications through the session's notification server
 // (org.freedesktop.Notifications, by libnotify), posted under the program's
-// name with its icon and the sound theme's notification sound.
+// name, its desktop entry and icon, with the sound theme's notification
+// sound unless the program rings a sound of its own.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/result.h"
 
@@ -14,8 +13,11 @@ namespace platform {
 
 struct NotifierOptions {
     std::string app_name;               // shown by the server as the sender
-    std::vector<std::uint8_t> icon_rgba;  // square, row by row, 4 bytes a pixel; empty for none
-    int icon_size = 0;
+    // The installed desktop entry's name without ".desktop" (the "desktop-entry"
+    // hint: desktops file the notifications under that app's settings) and
+    // the icon's name in the icon theme; empty for none.
+    std::string desktop_entry;
+    std::string icon_name;
     std::string sound_name = "message-new-instant";  // a sound theme event id
 };
 
@@ -30,8 +32,9 @@ public:
 
     // Posts one notification and waits for the server's answer. Fails with
     // the reason when there is no session bus, no server owns the name, or
-    // the server refuses.
-    base::Status post(const std::string& title, const std::string& body);
+    // the server refuses. `sound` false: no sound hint (the program plays
+    // its own, and a server that plays hints would ring twice).
+    base::Status post(const std::string& title, const std::string& body, bool sound = true);
 
 private:
     struct Impl;

@@ -137,6 +137,21 @@ UpdateRoad update_road(const UpdateEnvironment& env) {
     return UpdateRoad::SelfUpdate;
 }
 
+std::string_view update_road_name(UpdateRoad road) {
+    switch (road) {
+    case UpdateRoad::SelfUpdate: return "self";
+    case UpdateRoad::PackageManager: return "package";
+    case UpdateRoad::Elsewhere: return "elsewhere";
+    case UpdateRoad::NoKey: break;
+    }
+    return "none";
+}
+
+std::string_view update_road_name(shell::Shell& shell) {
+    auto* env = shell.try_state<UpdateEnvironment>();
+    return env ? update_road_name(update_road(*env)) : "none";
+}
+
 UpdateStatus starting_update_status(const UpdateEnvironment& env) {
     switch (update_road(env)) {
     case UpdateRoad::Elsewhere: return status::External{std::string(bundle_name(env.bundle.type))};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "base/result.h"
 #include "shell/shell.h"
@@ -44,6 +45,11 @@ enum class UpdateRoad {
     NoKey,           // a build without a usable update key: no checks
 };
 UpdateRoad update_road(const UpdateEnvironment& env);
+
+// The road as the manager page reads it: "self", "package", "elsewhere" or
+// "none"; "none" too before set-up registers the environment.
+std::string_view update_road_name(UpdateRoad road);
+std::string_view update_road_name(shell::Shell& shell);
 
 // The status a copy starts with: idle where it checks, otherwise the one
 // that says why it doesn't.

@@ -170,7 +170,7 @@ TEST(BuddyViewJson, FreshBookAtNoon) {
               R"("morning":{"steps":[{"label":"Water","done":false}],"finished":false,"due":false},)"
               R"("evening":{"steps":[],"finished":false,"due":false},)"
               R"("focus":{"phase":null,"paused":false,"endsAt":null,"left":0,"rounds":0,"minutes":0,"todo":null},)"
-              R"("timers":[],"stopwatch":{"elapsedMs":0,"since":null,"laps":[]},"atComputer":null,"waiting":0,"missed":[]})");
+              R"("timers":[],"stopwatch":{"elapsedMs":0,"since":null,"laps":[]},"atComputer":null,"waiting":0,"missed":[],"unposted":[]})");
 }
 
 TEST(BuddyViewJson, DerivedValues) {

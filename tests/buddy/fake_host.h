@@ -81,8 +81,8 @@ public:
         card_view = {};
     }
     void follow_card() override { log.push_back("follow card"); }
-    base::Status notify(const std::string& title, const std::string& body) override {
-        log.push_back("notify " + title + " | " + body);
+    base::Status notify(const std::string& title, const std::string& body, bool sound) override {
+        log.push_back("notify " + title + " | " + body + (sound ? "" : " (silent)"));
         if (notify_fails) return base::fail("no notification service");
         return {};
     }

@@ -3,8 +3,9 @@
 # the test display with a session bus of its own:
 #  1. a notification server that records its calls gets exactly one
 #     notification, with the reminder's title and text, from Purrlocke;
-#  2. with no notification server, the program logs the reason once and
-#     goes on running;
+#  2. with no notification server, the program logs the reason once, goes
+#     on running, and counts the reminder as missed and not shown (the Today
+#     tab's banner words it from that count);
 #  3. with dunst as the desktop's notification daemon the reminder shows on
 #     the screen; the screenshot goes to the folder given as second argument.
 #   notification_gui_test.sh PROGRAM SCREENSHOT_DIR
@@ -33,16 +34,7 @@ unserve() {
 }
 
 # Not a first launch: no starter pets come out. Only the reminder is due.
-mkdir -p "$data"
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
-echo '[]' >"$data/instances.json"
-due_reminder() {
-  printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
-    >"$data/buddy.json"
-}
+only_reminders
 
 # 1. A server that records each call.
 serve "$support/fake_desktop.py" notifications "$tmp/notify.jsonl"
@@ -60,7 +52,8 @@ call = json.loads(open(sys.argv[1]).readline())
 assert call["app"] == "Purrlocke", call
 assert call["summary"] == "Reminder", call
 assert call["body"] == "Water the plants", call
-assert "image-data" in call["hints"], call
+assert call["hints"]["desktop-entry"] == "com.brackenwolde.purrlocke", call
+assert call["icon"] == "com.brackenwolde.purrlocke", call
 PY
 stop
 unserve
@@ -74,6 +67,8 @@ sleep 3
 failures=$(grep -c 'could not post a notification' "$log")
 [[ $failures -eq 1 ]] || fail "the failure was logged $failures times"
 kill -0 "$pid" || fail "the program ended"
+wait_for 30 "the reminder counted as not shown" grep -q 'missed with no pet out: 0 shown as notifications, 1 not shown' "$log"
+! grep -q 'missed with no pet out: [1-9][0-9]* shown as notifications' "$log" || fail "a notification was counted as shown"
 stop
 
 # 3. The desktop's own notification daemon shows it.

@@ -158,6 +158,65 @@ TEST(DeliveryRouting, NoPetMeansOneNotificationAndAMissedEntry) {
     EXPECT_EQ(failing.host.log.size(), 1u);
 }
 
+TEST(DeliveryRouting, OnlyDeliveriesWhoseNotificationWasPostedCountAsSeen) {
+    Router r;
+    r.host.notify_fails = true;
+    r.waiting = {reminder(1)};
+    r.pass();
+    // Still missed (not announced again), but nobody saw it.
+    EXPECT_EQ(r.router.missed(r.waiting), (std::vector<DeliveryKey>{{"reminder", 1}}));
+    EXPECT_EQ(r.router.unposted(r.waiting), (std::vector<DeliveryKey>{{"reminder", 1}}));
+    // A later post that goes through covers only what it announced.
+    r.host.notify_fails = false;
+    r.waiting.push_back(reminder(2));
+    r.pass();
+    EXPECT_EQ(r.router.missed(r.waiting).size(), 2u);
+    EXPECT_EQ(r.router.unposted(r.waiting), (std::vector<DeliveryKey>{{"reminder", 1}}));
+    // Shown on a card: neither missed nor unposted.
+    r.host.pets = {pet("pet-1", 0)};
+    r.pass();
+    EXPECT_EQ(r.router.unposted(r.waiting), (std::vector<DeliveryKey>{}));
+    // Gone and back: new again, and a working post clears it.
+    Router again;
+    again.host.notify_fails = true;
+    again.waiting = {reminder(3)};
+    again.pass();
+    again.waiting.clear();
+    again.pass();
+    again.host.notify_fails = false;
+    again.waiting = {reminder(3)};
+    again.pass();
+    EXPECT_EQ(again.router.missed(again.waiting).size(), 1u);
+    EXPECT_TRUE(again.router.unposted(again.waiting).empty());
+}
+
+TEST(DeliveryRouting, ATimerNotificationIsSilentWhereTheProgramRingsItself) {
+    Delivery timer;
+    timer.key = {"timer", 7};
+    timer.icon = NudgeIcon::Bell;
+    timer.title = "Timer";
+    timer.text = "Tea";
+    struct Case {
+        std::vector<Delivery> waiting;
+        bool own_sound;
+        const char* want;
+    } cases[] = {
+        {{timer}, true, "notify Timer | Tea (silent)"},
+        {{timer}, false, "notify Timer | Tea"},
+        {{reminder(1, "Call")}, true, "notify Reminder | Call"},
+        {{reminder(1, "Call"), timer}, true, "notify Reminder | Call\n…and 1 more (silent)"},
+    };
+    for (const Case& c : cases) {
+        FakeHost host;
+        DeliveryRouter router;
+        RouteInput in;
+        in.deliveries = &c.waiting;
+        in.own_timer_sound = c.own_sound;
+        router.route(host, in);
+        EXPECT_EQ(host.log, (std::vector<std::string>{c.want}));
+    }
+}
+
 TEST(DeliveryRouting, AFailingNotificationServiceIsLoggedOncePerReason) {
     testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
     auto failures = [&] {

@@ -12,6 +12,7 @@
 #include "shell/memory_shell.h"
 #include "state/notices.h"
 #include "state/run_state.h"
+#include "update/update.h"
 
 namespace commands {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "gallery", "tab",
-                                              "care", "locale", "notices", "run", "update",
+                                              "care", "locale", "notices", "crashNotice", "run", "update",
                                               "desktop"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
@@ -68,7 +69,14 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit"}));
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
-    EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false}, {"trayStatus", "none"}}));
+    EXPECT_EQ(snap["crashNotice"], nullptr);
+    // Before set-up registers the updater, nothing says this copy updates.
+    EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false},
+                                            {"trayStatus", "none"},
+                                            {"calls", true},
+                                            {"fullScreen", true},
+                                            {"captureExclusion", false},
+                                            {"updates", "none"}}));
 }
 
 TEST_F(Snapshot, TellsWhatTheDesktopOffers) {
@@ -76,7 +84,38 @@ TEST_F(Snapshot, TellsWhatTheDesktopOffers) {
     shell.manage(services);
     services->has_notification_settings = [] { return true; };
     services->tray_status_place = [] { return std::string("label"); };
-    EXPECT_EQ(snapshot()["desktop"], (json::Value{{"notificationSettings", true}, {"trayStatus", "label"}}));
+    const json::Value desktop = snapshot()["desktop"];
+    EXPECT_EQ(desktop["notificationSettings"], true);
+    EXPECT_EQ(desktop["trayStatus"], "label");
+}
+
+TEST_F(Snapshot, SaysHowThisCopyGetsItsUpdates) {
+    // Each road of the updater, as the settings page reads it.
+    struct Case {
+        update::BundleType bundle;
+        std::string key;
+        const char* road;
+    };
+    const std::string key = std::string(43, 'A') + "=";  // a well-formed 32-byte key
+    auto env = std::make_shared<update::UpdateEnvironment>();
+    shell.manage(env);
+    for (const Case& c : {Case{update::BundleType::AppImage, key, "self"}, Case{update::BundleType::Deb, key, "package"},
+                          Case{update::BundleType::Rpm, key, "package"}, Case{update::BundleType::Flatpak, key, "elsewhere"},
+                          Case{update::BundleType::Snap, key, "elsewhere"}, Case{update::BundleType::AppImage, "", "none"}}) {
+        env->bundle.type = c.bundle;
+        env->config.pubkey = c.key;
+        EXPECT_EQ(snapshot()["desktop"]["updates"], c.road) << c.road;
+    }
+}
+
+TEST_F(Snapshot, TheLastRunsCrashIsItsOwnNotice) {
+    state::set_crash_notice("Purrlocke closed unexpectedly the last time it ran (SIGSEGV).");
+    state::push_notice("Your settings could not be read.");
+    const json::Value snap = snapshot();
+    EXPECT_EQ(snap["crashNotice"], "Purrlocke closed unexpectedly the last time it ran (SIGSEGV).");
+    EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
+    state::clear_notices();
+    EXPECT_EQ(snapshot()["crashNotice"], nullptr);
 }
 
 TEST_F(Snapshot, ThePendingTabIsHandedOutOnceAndNoticesStay) {

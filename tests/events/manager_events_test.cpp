@@ -44,7 +44,7 @@ struct ManagerEvents : ::testing::Test {
             ++tray_refreshes;
             probe_locks("tray");
         };
-        services->notify = [this](const std::string& title, const std::string& body) -> base::Status {
+        services->notify = [this](const std::string& title, const std::string& body, bool) -> base::Status {
             notifications.emplace_back(title, body);
             return {};
         };
@@ -100,7 +100,7 @@ TEST_F(ManagerEvents, AWarningWithoutAManagerBecomesANotification) {
     EXPECT_EQ(notifications, (std::vector<std::pair<std::string, std::string>>{{"Purrlocke", "The update could not be installed."}}));
 
     // A notification service that fails loses the warning, quietly for the caller.
-    services->notify = [](const std::string&, const std::string&) -> base::Status { return base::fail("no server"); };
+    services->notify = [](const std::string&, const std::string&, bool) -> base::Status { return base::fail("no server"); };
     emit_warning(shell, "Lost.");
     EXPECT_TRUE(shell.memory.events().empty());
 }

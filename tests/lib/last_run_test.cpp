@@ -78,13 +78,17 @@ TEST_P(LastRun, ARunThatDiesOfASignalIsNamedOnceAtTheNextStart) {
     ASSERT_TRUE(fs::exists(app::signal_marker_file(dir.path())));
 
     EXPECT_EQ(app::check_last_run(dir.path()), signal);
-    EXPECT_TRUE(has_notice(app::last_run_notice(signal)));
+    // The crash is told apart from the data notices, so the manager does
+    // not word it as a file that could not be read.
+    EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(signal));
+    EXPECT_FALSE(has_notice(app::last_run_notice(signal)));
     EXPECT_NE(app::last_run_notice(signal).find(crash::fatal_signal_name(signal)), std::string::npos);
     // Once: the marker is gone, and a run that ends well leaves none.
     EXPECT_FALSE(fs::exists(app::signal_marker_file(dir.path())));
     state::clear_notices();
+    EXPECT_EQ(state::copy_crash_notice(), std::nullopt);
     EXPECT_EQ(app::check_last_run(dir.path()), std::nullopt);
-    EXPECT_TRUE(state::copy_notices().empty());
+    EXPECT_EQ(state::copy_crash_notice(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(FatalSignals, LastRun, ::testing::Values(SIGABRT, SIGSEGV, SIGILL, SIGBUS, SIGFPE, SIGTRAP));

@@ -49,30 +49,32 @@ TEST(Autostart, TheEntryFollowsXdgConfigHome) {
 }
 
 TEST(Autostart, ExecQuotesTheAbsoluteProgramAndItsArguments) {
-    auto entry = platform::autostart_entry("Purrlocke", "/opt/my apps/purrlocke", {"--autostart"});
+    const platform::AutostartIdentity who{"Purrlocke", "com.brackenwolde.purrlocke", "Purrlocke"};
+    auto entry = platform::autostart_entry(who, "/opt/my apps/purrlocke", {"--autostart"});
     ASSERT_TRUE(entry.ok());
     EXPECT_EQ(*entry,
-              "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Purrlocke\n"
-              "Exec=\"/opt/my apps/purrlocke\" \"--autostart\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+              "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Purrlocke\nIcon=com.brackenwolde.purrlocke\n"
+              "Exec=\"/opt/my apps/purrlocke\" \"--autostart\"\nTerminal=false\nStartupWMClass=Purrlocke\n"
+              "X-GNOME-Autostart-enabled=true\n");
 
     // Quote, backquote, dollar and backslash escaped inside the quotes, then
     // backslashes doubled for the file; "%" is no field code.
-    auto odd = platform::autostart_entry("P", R"(/a"b`c$d\e%f)", {});
+    auto odd = platform::autostart_entry({"P"}, R"(/a"b`c$d\e%f)", {});
     ASSERT_TRUE(odd.ok());
     EXPECT_NE(odd->find(R"(Exec="/a\\"b\\`c\\$d\\\\e%%f")" "\n"), std::string::npos) << *odd;
 }
 
 TEST(Autostart, RefusesWhatAnEntryCannotHold) {
-    EXPECT_FALSE(platform::autostart_entry("P", "purrlocke", {}).ok());
-    EXPECT_FALSE(platform::autostart_entry("P", "/bin/purr\nlocke", {}).ok());
-    EXPECT_FALSE(platform::autostart_entry("P", "/bin/purrlocke", {"--a\nExec=/bin/evil"}).ok());
+    EXPECT_FALSE(platform::autostart_entry({"P"}, "purrlocke", {}).ok());
+    EXPECT_FALSE(platform::autostart_entry({"P"}, "/bin/purr\nlocke", {}).ok());
+    EXPECT_FALSE(platform::autostart_entry({"P"}, "/bin/purrlocke", {"--a\nExec=/bin/evil"}).ok());
 }
 
 TEST(Autostart, EnableWritesAndReplacesWholeDisableRemoves) {
     testing_support::TempDir dir;
     const fs::path file = dir.path() / "config" / "autostart" / "x.desktop";
-    ASSERT_TRUE(platform::enable_autostart(file, "Purrlocke", "/bin/old", {"--autostart"}).ok());
-    ASSERT_TRUE(platform::enable_autostart(file, "Purrlocke", "/bin/new", {"--autostart"}).ok());
+    ASSERT_TRUE(platform::enable_autostart(file, {"Purrlocke"}, "/bin/old", {"--autostart"}).ok());
+    ASSERT_TRUE(platform::enable_autostart(file, {"Purrlocke"}, "/bin/new", {"--autostart"}).ok());
     const std::string text = read(file);
     EXPECT_NE(text.find("Exec=\"/bin/new\" \"--autostart\""), std::string::npos);
     EXPECT_EQ(text.find("/bin/old"), std::string::npos);

@@ -27,12 +27,12 @@ using testing_support::wait_until;
 NotifierOptions purrlocke() {
     NotifierOptions options;
     options.app_name = "Purrlocke";
-    options.icon_rgba.assign(16 * 16 * 4, 0x80);
-    options.icon_size = 16;
+    options.desktop_entry = "com.brackenwolde.purrlocke";
+    options.icon_name = "com.brackenwolde.purrlocke";
     return options;
 }
 
-TEST(Notifications, APostReachesTheServerUnderTheProgramsNameWithItsIconAndSound) {
+TEST(Notifications, APostReachesTheServerUnderTheProgramsNameLauncherIconAndSound) {
     testing_support::PrivateBus bus;
     ASSERT_TRUE(bus.ok());
     testing_support::NotificationServer server;
@@ -40,14 +40,23 @@ TEST(Notifications, APostReachesTheServerUnderTheProgramsNameWithItsIconAndSound
     Notifier notifier(purrlocke());
 
     ASSERT_TRUE(notifier.post("Reminder", "Water the plants").ok());
+    ASSERT_TRUE(notifier.post("Timer", "Tea", false).ok());
     const auto calls = server.calls();
-    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls.size(), 2u);
     const json::Value call = json::read(calls[0]).value();
     EXPECT_EQ(call["app"], "Purrlocke");
+    EXPECT_EQ(call["icon"], "com.brackenwolde.purrlocke");
     EXPECT_EQ(call["summary"], "Reminder");
     EXPECT_EQ(call["body"], "Water the plants");
+    EXPECT_EQ(call["hints"]["desktop-entry"], "com.brackenwolde.purrlocke");
     EXPECT_EQ(call["hints"]["sound-name"], "message-new-instant");
-    EXPECT_EQ(call["hints"]["image-data"], (json::Value{{"width", 16}, {"height", 16}, {"channels", 4}, {"bytes", 1024}}));
+    // The icon goes by name: no small picture beside it.
+    EXPECT_FALSE(call["hints"].contains("image-data"));
+    // A notification whose sound the program plays itself asks for none.
+    const json::Value silent = json::read(calls[1]).value();
+    EXPECT_FALSE(silent["hints"].contains("sound-name"));
+    EXPECT_EQ(silent["hints"]["desktop-entry"], "com.brackenwolde.purrlocke");
+
 }
 
 TEST(Notifications, WithoutAServerAPostFailsWithTheReasonAndWorksOnceOneRuns) {

@@ -20,6 +20,9 @@
 #   page_interactive <n>    the count of pet n's page taking the pointer
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
+#   only_reminders          a home that is no first launch, no pet out and
+#                           only reminders on
+#   due_reminder            one reminder, "Water the plants", due just now
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps.
 
@@ -139,3 +142,16 @@ page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
 # Each change of the page's mind is logged once, so it has let go when it
 # has said false as often as true.
 page_let_go() { [[ $(grep -c "\[pet-$1\] interactive=false" "$log" || true) -eq $(page_interactive "$1") ]]; }
+
+only_reminders() {
+  mkdir -p "$data"
+  cat >"$data/settings.json" <<'JSON'
+{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
+ "evening": {"enabled": false}, "breaks": {"enabled": false}}
+JSON
+  echo '[]' >"$data/instances.json"
+}
+due_reminder() {
+  printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
+    >"$data/buddy.json"
+}

@@ -118,6 +118,34 @@ describe('settings pages', () => {
     await context.close();
   });
 
+  it('Focus & privacy on this desktop shows the Calls and Full screen groups', async () => {
+    const { context, page } = await openSettings(snapshot({ settingsPage: 'privacy' } as never));
+    await page.locator('#settings-nav-privacy').click();
+    await settle(page);
+    await screenshot(page, 'settings-privacy-calls');
+    expect(await page.locator('.settings-group').evaluateAll((groups) => groups.map((g) => g.getAttribute('aria-label')))).toEqual([
+      'Calls',
+      'Full screen',
+      'Crash reports',
+    ]);
+    expect(await page.getByRole('checkbox', { name: 'Stay quiet during calls' }).isChecked()).toBe(true);
+    await page.getByRole('checkbox', { name: 'Hide pets during calls' }).click();
+    expect((await writes(page)).map((s) => s.hideInCalls)).toEqual([true]);
+    await context.close();
+  });
+
+  it('a build that does not update itself says so in Updates, with no switch', async () => {
+    const desktop = { ...snapshot().desktop!, updates: 'none' as const };
+    const { context, page } = await openSettings(snapshot({ desktop, update: { state: 'disabled' } }));
+    await page.locator('#settings-nav-general').click();
+    await settle(page);
+    await screenshot(page, 'settings-updates-keyless');
+    const updates = page.locator('.settings-group[aria-label="Updates"]');
+    expect(await updates.textContent()).toContain("This build of Purrlocke doesn't update itself.");
+    expect(await updates.getByRole('checkbox').count()).toBe(0);
+    await context.close();
+  });
+
   it('a session without global shortcuts says so instead of showing keys', async () => {
     const sentence = "These shortcuts don't work in this Wayland session: the desktop doesn't offer Purrlocke keys that work from any app.";
     const snap = snapshot({ run: runState({ hotkeyError: 'Taken.' }), tab: 'settings' });
@@ -130,8 +158,10 @@ describe('settings pages', () => {
     expect(await page.locator('.settings-group__note').allTextContents()).toEqual([sentence]);
     expect(await page.locator('kbd.settings-key').count()).toBe(0);
     expect(await page.locator('.settings-row__error').count()).toBe(0);
-    // The switches stay: they are kept for a session that has shortcuts.
+    // The switches stay, greyed: their values are kept for a session that has shortcuts.
     expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isChecked()).toBe(true);
+    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isDisabled()).toBe(true);
+    expect(await page.getByRole('checkbox', { name: 'Open Quick capture' }).isDisabled()).toBe(true);
     await context.close();
   });
 

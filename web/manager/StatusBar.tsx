@@ -5,12 +5,9 @@ import { hideHotkeyAccelerator, isMac } from '@shared/platform';
 import { popupMenu, type MenuEntry } from '@shared/shell-ops';
 import { useNowSeconds } from '@shared/ticker';
 import { formatUntil } from '@shared/time';
-import { errorText } from './api';
-import { api, appStore, useApp } from './app-store';
+import { api, appStore, toastError, useApp } from './app-store';
 import { frameParts } from './seams';
 import { appActionFor, dndChipView, dndMenuItems, importMenuItems, petsMenuItems, runChipHint, runChipText } from './status';
-
-const toastError = (error: unknown) => appStore.getState().toast(errorText(error), true);
 
 function fileImport(folder: boolean) {
   api

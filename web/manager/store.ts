@@ -39,7 +39,15 @@ export const initialRun: RunState = {
   dndUntil: 0,
 };
 
-export const initialDesktop: DesktopOffer = { notificationSettings: false, trayStatus: 'none' };
+// Until the back end tells, nothing is offered that might not work.
+export const initialDesktop: DesktopOffer = {
+  notificationSettings: false,
+  trayStatus: 'none',
+  calls: false,
+  fullScreen: false,
+  captureExclusion: false,
+  updates: 'none',
+};
 
 export interface AppData {
   loaded: boolean;
@@ -60,6 +68,8 @@ export interface AppData {
   conflicts: ImportConflict[];
   care: Record<string, Needs>;
   notices: string[];
+  /** The last run's crash, until dismissed with the notices. */
+  crashNotice: string | null;
   run: RunState;
   update: UpdateStatus;
   desktop: DesktopOffer;
@@ -141,6 +151,7 @@ export function initialData(): AppData {
     conflicts: [],
     care: {},
     notices: [],
+    crashNotice: null,
     run: initialRun,
     update: { state: 'idle' },
     desktop: initialDesktop,
@@ -219,9 +230,10 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
         gallery: snapshot.gallery,
         care: snapshot.care,
         notices: snapshot.notices,
+        crashNotice: snapshot.crashNotice ?? null,
         run: snapshot.run,
         update: snapshot.update,
-        desktop: snapshot.desktop ?? initialDesktop,
+        desktop: { ...initialDesktop, ...snapshot.desktop },
         tab,
         newNote,
         selected: keepSelection(s.selected, snapshot.pets),
@@ -266,7 +278,7 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
     holdGold: (heldGold) => set({ heldGold }),
 
     dismissNotices() {
-      set({ notices: [] });
+      set({ notices: [], crashNotice: null });
       api.dismissNotices().catch(() => {});
     },
 

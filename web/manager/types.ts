@@ -129,7 +129,22 @@ export interface DesktopOffer {
   notificationSettings: boolean;
   /** Where the tray shows the minutes left. */
   trayStatus: 'hover' | 'label' | 'none';
+  /** The program notices another app recording from a microphone. */
+  calls: boolean;
+  /** The program notices a full-screen window in front. */
+  fullScreen: boolean;
+  /** The program can keep its windows out of screen captures. */
+  captureExclusion: boolean;
+  /** How this copy gets its updates. */
+  updates: UpdateRoad;
 }
+
+/**
+ * `self`: checks, downloads and installs; `package`: checks, the system's
+ * package manager installs; `elsewhere`: Flatpak or Snap bring them;
+ * `none`: this build never checks.
+ */
+export type UpdateRoad = 'self' | 'package' | 'elsewhere' | 'none';
 
 export interface ManagerSnapshot {
   pets: PetView[];
@@ -142,6 +157,8 @@ export interface ManagerSnapshot {
   care: Record<string, Needs>;
   locale: LocaleInfo;
   notices: string[];
+  /** The last run's crash, told apart from the data notices. */
+  crashNotice?: string | null;
   run: RunState;
   update: UpdateStatus;
   /** Absent from back ends that do not tell. */

@@ -9,10 +9,12 @@
 #include "library/pet_library.h"
 #include "library/source_file.h"
 #include "locale/locale.h"
+#include "platform/abilities.h"
 #include "settings/settings.h"
 #include "state/notices.h"
 #include "state/run_state.h"
 #include "update/status.h"
+#include "update/update.h"
 
 namespace commands::manager {
 
@@ -41,6 +43,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     state::NeedsMap care;
     state::RunState run;
     std::vector<std::string> notices;
+    std::optional<std::string> crash_notice;
     {
         auto settings_lock = app.settings.lock();
         settings_copy = *settings_lock;
@@ -49,6 +52,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
         auto care_lock = app.care.lock();
         care = care_lock->pets;
         notices = state::copy_notices();
+        crash_notice = state::copy_crash_notice();
         run = state::build_run_state(app);
     }
     const config::AppConfig& config = config::app_config();
@@ -66,10 +70,17 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     out["care"] = state::needs_map_value(care);
     out["locale"] = locale::locale_to_value(locale::system_locale());
     out["notices"] = json::string_list(notices);
+    out["crashNotice"] = json::optional_string(crash_notice);
     out["run"] = state::run_state_value(run);
     out["update"] = update_status(shell);
+    // What the pages may offer: a switch shows only where it does something.
+    constexpr platform::Abilities can = platform::kAbilities;
     out["desktop"] = json::Value{{"notificationSettings", events::has_notification_settings(shell)},
-                                 {"trayStatus", events::tray_status_place(shell)}};
+                                 {"trayStatus", events::tray_status_place(shell)},
+                                 {"calls", can.calls},
+                                 {"fullScreen", can.full_screen},
+                                 {"captureExclusion", can.capture_exclusion},
+                                 {"updates", std::string(update::update_road_name(shell))}};
     return out;
 }
 

@@ -1,13 +1,14 @@
 // The About tab: the program's icon, version and update state, where pets
 // come from, credits and the disclaimer.
 import { errorText } from '../api';
-import { api, appStore, useApp } from '../app-store';
+import { api, appStore, openPlace, useApp } from '../app-store';
+import type { UpdateStatus } from '../types';
 import { AppIcon, Separator } from '../widgets/widgets';
 import { credits } from './credits';
 
 const check = () => void api.checkUpdates().catch(() => {});
 const install = () => api.installUpdate().catch((e) => appStore.getState().toast(errorText(e), true));
-const open = (target: string) => () => void api.openExternal(target).catch(() => {});
+const open = (target: string) => () => openPlace(target);
 
 function Link({ target, children }: { target: string; children: string }) {
   return (
@@ -19,6 +20,14 @@ function Link({ target, children }: { target: string; children: string }) {
 
 // Where copies that don't update themselves get their updates.
 const updateSources: Record<string, string> = { flatpak: 'Flatpak', snap: 'Snap' };
+
+/** Why this copy never checks, for a status that says so; null for the others. */
+export function noUpdatesSentence(update: UpdateStatus): string | null {
+  if (update.state === 'disabled') return "This build of Purrlocke doesn't update itself.";
+  if (update.state !== 'external') return null;
+  const source = updateSources[String(update.source ?? '')];
+  return source ? `Purrlocke gets its updates from ${source}, where you installed it.` : 'Purrlocke gets its updates from where you installed it.';
+}
 
 export function UpdateStatusLine() {
   const update = useApp((s) => s.update) as { state: string; [key: string]: unknown };
@@ -79,18 +88,9 @@ export function UpdateStatusLine() {
           {text('notes') !== '' && <p class="ase-note about__notes">{text('notes')}</p>}
         </>
       );
-    case 'external': {
-      const source = updateSources[text('source')];
-      return (
-        <p class="about__update">
-          {source
-            ? `Purrlocke gets its updates from ${source}, where you installed it.`
-            : 'Purrlocke gets its updates from where you installed it.'}
-        </p>
-      );
-    }
+    case 'external':
     case 'disabled':
-      return <p class="about__update">This build of Purrlocke doesn't update itself.</p>;
+      return <p class="about__update">{noUpdatesSentence(update)}</p>;
   }
   return (
     <p class="about__update">

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { errorText } from '../api';
-import { api, appStore, useApp } from '../app-store';
+import { api, appStore, toastError, useApp } from '../app-store';
 import {
   canLoadMore,
   CARD_ART_HEIGHT,
@@ -34,8 +34,6 @@ import {
   startInstall,
 } from './model';
 import './gallery.css';
-
-const toastError = (error: unknown) => appStore.getState().toast(errorText(error), true);
 
 export const pawIcon: PixelIconData = {
   rows: [

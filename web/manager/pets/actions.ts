@@ -1,11 +1,10 @@
 // The Pets tab's calls: each sends its command and shows a failure the way
 // the tab shows it (an error toast, or nothing).
 import { popupMenu, type MenuEntry } from '@shared/shell-ops';
-import { errorText } from '../api';
-import { api, appStore } from '../app-store';
+import { api, appStore, toastError } from '../app-store';
 import type { ImportReport } from '../types';
 
-export const toastError = (error: unknown) => appStore.getState().toast(errorText(error), true);
+export { toastError };
 const quiet = () => {};
 
 /** Pops up a native menu; a menu that cannot open chooses nothing. */

@@ -1,12 +1,10 @@
 // The Settings tab: the page list on the left, the chosen page on the right.
 import { useRef } from 'preact/hooks';
 import { useApp } from '../app-store';
-import { platformFeatures } from './features';
+import { usePlatformFeatures } from './features';
 import { CodexSettings, GeneralSettings, PetsSettings, PrivacySettings, QuestSettings, ShortcutsSettings, SystemSettings, type PageProps } from './pages';
 import { pageForKey, resolveSettingsPage, settingsPageBlurbs, settingsPageIds, settingsPageLabels, type SettingsPageId } from './pages-table';
 import { TabsSettings } from './TabsSettings';
-
-const blurbs = settingsPageBlurbs(platformFeatures);
 
 const pageViews: Record<Exclude<SettingsPageId, 'tabs'>, (props: PageProps) => preact.JSX.Element> = {
   general: GeneralSettings,
@@ -24,6 +22,7 @@ export function SettingsTab() {
   const openSettings = useApp((s) => s.openSettings);
   const update = useApp((s) => s.updateSettings);
   const nav = useRef<HTMLDivElement>(null);
+  const blurbs = settingsPageBlurbs(usePlatformFeatures());
   if (!settings) return null;
 
   const onKeyDown = (event: KeyboardEvent) => {

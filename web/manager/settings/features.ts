@@ -1,6 +1,8 @@
-// What this platform's back end can do, so the settings pages show exactly
-// the switches that work here.
-import { platformId, type PlatformId } from '@shared/platform';
+// What this copy of the program can do on this desktop, as the back end
+// reports it in the snapshot, so the settings pages show exactly the
+// switches that work here.
+import { useApp } from '../app-store';
+import type { DesktopOffer, UpdateRoad } from '../types';
 
 export interface PlatformFeatures {
   /** Leaving windows out of screen captures and recordings. */
@@ -9,17 +11,27 @@ export interface PlatformFeatures {
   fullScreenDetection: boolean;
   /** Noticing that an application is using the microphone. */
   callDetection: boolean;
+  /** How this copy gets its updates. */
+  updates: UpdateRoad;
 }
 
-export function featuresFor(id: PlatformId): PlatformFeatures {
-  switch (id) {
-    case 'linux':
-      // X11 has no way to keep a window out of a screen capture, and the
-      // program does not watch the microphone here.
-      return { captureExclusion: false, fullScreenDetection: true, callDetection: false };
-    default:
-      return { captureExclusion: true, fullScreenDetection: true, callDetection: true };
-  }
+export function featuresFrom(desktop: DesktopOffer): PlatformFeatures {
+  return {
+    captureExclusion: desktop.captureExclusion,
+    fullScreenDetection: desktop.fullScreen,
+    callDetection: desktop.calls,
+    updates: desktop.updates,
+  };
 }
 
-export const platformFeatures = featuresFor(platformId);
+export function usePlatformFeatures(): PlatformFeatures {
+  return featuresFrom(useApp((s) => s.desktop));
+}
+
+/** Whether the capture shortcut does anything right now: the session offers global shortcuts, it is on and it was taken. */
+export function useCaptureKeyWorks(): boolean {
+  const unavailable = useApp((s) => s.run.shortcutsUnavailable);
+  const error = useApp((s) => s.run.captureHotkeyError);
+  const on = useApp((s) => s.settings?.captureHotkey ?? false);
+  return on && !unavailable && !error;
+}

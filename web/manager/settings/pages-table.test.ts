@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { featuresFor } from './features';
+import { initialDesktop } from '../store';
+import { featuresFrom } from './features';
 import { pageForKey, privacyBlurb, resolveSettingsPage } from './pages-table';
 
 describe('settings page list', () => {
@@ -22,15 +23,14 @@ describe('settings page list', () => {
 
 describe('privacy blurb', () => {
   it('names what every platform with all three features offers', () => {
-    expect(privacyBlurb(featuresFor('windows'))).toBe(
+    expect(privacyBlurb(featuresFrom({ ...initialDesktop, calls: true, fullScreen: true, captureExclusion: true }))).toBe(
       'Keep pets out of the way while you share your screen, take a call or work full screen, and choose whether crash reports are sent.',
     );
   });
 
-  it('names only what Linux offers', () => {
-    const linux = featuresFor('linux');
-    expect(linux.captureExclusion).toBe(false);
-    expect(privacyBlurb(linux)).toBe('Keep pets out of the way while you work full screen, and choose whether crash reports are sent.');
+  it('names only what this desktop offers', () => {
+    const x11 = featuresFrom({ ...initialDesktop, calls: true, fullScreen: true, captureExclusion: false });
+    expect(privacyBlurb(x11)).toBe('Keep pets out of the way while you take a call or work full screen, and choose whether crash reports are sent.');
   });
 
   it.each([

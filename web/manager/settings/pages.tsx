@@ -1,15 +1,46 @@
 // The settings pages that edit fields of the settings record.
 import { captureHotkeyText, deviceWord, hideHotkeyText, isMac, systemWord, trayWord } from '@shared/platform';
-import { errorText } from '../api';
-import { api, appStore, useApp } from '../app-store';
+import { noUpdatesSentence } from '../about/AboutPage';
+import { api, openPlace, useApp } from '../app-store';
 import { questSound } from '../seams';
 import type { Settings } from '../types';
-import { platformFeatures } from './features';
+import { usePlatformFeatures } from './features';
 import { ChoiceRow, FieldRow, SettingsGroup, ToggleRow, VolumeSlider } from './rows';
 
 export interface PageProps {
   settings: Settings;
   update: (patch: Partial<Settings>) => void;
+}
+
+// A copy that downloads and installs its own updates offers the automatic
+// check; a package manager's copy checks only, and one that never checks
+// says why in About's words, with no switch.
+function UpdatesGroup({ settings, update }: PageProps) {
+  const road = usePlatformFeatures().updates;
+  const status = useApp((s) => s.update);
+  if (road === 'self' || road === 'package')
+    return (
+      <SettingsGroup title="Updates">
+        <ToggleRow
+          label="Check for updates automatically"
+          checked={settings.autoUpdate}
+          onChange={(autoUpdate) => update({ autoUpdate })}
+          description={
+            road === 'self'
+              ? 'Every few hours Purrlocke asks its update server for a new version and downloads it in the background. It installs when you restart or quit Purrlocke. Nothing about you or your pets is sent.'
+              : "Every few hours Purrlocke asks its update server for a new version and says in About when one is out; your system's package manager installs it. Nothing about you or your pets is sent."
+          }
+        />
+      </SettingsGroup>
+    );
+  const sentence =
+    noUpdatesSentence(status) ??
+    (road === 'elsewhere' ? 'Purrlocke gets its updates from where you installed it.' : "This build of Purrlocke doesn't update itself.");
+  return (
+    <SettingsGroup title="Updates">
+      <p class="settings-updates">{sentence}</p>
+    </SettingsGroup>
+  );
 }
 
 export function GeneralSettings({ settings, update }: PageProps) {
@@ -46,14 +77,7 @@ export function GeneralSettings({ settings, update }: PageProps) {
           description={`Pets slow to 30 frames a second and the ${trayWord} summary updates every 15 seconds instead of 5.`}
         />
       </SettingsGroup>
-      <SettingsGroup title="Updates">
-        <ToggleRow
-          label="Check for updates automatically"
-          checked={settings.autoUpdate}
-          onChange={(autoUpdate) => update({ autoUpdate })}
-          description="Every few hours Purrlocke asks its update server for a new version and downloads it in the background. It installs when you restart or quit Purrlocke. Nothing about you or your pets is sent."
-        />
-      </SettingsGroup>
+      <UpdatesGroup settings={settings} update={update} />
     </>
   );
 }
@@ -173,12 +197,14 @@ function KeyCap({ text }: { text: string }) {
 export function ShortcutsSettings({ settings, update }: PageProps) {
   const hotkeyError = useApp((s) => s.run.hotkeyError);
   const captureHotkeyError = useApp((s) => s.run.captureHotkeyError);
-  // A session without global shortcuts says why instead of showing keys that never fire.
+  // A session without global shortcuts says why instead of showing keys that
+  // never fire; the switches stay greyed with their values.
   const unavailable = useApp((s) => s.run.shortcutsUnavailable);
   return (
     <SettingsGroup title="From any app" note={unavailable}>
       <ToggleRow
         label="Hide or show pets"
+        disabled={!!unavailable}
         checked={settings.hideHotkey}
         onChange={(hideHotkey) => update({ hideHotkey })}
         aside={unavailable ? null : <KeyCap text={hideHotkeyText} />}
@@ -187,6 +213,7 @@ export function ShortcutsSettings({ settings, update }: PageProps) {
       />
       <ToggleRow
         label="Open Quick capture"
+        disabled={!!unavailable}
         checked={settings.captureHotkey}
         onChange={(captureHotkey) => update({ captureHotkey })}
         aside={unavailable ? null : <KeyCap text={captureHotkeyText} />}
@@ -203,7 +230,7 @@ export function ShortcutsSettings({ settings, update }: PageProps) {
 }
 
 export function PrivacySettings({ settings, update }: PageProps) {
-  const features = platformFeatures;
+  const features = usePlatformFeatures();
   return (
     <>
       {features.captureExclusion && (
@@ -299,7 +326,7 @@ export function CodexSettings({ settings }: PageProps) {
   const codexDir = useApp((s) => s.codexDir);
   const hidden = settings.hiddenCodex.length;
   const path = codexDir ?? '~/.codex/pets';
-  const open = () => api.openExternal('codex-folder').catch((e) => appStore.getState().toast(errorText(e), true));
+  const open = () => openPlace('codex-folder');
   return (
     <SettingsGroup title="Folder" note="Purrlocke looks in this folder again whenever this window comes to the front.">
       <FieldRow

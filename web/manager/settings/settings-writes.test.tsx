@@ -30,7 +30,9 @@ afterEach(() => act(() => render(null, root)));
 function show(page: string, settings: Settings) {
   const bridge = new FakeBridge('manager', { update_settings: null, rescan: null, show_hidden_codex: null });
   installBridge(bridge);
-  appStore.setState({ ...initialData(), loaded: true, tab: 'settings', settingsPage: page, settings });
+  // A back end that can do everything: every row shows.
+  const desktop = { ...initialData().desktop, calls: true, fullScreen: true, captureExclusion: true, updates: 'self' as const };
+  appStore.setState({ ...initialData(), loaded: true, tab: 'settings', settingsPage: page, settings, desktop });
   act(() => render(h(SettingsTab, null), root));
   return bridge;
 }
@@ -64,6 +66,9 @@ describe('settings writes', () => {
     ['quest', 'Sound effects', { questSound: false }],
     ['shortcuts', 'Hide or show pets', { hideHotkey: false }],
     ['shortcuts', 'Open Quick capture', { captureHotkey: false }],
+    ['privacy', 'Hide pets from screen sharing and recordings', { hideFromCapture: true }],
+    ['privacy', 'Stay quiet during calls', { quietCalls: false }],
+    ['privacy', 'Hide pets during calls', { hideInCalls: true }],
     ['privacy', 'Hide pets in full-screen apps', { hideInFullScreen: false }],
     ['privacy', 'Send crash reports', { crashReports: false }],
     ['system', 'Show readings in the System tab', { sysmon: { enabled: true, trayLine: false, refreshSecs: 2, temperature: 'system' } }],
@@ -76,14 +81,6 @@ describe('settings writes', () => {
     act(() => control(name).click());
     expect(bridge.calls).toEqual([{ command: 'update_settings', args: { settings: { ...start, ...patch } } }]);
     expect(appStore.getState().settings).toEqual({ ...start, ...patch });
-  });
-
-  it('Linux shows no screen-sharing or call rows', () => {
-    show('privacy', defaultSettings());
-    const text = root.textContent ?? '';
-    expect(text).not.toContain('Hide pets from screen sharing and recordings');
-    expect(text).not.toContain('Stay quiet during calls');
-    expect(text).toContain('Hide pets in full-screen apps');
   });
 
   it('quick edits each send the record as it stands after the last one', () => {

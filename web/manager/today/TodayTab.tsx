@@ -3,8 +3,7 @@
 import { useState } from 'preact/hooks';
 import { osName } from '@shared/platform';
 import { useNowSeconds } from '@shared/ticker';
-import { errorText } from '../api';
-import { api, appStore, useApp } from '../app-store';
+import { openPlace, useApp } from '../app-store';
 import type { RunState, Settings } from '../types';
 import { ClockPanel } from './ClockPanel';
 import { ClockSettingsDialog, RoutineSettingsDialog, WaterSettingsDialog } from './dialogs';
@@ -21,23 +20,32 @@ export function quietReason(run: RunState, settings: Settings, now: number): Qui
   return null;
 }
 
+const things = (n: number) => `${n} ${n === 1 ? 'thing' : 'things'}`;
+
+/** Missed deliveries whose notification the desktop took. */
 export function missedText(n: number): string {
-  return `${n} ${n === 1 ? 'thing' : 'things'} came due while no pet was on screen, so ${osName} showed ${n === 1 ? 'a notification' : 'notifications'} instead.`;
+  return `${things(n)} came due while no pet was on screen, so ${osName} showed ${n === 1 ? 'a notification' : 'notifications'} instead.`;
+}
+
+/** Missed deliveries whose notification could not be posted (no notification server, say). */
+export function unpostedText(n: number): string {
+  return `${things(n)} came due while no pet was on screen, and ${osName} couldn't show ${n === 1 ? 'a notification' : 'notifications'}.`;
 }
 
 export function quietText(n: number, reason: 'dnd' | 'call'): string {
   return `${n} ${n === 1 ? 'thing is' : 'things are'} waiting until ${reason === 'call' ? 'your call ends' : 'Do Not Disturb ends'}.`;
 }
 
-function MissedBanner({ n }: { n: number }) {
+function MissedBanner({ shown, unposted }: { shown: number; unposted: number }) {
   // Only where the desktop has a notification settings page to open.
   const settingsPage = useApp((s) => s.desktop.notificationSettings);
-  const open = () => api.openExternal('notification-settings').catch((error) => appStore.getState().toast(errorText(error), true));
+  const open = () => openPlace('notification-settings');
   return (
     <div class="today-banner today-banner--missed" role="status">
-      <p>{missedText(n)}</p>
-      <p class="today-muted">Didn't see it? Make sure notifications from Purrlocke are allowed.</p>
-      {settingsPage && (
+      {shown > 0 && <p>{missedText(shown)}</p>}
+      {unposted > 0 && <p>{unpostedText(unposted)}</p>}
+      {shown > 0 && <p class="today-muted">Didn't see it? Make sure notifications from Purrlocke are allowed.</p>}
+      {shown > 0 && settingsPage && (
         <button type="button" class="ase-btn" onClick={open}>
           Open Notification Settings
         </button>
@@ -62,11 +70,12 @@ export function TodayTab() {
   const act = useAct(setView);
   const [dialog, setDialog] = useState<Dialog>('none');
   if (!view || !settings) return <div class="today" />;
+  const unposted = view.unposted?.length ?? 0;
   const quiet = quietReason(run, settings, now);
   const close = () => setDialog('none');
   return (
     <div class="today">
-      {view.missed.length > 0 && <MissedBanner n={view.missed.length} />}
+      {view.missed.length > 0 && <MissedBanner shown={view.missed.length - unposted} unposted={unposted} />}
       {quiet && view.waiting > 0 && <QuietBanner n={view.waiting} reason={quiet} />}
       <div class="today__panels">
         <div class="today__column">

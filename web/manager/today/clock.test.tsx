@@ -87,7 +87,7 @@ async function show(view: BuddyView, opts: ShowOptions = {}): Promise<Shown> {
     tab: 'today',
     settings: opts.settings ?? defaultSettings(),
     run: runState(),
-    desktop: { notificationSettings: opts.notificationSettings ?? true, trayStatus: 'label' },
+    desktop: { ...initialData().desktop, notificationSettings: opts.notificationSettings ?? true, trayStatus: 'label' },
   });
   await act(async () => render(h(opts.chip ? StatusClockChip : TodayTab, null), root));
   await flush();
@@ -140,6 +140,31 @@ describe('the tab frame', () => {
     await flush();
     expect(shown.bridge.calls.find((c) => c.command === 'open_external')?.args).toEqual({ target: 'notification-settings' });
     expect(appStore.getState().toasts.map((t) => t.text)).toEqual(['No settings app.']);
+  });
+
+  it.each([
+    [[], [], null],
+    [[1], [1], ['1 thing came due while no pet was on screen, and Linux couldn\'t show a notification.']],
+    [[1, 2], [1, 2], ["2 things came due while no pet was on screen, and Linux couldn't show notifications."]],
+    [
+      [1, 2, 3],
+      [3],
+      [
+        '2 things came due while no pet was on screen, so Linux showed notifications instead.',
+        "1 thing came due while no pet was on screen, and Linux couldn't show a notification.",
+      ],
+    ],
+  ])('missed %j of which %j could not be posted', async (missed, unposted, sentences) => {
+    const key = (id: number) => ({ kind: 'reminder', id });
+    await show(buddyView({ missed: missed.map(key), unposted: unposted.map(key) }));
+    const banner = root.querySelector('.today-banner--missed');
+    if (!sentences) return expect(banner).toBeNull();
+    const lines = Array.from(banner!.querySelectorAll('p:not(.today-muted)')).map((p) => p.textContent);
+    expect(lines).toEqual(sentences);
+    // The way to the desktop's notification settings helps only with what it showed.
+    const showed = missed.length > unposted.length;
+    expect(hasButton('Open Notification Settings')).toBe(showed);
+    expect(banner!.textContent?.includes("Didn't see it?")).toBe(showed);
   });
 
   it('offers no settings button where the desktop has no notification settings', async () => {

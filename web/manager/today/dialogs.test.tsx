@@ -108,7 +108,7 @@ describe('clock settings', () => {
     ['label', 'The minutes left show beside the tray icon.'],
     ['none', ''],
   ] as const)('the focus note says where a tray showing %s has the minutes left', (trayStatus, sentence) => {
-    show('ClockSettingsDialog', defaultSettings(), { notificationSettings: false, trayStatus });
+    show('ClockSettingsDialog', defaultSettings(), { ...initialData().desktop, trayStatus });
     const note = Array.from(root.querySelectorAll('.settings-dialog__note')).find((p) => p.textContent?.startsWith('While you focus'));
     expect(note?.textContent).toBe(`While you focus, pets settle down, and water and routine reminders wait for your break.${sentence ? ` ${sentence}` : ''}`);
   });
@@ -248,6 +248,6 @@ describe('water settings', () => {
       [true, 45],
       [true, 0],
     ]);
-    expect(radio('Match Linux').checked).toBe(true);
+    expect(radio('Match system').checked).toBe(true);
   });
 });

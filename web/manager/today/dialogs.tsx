@@ -17,7 +17,7 @@ import {
   type WaterConfig,
   type WaterInputUnit,
 } from '@shared/duration';
-import { osName } from '@shared/platform';
+import { osName, systemWord } from '@shared/platform';
 import { useApp } from '../app-store';
 import type { DesktopOffer, Settings } from '../types';
 import { Checkbox, RadioGroup, Separator, SettingsDialog, TimeField, useCommitField, useLabelId } from '../widgets/widgets';
@@ -287,7 +287,7 @@ export function WaterSettingsDialog({ settings, update, onClose }: DialogProps) 
           name="water-unit"
           value={String(w.unit)}
           options={[
-            { value: 'system', label: `Match ${osName}` },
+            { value: 'system', label: `Match ${systemWord}` },
             { value: 'liters', label: 'Liters' },
             { value: 'glasses', label: 'Glasses' },
             { value: 'ounces', label: 'Ounces' },

@@ -30,6 +30,7 @@ export function buddyView(more: Partial<BuddyView> = {}): BuddyView {
     atComputer: null,
     waiting: 0,
     missed: [],
+    unposted: [],
     ...more,
   };
 }

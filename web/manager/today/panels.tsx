@@ -20,6 +20,7 @@ import { captureHotkeyText } from '@shared/platform';
 import { popupMenu, separator, type MenuEntry } from '@shared/shell-ops';
 import { useNowSeconds } from '@shared/ticker';
 import { formatDueIn, formatMinuteOfDay, formatTimeOfDay, minutesFromNow, nextClockTime } from '@shared/time';
+import { useCaptureKeyWorks } from '../settings/features';
 import { formatTaskFocus } from '../stats/model';
 import type { Settings } from '../types';
 import { Checkbox, Panel, SettingsDialog, useCommitField } from '../widgets/widgets';
@@ -61,6 +62,8 @@ export function taskMenu(position: number, openCount: number): MenuEntry[] {
 
 export function TasksPanel({ view, act }: { view: BuddyView; act: Act }) {
   const [text, setText] = useState('');
+  // The capture key is named only where pressing it opens Quick capture.
+  const captureKey = useCaptureKeyWorks();
   const open = view.todos.filter((t) => !t.done);
   const done = view.todos.length - open.length;
   const add = async () => {
@@ -100,7 +103,9 @@ export function TasksPanel({ view, act }: { view: BuddyView; act: Act }) {
           </button>
         </form>
         {view.todos.length === 0 ? (
-          <p class="today-muted">Nothing on the list. Add a task, or capture one with {captureHotkeyText}.</p>
+          <p class="today-muted">
+            {captureKey ? `Nothing on the list. Add a task, or capture one with ${captureHotkeyText}.` : 'Nothing on the list. Add a task.'}
+          </p>
         ) : (
           <ul class="task-list">
             {view.todos.map((task) => {

@@ -67,6 +67,8 @@ export interface BuddyView {
   atComputer: { since: number; breakAfterMin: number } | null;
   waiting: number;
   missed: { kind: string; id?: number }[];
+  /** Of the missed: those whose notification could not be posted. */
+  unposted?: { kind: string; id?: number }[];
 }
 
 export type RoutineKind = 'morning' | 'evening';

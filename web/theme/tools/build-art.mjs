@@ -64,5 +64,7 @@ writeFileSync(join(out, 'parts.css'), lines.join('\n') + '\n');
 
 const icon = drawAppIcon();
 writeFileSync(join(out, 'app-icon.png'), icon.toPng(6));
-for (const size of [16, 32, 64, 128, 256]) writeFileSync(join(out, `app-icon-${size}.png`), icon.toPng(size / 32));
+// The desktop's icon theme takes these sizes and the scalable picture.
+for (const size of [16, 24, 32, 48, 64, 128, 256]) writeFileSync(join(out, `app-icon-${size}.png`), icon.toPng(size / 32));
+writeFileSync(join(out, 'app-icon.svg'), icon.toSvg());
 console.log(`theme art: ${Object.keys(light).length} parts per palette, ${Object.keys(cursors).length} cursors, app icon`);

@@ -90,4 +90,20 @@ export class Grid {
   toPng(scale = 1) {
     return encodePng(this.width * scale, this.height * scale, this.toRgba(scale));
   }
+  /** The same pixels as a scalable picture: one square per coloured pixel. */
+  toSvg() {
+    const squares = [];
+    for (let y = 0; y < this.height; y++)
+      for (let x = 0; x < this.width; x++) {
+        const [r, g, b, a] = parseColor(this.get(x, y));
+        if (a === 0) continue;
+        const opacity = a === 255 ? '' : ` fill-opacity="${(a / 255).toFixed(3)}"`;
+        squares.push(`<rect x="${x}" y="${y}" width="1" height="1" fill="rgb(${r},${g},${b})"${opacity}/>`);
+      }
+    return (
+      `<svg xmlns="http://www.w3.org/2000/svg" width="${this.width}" height="${this.height}" viewBox="0 0 ${this.width} ${this.height}" shape-rendering="crispEdges">\n` +
+      squares.join('\n') +
+      '\n</svg>\n'
+    );
+  }
 }

@@ -1,0 +1,169 @@
+// @vitest-environment jsdom
+// The pages offer exactly what the back end says this copy can do: one row
+// per combination of what the snapshot reports, checked on every page that
+// names one of those abilities.
+import { h, render } from 'preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { installBridge } from '@shared/bridge';
+import { FakeBridge } from '@shared/fake-bridge';
+import { addPointerEventProperties } from '@shared/test-dom';
+import { defaultSettings, runState } from '../fixtures';
+import { initialData } from '../store';
+import { buddyView } from '../today/fixtures';
+import type { DesktopOffer, ManagerSnapshot, UpdateStatus } from '../types';
+
+addPointerEventProperties();
+Object.defineProperty(window.navigator, 'platform', { value: 'Linux x86_64', configurable: true });
+
+let SettingsTab: typeof import('./SettingsTab').SettingsTab;
+let TasksPanel: typeof import('../today/panels').TasksPanel;
+let appStore: typeof import('../app-store').appStore;
+
+beforeAll(async () => {
+  ({ SettingsTab } = await import('./SettingsTab'));
+  ({ TasksPanel } = await import('../today/panels'));
+  ({ appStore } = await import('../app-store'));
+});
+
+const root = document.createElement('div');
+document.body.append(root);
+afterEach(() => act(() => render(null, root)));
+
+interface Case {
+  name: string;
+  desktop: Partial<DesktopOffer>;
+  update: UpdateStatus;
+  shortcutsUnavailable: string | null;
+}
+
+const noShortcuts = 'This desktop offers no global shortcuts to X11 apps.';
+
+const cases: Case[] = [
+  {
+    name: 'this X11 build with a key',
+    desktop: { calls: true, fullScreen: true, captureExclusion: false, updates: 'self' },
+    update: { state: 'idle' },
+    shortcutsUnavailable: null,
+  },
+  {
+    name: 'a keyless build in a Wayland session without global shortcuts',
+    desktop: { calls: true, fullScreen: true, captureExclusion: false, updates: 'none' },
+    update: { state: 'disabled' },
+    shortcutsUnavailable: noShortcuts,
+  },
+  {
+    name: 'a Debian package that sees no calls',
+    desktop: { calls: false, fullScreen: true, captureExclusion: false, updates: 'package' },
+    update: { state: 'idle' },
+    shortcutsUnavailable: null,
+  },
+  {
+    name: 'a Flatpak copy that can hide from captures',
+    desktop: { calls: false, fullScreen: false, captureExclusion: true, updates: 'elsewhere' },
+    update: { state: 'external', source: 'flatpak' },
+    shortcutsUnavailable: null,
+  },
+  {
+    name: 'a back end that does not tell',
+    desktop: {},
+    update: { state: 'idle' },
+    shortcutsUnavailable: null,
+  },
+];
+
+// The page state as the snapshot leaves it.
+function load(c: Case) {
+  installBridge(new FakeBridge('manager', { update_settings: null }));
+  const snapshot: ManagerSnapshot = {
+    pets: [],
+    instances: [],
+    settings: defaultSettings(),
+    codexDir: null,
+    version: '1.0.0',
+    gallery: { name: 'the pet gallery', origin: 'https://gallery.example' },
+    tab: null,
+    care: {},
+    locale: { tag: '', metric: true, fahrenheit: false },
+    notices: [],
+    run: runState({ shortcutsUnavailable: c.shortcutsUnavailable }),
+    update: c.update,
+    desktop: c.desktop as DesktopOffer,
+  };
+  appStore.setState({ ...initialData(), loaded: true });
+  appStore.getState().applySnapshot(snapshot);
+}
+
+function page(id: string) {
+  act(() => appStore.setState({ tab: 'settings', settingsPage: id }));
+  act(() => render(h(SettingsTab, null), root));
+  const groups = Array.from(root.querySelectorAll('.settings-group')).map((g) => g.getAttribute('aria-label'));
+  const toggles = Array.from(root.querySelectorAll<HTMLElement>('.settings-row--toggle')).map((row) => ({
+    label: row.querySelector('label')?.textContent?.trim() ?? '',
+    disabled: row.querySelector('input')?.disabled ?? false,
+  }));
+  return { groups, toggles, text: root.textContent ?? '', keys: root.querySelectorAll('kbd.settings-key').length };
+}
+
+describe.each(cases)('$name', (c) => {
+  const can = { calls: false, fullScreen: false, captureExclusion: false, updates: 'none', ...c.desktop };
+
+  it('Focus & privacy shows exactly the groups it can keep', () => {
+    load(c);
+    const { groups, text } = page('privacy');
+    expect(groups).toEqual(
+      [can.captureExclusion && 'Screen sharing', can.calls && 'Calls', can.fullScreen && 'Full screen', 'Crash reports'].filter(Boolean),
+    );
+    if (can.calls) {
+      expect(text).toContain('Stay quiet during calls');
+      expect(text).toContain('Purrlocke only checks whether an app is using the microphone; it never listens.');
+      expect(text).toContain('No bubbles, notifications or chimes while the microphone is in use.');
+    }
+  });
+
+  it('Updates offers the automatic check only where checks run, and otherwise says what About says', () => {
+    load(c);
+    const { toggles, text } = page('general');
+    const checks = can.updates === 'self' || can.updates === 'package';
+    expect(toggles.some((t) => t.label === 'Check for updates automatically')).toBe(checks);
+    if (can.updates === 'self') expect(text).toContain('downloads it in the background');
+    if (can.updates === 'package') {
+      expect(text).not.toContain('downloads it in the background');
+      expect(text).toContain("your system's package manager installs it");
+    }
+    if (can.updates === 'none') expect(text).toContain("This build of Purrlocke doesn't update itself.");
+    if (can.updates === 'elsewhere') expect(text).toContain('Purrlocke gets its updates from Flatpak, where you installed it.');
+  });
+
+  it('Shortcuts shows keys and live switches only where the session takes them', () => {
+    load(c);
+    const { toggles, keys, text } = page('shortcuts');
+    const works = c.shortcutsUnavailable === null;
+    expect(keys).toBe(works ? 2 : 0);
+    expect(toggles.map((t) => t.disabled)).toEqual([!works, !works]);
+    if (!works) expect(text).toContain(noShortcuts);
+  });
+
+  it('Today names the capture key only where it works', () => {
+    load(c);
+    act(() => render(h(TasksPanel, { view: buddyView(), act: async () => null }), root));
+    const hint = root.querySelector('.today-muted')?.textContent;
+    expect(hint).toBe(
+      c.shortcutsUnavailable === null ? 'Nothing on the list. Add a task, or capture one with Ctrl+Alt+Shift+N.' : 'Nothing on the list. Add a task.',
+    );
+  });
+});
+
+describe('the capture key on Today', () => {
+  it.each([
+    ['turned off', { captureHotkey: false }, {}],
+    ['not taken', {}, { captureHotkeyError: 'Another app holds it.' }],
+  ])('is not named while it is %s', (_, settings, run) => {
+    load(cases[0]);
+    act(() =>
+      appStore.setState({ settings: { ...defaultSettings(), ...settings }, run: runState(run) }),
+    );
+    act(() => render(h(TasksPanel, { view: buddyView(), act: async () => null }), root));
+    expect(root.querySelector('.today-muted')?.textContent).toBe('Nothing on the list. Add a task.');
+  });
+});
