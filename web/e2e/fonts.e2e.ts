@@ -247,6 +247,31 @@ describe('the System tab', () => {
 });
 
 /** The text's ink as a face draws it, two CSS pixels a font pixel, cut to the ink. */
+describe.each(['pixel', 'mini'] as const)('a box that clips its text (%s face)', (key) => {
+  it('keeps the marks over capitals inside its line', async () => {
+    const { context, page } = await openPage(session.browser, session.server.url, shell());
+    await page.waitForSelector('.ase-tabs .ase-tab');
+    const text = 'ŹŻŽ ĆČ ÉĚ Åben';
+    await page.evaluate(
+      async ({ text, mini }) => {
+        const box = document.createElement('div');
+        box.id = 'clipped';
+        box.className = mini ? 'ase-mini' : '';
+        // One line cut with an ellipsis, as titles and list rows are.
+        box.style.cssText =
+          'position:fixed;left:8px;top:8px;z-index:99;max-width:600px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis;line-height:normal;background:var(--c-window_face)';
+        box.textContent = text;
+        document.body.append(box);
+        await document.fonts.ready;
+      },
+      { text, mini: key === 'mini' },
+    );
+    await settle(page);
+    expect(await drawnInk(page, '#clipped')).toEqual(expectedInk(faces[key], text));
+    await context.close();
+  });
+});
+
 function expectedInk(face: Face, text: string): string[] {
   const rows = face.rowsAbove + face.cap + face.below;
   const line = Array.from({ length: rows }, () => '');

@@ -189,7 +189,7 @@ export function BarChart(props: {
           {props.goal && props.goal.value > 0 && (
             <g class="chart__goal">
               <line x1={left} x2={width - PLOT_RIGHT_GAP} y1={yOf(props.goal.value, top) + 0.5} y2={yOf(props.goal.value, top) + 0.5} />
-              <text x={width - PLOT_RIGHT_GAP} y={yOf(props.goal.value, top) - 4} text-anchor="end">
+              <text x={width - PLOT_RIGHT_GAP} y={Math.max(yOf(props.goal.value, top) - 4, HIGHEST_MIN_Y)} text-anchor="end">
                 {props.goal.label}
               </text>
             </g>

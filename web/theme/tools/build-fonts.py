@@ -463,7 +463,9 @@ def build_font(key):
         metrics[name] = ((glyph.width + 1) * UNIT, min((x for x, _ in glyph.cells), default=0) * UNIT)
     fb.setupGlyf(outlines)
     fb.setupHorizontalMetrics(metrics)
-    ascent, descent = spec["cap"] * UNIT, spec["below"] * UNIT
+    # The line box holds the marks over capitals too: a box that clips its
+    # text (an ellipsis, a scroller) would otherwise cut them off.
+    ascent, descent = (spec["rows_above"] + spec["cap"]) * UNIT, spec["below"] * UNIT
     fb.setupHorizontalHeader(ascent=ascent, descent=-descent, lineGap=0)
     fb.setupNameTable(
         {
