@@ -47,7 +47,10 @@ TEST_F(DesktopServicesTest, AWarningWhileTheManagerIsClosedBecomesOneNotificatio
     EXPECT_EQ(posted["app"], "Purrlocke");
     EXPECT_EQ(posted["summary"], "Purrlocke");
     EXPECT_EQ(posted["body"], "That's 21 pets out.");
-    EXPECT_EQ(posted["hints"]["image-data"]["width"], config::kIconSize);
+    // The desktop finds the program's icon and launcher entry by name.
+    EXPECT_EQ(posted["icon"], config::app_config().identifier);
+    EXPECT_EQ(posted["hints"]["desktop-entry"], config::app_config().identifier);
+    EXPECT_FALSE(posted["hints"].contains("image-data"));
 
     // With the manager open the page shows it instead: never both.
     ASSERT_TRUE(shell.create_window(shell::WindowOptions{.label = "manager", .page = "index.html"}).ok());
