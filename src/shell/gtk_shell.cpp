@@ -131,8 +131,9 @@ void GtkShell::prepare_environment() {
     // The same holds for the engine's own painting threads: a pet page
     // paints a few small rectangles a frame, and recording them for a
     // worker thread and waking it costs more than painting them where they
-    // are asked for (a sitting pet's program and web process, the median of
-    // three runs on a loaded machine, used a tenth less).
+    // are asked for (a sitting pet's program and web process, medians of
+    // three runs, used a tenth less on a loaded machine, a twentieth on a
+    // quiet one).
     setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", 0);
 }
 
