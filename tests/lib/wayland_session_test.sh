@@ -192,9 +192,19 @@ echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
 wait_for 30 "the manager window" manager
 m=$(manager)
 read -r mx my mw mh <<<"$(geometry "$m")"
-seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
-# Keys go where the compositor has put the keyboard focus.
-wait_for 30 "the manager to have the keyboard focus" has_focus "$m"
+# Keys go where the compositor has put the keyboard focus. A click that
+# comes while the compositor is still mapping the window is lost, so the
+# manager is clicked again while it has no focus, a few seconds apart.
+clicked=""
+focus_manager() {
+  has_focus "$m" && return 0
+  if [[ -z $clicked ]] || ((SECONDS - clicked >= 3)); then
+    seat xdotool mousemove $((mx + mw / 2)) $((my + mh / 2)) click 1
+    clicked=$SECONDS
+  fi
+  return 1
+}
+wait_for 30 "the manager to have the keyboard focus" focus_manager
 seat xdotool key ctrl+w
 wait_for 30 "the manager to close" manager_gone
 kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
