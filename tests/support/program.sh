@@ -52,8 +52,26 @@ fail() {
   echo "FAIL: $*" >&2
   [[ -f $log ]] && { echo "--- log" >&2; tail -n 200 "$log" >&2; }
   [[ -f $tmp/out ]] && { echo "--- output" >&2; grep -v -e dbus -e 'a11y bus' "$tmp/out" | tail -n 100 >&2 || true; }
+  # A wait that ran out while the program still runs: show what it has on
+  # the display and where each of its threads stands.
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    echo "--- the program's windows" >&2
+    xwininfo -root -children 2>/dev/null | grep -i purrlocke >&2 || true
+    local w
+    for w in $(xdotool search --name '^Purrlocke' 2>/dev/null || true); do
+      xwininfo -id "$w" 2>/dev/null | grep -E 'xwininfo:|Map State|Absolute upper-left|Width|Height' | tr -s ' \n' ' ' >&2
+      echo >&2
+    done
+    show_threads "$pid"
+  fi
   if declare -F on_fail >/dev/null; then on_fail || true; fi
   exit 1
+}
+show_threads() {  # show_threads <pid>: every thread's stack, to the error output
+  command -v gdb >/dev/null || return 0
+  timeout 120 gdb -q -batch -p "$1" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
+  echo "--- threads of the program" >&2
+  grep -E '^(Thread|#)' "$tmp/stacks" | head -n 200 >&2 || true
 }
 wait_for() {  # wait_for <seconds> <what> <command...>
   # The limit is where a failure shows; a heavily loaded machine gets three
@@ -95,8 +113,6 @@ stop_with() {  # stop_with <signal>
   while kill -0 "$pid" 2>/dev/null && ((SECONDS - began < 60)); do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     echo "the program is still running 60 s after SIG$1; reading its threads" >&2
-    command -v gdb >/dev/null && timeout 120 gdb -q -batch -p "$pid" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
-    [[ -f $tmp/stacks ]] && { echo "--- threads of the hanging program" >&2; grep -E '^(Thread|#)' "$tmp/stacks" | head -n 200 >&2; }
     fail "the program did not exit within 60 s of SIG$1"
   fi
   wait "$pid" || rc=$?
