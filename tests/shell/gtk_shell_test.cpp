@@ -544,6 +544,29 @@ TEST(GtkShell, PetWindowIsPlacedExactlyAndClickThroughPassesClicks) {
     EXPECT_TRUE(resized);
 }
 
+// Keys typed at a menu reach it once the X server has mapped it: the crossing
+// events of its mapping then come before the keys. Each menu here opens
+// after the one before it is gone, so any menu window is the new one.
+bool menu_is_up(Shell& shell) {
+    bool up = false;
+    shell.run_on_main_sync([&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* l = windows; l; l = l->next) {
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+            if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) up = true;
+        }
+        g_list_free(windows);
+        gdk_display_sync(gdk_display_get_default());
+    });
+    return up;
+}
+
+void type_at_menu(Shell& shell, std::string keys) {
+    std::thread([&shell, keys = std::move(keys)] {
+        if (testing_support::wait_until([&] { return menu_is_up(shell); }, 20s)) run_tool(keys);
+    }).detach();
+}
+
 TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
     GuiHarness harness;
     std::vector<std::optional<std::string>> answers;
@@ -570,21 +593,12 @@ TEST(GtkShell, PopupMenuAnswersTheChosenItemOrNothing) {
                 shell.popup_menu("main", items, [&](std::optional<std::string> id) {
                     answers.push_back(id);
                     shell.popup_menu("main", items, nullptr);  // the chosen id goes to the menu handler
-                    std::thread([] {
-                        std::this_thread::sleep_for(1s);
-                        run_tool("xdotool key --delay 100 Down Down Return");
-                    }).detach();
+                    type_at_menu(shell, "xdotool key --delay 100 Down Down Return");
                 });
-                std::thread([] {
-                    std::this_thread::sleep_for(1s);
-                    run_tool("xdotool key Escape");
-                }).detach();
+                type_at_menu(shell, "xdotool key Escape");
             }
         });
-        std::thread([] {
-            std::this_thread::sleep_for(1s);
-            run_tool("xdotool key --delay 100 Down Return");
-        }).detach();
+        type_at_menu(shell, "xdotool key --delay 100 Down Return");
     });
     std::thread finisher;
     harness.shell().set_window_event_handler([](WindowEvent&) {});
@@ -641,7 +655,8 @@ TEST(GtkShell, ContextMenuFailsWhenNoMenuShows) {
             for (int i = 0; i < 100 && !clicked; ++i) std::this_thread::sleep_for(50ms);
             auto shown = shell.popup_context_menu("shown", items);
             EXPECT_TRUE(shown.ok()) << shown.error().message;
-            if (shown.ok()) run_tool("xdotool key Down Return");
+            if (shown.ok() && testing_support::wait_until([&] { return menu_is_up(shell); }, 20s))
+                run_tool("xdotool key Down Return");
             bool got = false;
             for (int i = 0; i < 100 && shown.ok() && !got; ++i) {
                 std::this_thread::sleep_for(50ms);
