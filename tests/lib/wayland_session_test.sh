@@ -231,12 +231,23 @@ away() {
 target=$(xdotool search --name '^click target$' | head -n1)
 [[ -n $target ]] || fail "the click target has no window"
 away
-px=""
-for fy in 70 60 80 50; do
-  if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then px=$((sx + sw / 2)) py=$((sy + sh * fy / 100)); break; fi
-  away
+# A point on the body may be see-through in some frames, and a loaded web
+# process answers late (after the pointer has gone on to the next point),
+# so the points are tried in turn until the page takes the pointer; where
+# it did is the cursor its own log line names.
+taken=""
+for _ in $(seq 8); do
+  for fy in 70 60 80 50; do
+    if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then taken=1; break 2; fi
+    away
+  done
 done
-[[ -n $px ]] || fail "the pet's page never took the pointer over the pet"
+[[ -n $taken ]] || fail "the pet's page never took the pointer over the pet"
+read -r px py < <(grep "\[pet-0000aaaa\] interactive=true" "$log" | tail -n1 |
+  sed -nE 's/.*cursor=\{"x":(-?[0-9.]+),"y":(-?[0-9.]+)\}.*/\1 \2/p')
+[[ -n $px && -n $py ]] || fail "the page's log names no cursor: $(grep "\[pet-0000aaaa\] interactive=true" "$log" | tail -n1)"
+px=${px%.*} py=${py%.*}
+seat xdotool mousemove "$px" "$py"
 wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
 # A click on the pet's body stays with the pet; its see-through corner lets
 # the next click through to the window below. The clicks arrive in order,

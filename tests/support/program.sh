@@ -69,9 +69,9 @@ fail() {
 }
 show_threads() {  # show_threads <pid>: every thread's stack, to the error output
   command -v gdb >/dev/null || return 0
-  timeout 120 gdb -q -batch -p "$1" -ex "thread apply all bt 12" >"$tmp/stacks" 2>&1 || true
+  timeout 120 gdb -q -batch -p "$1" -ex "thread apply all -ascending bt 10" >"$tmp/stacks" 2>&1 || true
   echo "--- threads of the program" >&2
-  grep -E '^(Thread|#)' "$tmp/stacks" | head -n 200 >&2 || true
+  grep -E "^(Thread|#)" "$tmp/stacks" | cut -c1-200 | head -n 300 >&2 || true
 }
 wait_for() {  # wait_for <seconds> <what> <command...>
   # The limit is where a failure shows; a heavily loaded machine gets three
