@@ -243,10 +243,8 @@ for _ in $(seq 8); do
   done
 done
 [[ -n $taken ]] || fail "the pet's page never took the pointer over the pet"
-read -r px py < <(grep "\[pet-0000aaaa\] interactive=true" "$log" | tail -n1 |
-  sed -nE 's/.*cursor=\{"x":(-?[0-9.]+),"y":(-?[0-9.]+)\}.*/\1 \2/p')
-[[ -n $px && -n $py ]] || fail "the page's log names no cursor: $(grep "\[pet-0000aaaa\] interactive=true" "$log" | tail -n1)"
-px=${px%.*} py=${py%.*}
+read -r px py <<<"$(point_taken 0000aaaa)"
+[[ -n $px && -n $py ]] || fail "the page's log names no cursor where it took the pointer"
 seat xdotool mousemove "$px" "$py"
 wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
 # A click on the pet's body stays with the pet; its see-through corner lets

@@ -20,6 +20,7 @@
 #   page_interactive <n>    the count of pet n's page taking the pointer
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
+#   point_taken <n>         where pet n's page last took the pointer: X Y
 #   only_reminders          a home that is no first launch, no pet out and
 #                           only reminders on
 #   due_reminder            one reminder, "Water the plants", due just now
@@ -78,8 +79,10 @@ wait_for() {  # wait_for <seconds> <what> <command...>
   # times as long (a passing run never waits for it).
   # A wait past the limit itself is named as it goes, so a run cut off by
   # the test's own cap still shows the step it stood at.
-  local limit=$1 what=$2 began=$SECONDS noted="" _; shift 2
-  for _ in $(seq $((limit * 30))); do
+  # The limit is wall time: on a loaded machine the command itself may take
+  # longer than the pause between tries.
+  local limit=$1 what=$2 began=$SECONDS noted=""; shift 2
+  while ((SECONDS - began < limit * 3)); do
     "$@" >/dev/null 2>&1 && return 0
     if [[ -z $noted ]] && ((SECONDS - began >= limit)); then
       echo "still waiting for $what after $((SECONDS - began)) s" >&2
@@ -87,12 +90,13 @@ wait_for() {  # wait_for <seconds> <what> <command...>
     fi
     sleep 0.1
   done
+  "$@" >/dev/null 2>&1 && return 0
   fail "timed out after $((SECONDS - began)) s waiting for $what"
 }
 poll() {  # poll <seconds> <command...>: like wait_for, without failing
-  local limit=$1 _; shift
-  for _ in $(seq $((limit * 10))); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
+  local limit=$1 began=$SECONDS; shift
+  while ((SECONDS - began < limit)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  "$@" >/dev/null 2>&1
 }
 settled() {
   local a b
@@ -155,6 +159,12 @@ PY
 }
 has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
+# point_taken <n>: where the cursor was, as pet n's page logged it, when the
+# page last took the pointer ("X Y").
+point_taken() {
+  grep "\[pet-$1\] interactive=true" "$log" | tail -n1 |
+    sed -nE 's/.*cursor=\{"x":(-?[0-9]+)(\.[0-9]*)?,"y":(-?[0-9]+)(\.[0-9]*)?\}.*/\1 \3/p'
+}
 # Each change of the page's mind is logged once, so it has let go when it
 # has said false as often as true.
 page_let_go() { [[ $(grep -c "\[pet-$1\] interactive=false" "$log" || true) -eq $(page_interactive "$1") ]]; }

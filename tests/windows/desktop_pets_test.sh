@@ -98,7 +98,10 @@ echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
 ((sy + sh >= bottom - 2 && sy + sh <= bottom + sh)) || fail "the pet stands at y $sy (height $sh), not on the bottom ($bottom)"
 
 # 2. The pointer on the pet: its page hears of the cursor and takes the
-# pointer. The first point that lands on the pet's drawn pixels wins.
+# pointer. A point on the body may be see-through in some frames, and a
+# loaded web process answers late (after the pointer has gone on to the
+# next point), so the points are tried in turn until the page takes the
+# pointer; where it did is the cursor its own log line names.
 # The window takes the pointer once the X server has the input shape the
 # page asked for, a moment after the page says so.
 on_pet() {  # on_pet <x> <y>
@@ -113,15 +116,19 @@ away() {
   xdotool mousemove $((sx + sw + 400)) $((sy - 300))
   wait_for 10 "the pet's page to let go of the pointer" page_let_go 0000aaaa
 }
-px=""
-for fy in 70 60 80 50; do
-  x=$((sx + sw / 2)) y=$((sy + sh * fy / 100))
-  if on_pet "$x" "$y"; then dx=$((x - sx)) dy=$((y - sy)) px=$x; break; fi
-  away
+taken=""
+for _ in $(seq 8); do
+  for fy in 70 60 80 50; do
+    if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then taken=1; break 2; fi
+    away
+  done
 done
-[[ -n $px ]] || fail "the pet's page never reported the cursor over the pet"
+[[ -n $taken ]] || fail "the pet's page never reported the cursor over the pet"
+read -r px py <<<"$(point_taken 0000aaaa)"
+[[ -n $px && -n $py ]] || fail "the page took the pointer without a cursor"
+dx=$((px - sx)) dy=$((py - sy))
+xdotool mousemove "$px" "$py"
 wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
-grep -q "\[pet-0000aaaa\] interactive=true cursor={\"x\":" "$log" || fail "the page took the pointer without a cursor"
 
 # 3. Drag the pet up and let go: it falls and lands on the bottom again.
 xdotool mousedown 1
@@ -142,7 +149,12 @@ echo "drag: lifted to y $highest, landed at y $floor"
 # the page writes to its console) or the menu opens.
 read -r sx sy sw sh <<<"$(geometry "$stayer")"
 away
-on_pet $((sx + dx)) $((sy + dy)) || fail "the pointer did not get back onto the pet"
+back=""
+for _ in $(seq 8); do
+  if on_pet $((sx + dx)) $((sy + dy)); then back=1; break; fi
+  away
+done
+[[ -n $back ]] || fail "the pointer did not get back onto the pet"
 wait_for 10 "the pet's window to take the pointer again" pointer_on "$stayer"
 before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
 xdotool click 3
