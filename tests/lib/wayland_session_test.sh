@@ -134,6 +134,53 @@ PY
 helper /usr/bin/python3 "$tmp/click_target.py" "$tmp/clicks"
 wait_for 20 "the click target" grep -q ready "$tmp/clicks"
 
+# What the screen shows lags behind XWayland: XWayland hands each change to
+# the compositor, which draws it in a later frame. XWayland speaks to the
+# compositor over one connection, in order, so once a window mapped now
+# shows on the screen, every change XWayland made before it shows too.
+cat >"$tmp/marker.py" <<'PY'
+import ctypes, signal, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+class Attributes(ctypes.Structure):
+    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateWindow.restype = ctypes.c_ulong
+x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                            ctypes.c_uint, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
+                            ctypes.POINTER(Attributes)]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+CWBackPixel, CWOverrideRedirect = 1 << 1, 1 << 9
+a = Attributes(background_pixel=int(sys.argv[1], 16), override_redirect=1)
+w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 1880, 400, 20, 20, 0, 0, 1, None,
+                    CWBackPixel | CWOverrideRedirect, ctypes.byref(a))
+x.XMapWindow(d, w)
+x.XSync(d, 0)
+signal.pause()
+PY
+markers=0
+caught_up() {  # caught_up: the screen shows everything XWayland had at the call
+  markers=$((markers + 1))
+  local colour m
+  colour=$(printf '%02x20e0' $((markers * 40 % 256)))
+  helper /usr/bin/python3 "$tmp/marker.py" "$colour"
+  m=${helpers[-1]}
+  marker_shows() { seat import -window root -crop 1x1+1890+410 -depth 8 txt:- 2>/dev/null | grep -qi "#$colour"; }
+  wait_for 20 "the compositor to draw a window mapped after the change" marker_shows
+  kill "$m" 2>/dev/null || true
+}
+
 # The portal stand-in.
 helper /usr/bin/python3 "$support/fake_portal.py" "$tmp/portal.jsonl"
 wait_for 20 "the portal stand-in" grep -q '"ready"' "$tmp/portal.jsonl"
@@ -269,6 +316,7 @@ dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/fre
 wait_for 20 "the pets to hide" count_pets 0
 # What the compositor shows where the pet stands, without it and with it:
 # the pet is on the screen, not only in XWayland's window list.
+caught_up
 body=$((sw / 2))x$((sh / 3))+$((sx + sw / 4))+$((sy + sh * 2 / 3))
 seat import -window root -crop "$body" +repage "$tmp/without.png"
 dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
