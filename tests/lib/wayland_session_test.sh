@@ -80,11 +80,12 @@ DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$tmp/wes
 export DISPLAY
 wait_for 30 "XWayland to answer" xdpyinfo
 
-# A small window under the see-through top-left corner of the pet that
-# stays (0000aaaa, at x 300 on the bottom), which writes down every button
-# press it gets.
-cat >"$tmp/click_target.py" <<'PY'
-import ctypes, sys
+# Plain X windows of the test's own: `target` is a small window under the
+# see-through top-left corner of the pet that stays (0000aaaa, at x 300 on
+# the bottom), which writes down every button press it gets; `marker` is a
+# square of one colour (see caught_up).
+cat >"$tmp/xwindow.py" <<'PY'
+import ctypes, signal, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 class Attributes(ctypes.Structure):
     _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
@@ -110,20 +111,27 @@ x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctype
                             ctypes.POINTER(Attributes)]
 x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit(1)
 CWBackPixel, CWOverrideRedirect, CWEventMask = 1 << 1, 1 << 9, 1 << 11
 ButtonPressMask, ButtonPress = 1 << 2, 4
-a = Attributes(background_pixel=0xa9d39a, override_redirect=1, event_mask=ButtonPressMask)
-w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 280, 780, 60, 60, 0, 0, 1, None,
-                    CWBackPixel | CWOverrideRedirect | CWEventMask, ctypes.byref(a))
+def window(left, top, size, colour, events):
+    a = Attributes(background_pixel=colour, override_redirect=1, event_mask=events)
+    w = x.XCreateWindow(d, x.XDefaultRootWindow(d), left, top, size, size, 0, 0, 1, None,
+                        CWBackPixel | CWOverrideRedirect | CWEventMask, ctypes.byref(a))
+    x.XMapWindow(d, w)
+    x.XSync(d, 0)
+    return w
+if sys.argv[1] == "marker":
+    window(1880, 400, 20, int(sys.argv[2], 16), 0)
+    signal.pause()
+w = window(280, 780, 60, 0xa9d39a, ButtonPressMask)
 x.XStoreName(d, w, b"click target")
-x.XMapWindow(d, w)
-x.XFlush(d)
-out = open(sys.argv[1], "a", buffering=1)
+x.XSync(d, 0)
+out = open(sys.argv[2], "a", buffering=1)
 out.write("ready\n")
 e = Event()
 while True:
@@ -131,50 +139,19 @@ while True:
     if e.type == ButtonPress:
         out.write(f"press {e.button.x_root} {e.button.y_root}\n")
 PY
-helper /usr/bin/python3 "$tmp/click_target.py" "$tmp/clicks"
+helper /usr/bin/python3 "$tmp/xwindow.py" target "$tmp/clicks"
 wait_for 20 "the click target" grep -q ready "$tmp/clicks"
 
 # What the screen shows lags behind XWayland: XWayland hands each change to
 # the compositor, which draws it in a later frame. XWayland speaks to the
 # compositor over one connection, in order, so once a window mapped now
 # shows on the screen, every change XWayland made before it shows too.
-cat >"$tmp/marker.py" <<'PY'
-import ctypes, signal, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-class Attributes(ctypes.Structure):
-    _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
-                ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
-                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
-                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
-                ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateWindow.restype = ctypes.c_ulong
-x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                            ctypes.c_uint, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong,
-                            ctypes.POINTER(Attributes)]
-x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit(1)
-CWBackPixel, CWOverrideRedirect = 1 << 1, 1 << 9
-a = Attributes(background_pixel=int(sys.argv[1], 16), override_redirect=1)
-w = x.XCreateWindow(d, x.XDefaultRootWindow(d), 1880, 400, 20, 20, 0, 0, 1, None,
-                    CWBackPixel | CWOverrideRedirect, ctypes.byref(a))
-x.XMapWindow(d, w)
-x.XSync(d, 0)
-signal.pause()
-PY
 markers=0
 caught_up() {  # caught_up: the screen shows everything XWayland had at the call
   markers=$((markers + 1))
   local colour m
   colour=$(printf '%02x20e0' $((markers * 40 % 256)))
-  helper /usr/bin/python3 "$tmp/marker.py" "$colour"
+  helper /usr/bin/python3 "$tmp/xwindow.py" marker "$colour"
   m=${helpers[-1]}
   marker_shows() { seat import -window root -crop 1x1+1890+410 -depth 8 txt:- 2>/dev/null | grep -qi "#$colour"; }
   wait_for 20 "the compositor to draw a window mapped after the change" marker_shows
@@ -261,13 +238,7 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended with its manager window"
 step 3
 # The page says so in its debug log; the window takes the pointer once the
 # X server has its new input shape.
-on_pet() {  # on_pet <x> <y>
-  local before
-  before=$(page_interactive 0000aaaa)
-  seat xdotool mousemove "$1" "$2"
-  poll 4 took_pointer_since "$before"
-}
-took_pointer_since() { (($(page_interactive 0000aaaa) > $1)); }
+pointer_tool=(seat xdotool)
 pointer_on() { [[ $(under_pointer) == "$1" ]]; }
 # XWayland hears of the pointer only over its own windows: away from the
 # pet is the click target's free corner beside it.
@@ -278,21 +249,9 @@ away() {
 target=$(xdotool search --name '^click target$' | head -n1)
 [[ -n $target ]] || fail "the click target has no window"
 away
-# A point on the body may be see-through in some frames, and a loaded web
-# process answers late (after the pointer has gone on to the next point),
-# so the points are tried in turn until the page takes the pointer; where
-# it did is the cursor its own log line names.
-taken=""
-for _ in $(seq 8); do
-  for fy in 70 60 80 50; do
-    if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then taken=1; break 2; fi
-    away
-  done
-done
-[[ -n $taken ]] || fail "the pet's page never took the pointer over the pet"
-read -r px py <<<"$(point_taken 0000aaaa)"
-[[ -n $px && -n $py ]] || fail "the page's log names no cursor where it took the pointer"
-seat xdotool mousemove "$px" "$py"
+middle=()
+for fy in 70 60 80 50; do middle+=("$((sx + sw / 2)),$((sy + sh * fy / 100))"); done
+pointer_onto_pet 0000aaaa "${middle[@]}"
 wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
 # A click on the pet's body stays with the pet; its see-through corner lets
 # the next click through to the window below. The clicks arrive in order,

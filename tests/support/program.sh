@@ -21,6 +21,8 @@
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
 #   point_taken <n>         where pet n's page last took the pointer: X Y
+#   pointer_onto_pet <n> <x,y>...  the pointer onto pet n where its page
+#                           takes it ($taken_x, $taken_y)
 #   only_reminders          a home that is no first launch, no pet out and
 #                           only reminders on
 #   due_reminder            one reminder, "Water the plants", due just now
@@ -165,6 +167,32 @@ point_taken() {
   grep "\[pet-$1\] interactive=true" "$log" | tail -n1 |
     sed -nE 's/.*cursor=\{"x":(-?[0-9]+)(\.[0-9]*)?,"y":(-?[0-9]+)(\.[0-9]*)?\}.*/\1 \3/p'
 }
+# pointer_onto_pet <n> <x,y>...: moves the pointer to the points in turn
+# until pet n's page takes it, and leaves it where the page did ($taken_x,
+# $taken_y). A point on the body may be see-through in some frames, and a
+# loaded web process answers late, after the pointer has gone on to the
+# next point: where the page took it is the cursor its own log line names.
+# Between points the script's `away` moves the pointer off the pet and
+# waits for the page to let go. The pointer moves with $pointer_tool.
+pointer_tool=(xdotool)
+pointer_onto_pet() {
+  local n=$1 point before _; shift
+  for _ in $(seq 8); do
+    for point in "$@"; do
+      before=$(page_interactive "$n")
+      "${pointer_tool[@]}" mousemove "${point%,*}" "${point#*,}"
+      if poll 4 page_took_since "$n" "$before"; then
+        read -r taken_x taken_y <<<"$(point_taken "$n")"
+        [[ -n $taken_x && -n $taken_y ]] || fail "pet $n's page took the pointer without naming the cursor"
+        "${pointer_tool[@]}" mousemove "$taken_x" "$taken_y"
+        return 0
+      fi
+      away
+    done
+  done
+  fail "pet $n's page never took the pointer at $*"
+}
+page_took_since() { (($(page_interactive "$1") > $2)); }
 # Each change of the page's mind is logged once, so it has let go when it
 # has said false as often as true.
 page_let_go() { [[ $(grep -c "\[pet-$1\] interactive=false" "$log" || true) -eq $(page_interactive "$1") ]]; }

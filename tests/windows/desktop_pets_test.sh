@@ -98,36 +98,18 @@ echo "standing pet: ${sw}x${sh} at ($sx, $sy)"
 ((sy + sh >= bottom - 2 && sy + sh <= bottom + sh)) || fail "the pet stands at y $sy (height $sh), not on the bottom ($bottom)"
 
 # 2. The pointer on the pet: its page hears of the cursor and takes the
-# pointer. A point on the body may be see-through in some frames, and a
-# loaded web process answers late (after the pointer has gone on to the
-# next point), so the points are tried in turn until the page takes the
-# pointer; where it did is the cursor its own log line names.
+# pointer at a point on its drawn pixels (down the middle of the window).
 # The window takes the pointer once the X server has the input shape the
 # page asked for, a moment after the page says so.
-on_pet() {  # on_pet <x> <y>
-  local before
-  before=$(page_interactive 0000aaaa)
-  xdotool mousemove "$1" "$2"
-  poll 4 took_pointer_since "$before"
-}
-took_pointer_since() { (($(page_interactive 0000aaaa) > $1)); }
 pointer_on() { [[ $(under_pointer) == "$1" ]]; }
 away() {
   xdotool mousemove $((sx + sw + 400)) $((sy - 300))
   wait_for 10 "the pet's page to let go of the pointer" page_let_go 0000aaaa
 }
-taken=""
-for _ in $(seq 8); do
-  for fy in 70 60 80 50; do
-    if on_pet $((sx + sw / 2)) $((sy + sh * fy / 100)); then taken=1; break 2; fi
-    away
-  done
-done
-[[ -n $taken ]] || fail "the pet's page never reported the cursor over the pet"
-read -r px py <<<"$(point_taken 0000aaaa)"
-[[ -n $px && -n $py ]] || fail "the page took the pointer without a cursor"
-dx=$((px - sx)) dy=$((py - sy))
-xdotool mousemove "$px" "$py"
+middle=()
+for fy in 70 60 80 50; do middle+=("$((sx + sw / 2)),$((sy + sh * fy / 100))"); done
+pointer_onto_pet 0000aaaa "${middle[@]}"
+dx=$((taken_x - sx)) dy=$((taken_y - sy))
 wait_for 10 "the pet's window to take the pointer" pointer_on "$stayer"
 
 # 3. Drag the pet up and let go: it falls and lands on the bottom again.
@@ -149,12 +131,7 @@ echo "drag: lifted to y $highest, landed at y $floor"
 # the page writes to its console) or the menu opens.
 read -r sx sy sw sh <<<"$(geometry "$stayer")"
 away
-back=""
-for _ in $(seq 8); do
-  if on_pet $((sx + dx)) $((sy + dy)); then back=1; break; fi
-  away
-done
-[[ -n $back ]] || fail "the pointer did not get back onto the pet"
+pointer_onto_pet 0000aaaa "$((sx + dx)),$((sy + dy))"
 wait_for 10 "the pet's window to take the pointer again" pointer_on "$stayer"
 before=$(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort)
 xdotool click 3
