@@ -78,11 +78,10 @@ show_threads() {  # show_threads <pid>: every thread's stack, to the error outpu
 }
 wait_for() {  # wait_for <seconds> <what> <command...>
   # The limit is where a failure shows; a heavily loaded machine gets three
-  # times as long (a passing run never waits for it).
+  # times as long (a passing run never waits for it), in wall time: there a
+  # try itself may take longer than the pause between tries.
   # A wait past the limit itself is named as it goes, so a run cut off by
   # the test's own cap still shows the step it stood at.
-  # The limit is wall time: on a loaded machine the command itself may take
-  # longer than the pause between tries.
   local limit=$1 what=$2 began=$SECONDS noted=""; shift 2
   while ((SECONDS - began < limit * 3)); do
     "$@" >/dev/null 2>&1 && return 0
