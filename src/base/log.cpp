@@ -40,4 +40,9 @@ void init_logging(const std::filesystem::path& logs_folder) {
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& l) { l->sinks().push_back(file); });
 }
 
+void flush_logs() {
+    std::lock_guard lock(sinks_mutex);
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+}
+
 }  // namespace base

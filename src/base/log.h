@@ -16,6 +16,9 @@ std::shared_ptr<spdlog::logger> logger(const std::string& target);
 // Adds the rotating log file (40,000 bytes) in `logs_folder`; Info and above.
 void init_logging(const std::filesystem::path& logs_folder);
 
+// Writes out whatever every logger still holds.
+void flush_logs();
+
 }  // namespace base
 
 // LOG_INFO("purrlocke_lib::persist", "could not save {}: {}", name, why);

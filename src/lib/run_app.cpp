@@ -1,6 +1,7 @@
 #include "lib/run_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -72,6 +73,19 @@ int stop(const std::string& message) {
     return 101;
 }
 
+// Ends the process once its threads have started. They run to the very
+// end: the loops, the worker pools (whose jobs hold the dispatcher and the
+// command table) and the saver. Leaving through `exit` would run the
+// static destructors under them and pull loggers, tables and locks away
+// mid-use, and a run that quit cleanly could die of a fault on its way out.
+// Everything that must outlive the run is written by now; the log and the
+// standard streams are flushed, and nothing else runs.
+[[noreturn]] void end_process(int code) {
+    base::flush_logs();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
@@ -126,7 +140,7 @@ int run_app(int argc, char** argv) {
 
     // 5. Set-up.
     if (auto ready = setup_app(s, *context, launch); !ready.ok())
-        return stop("error while building Purrlocke: " + ready.error().message);
+        end_process(stop("error while building Purrlocke: " + ready.error().message));
     inbox.attach(s);
 
     // 6. The event loop. Exit signals leave through it like a quit.
@@ -145,12 +159,9 @@ int run_app(int argc, char** argv) {
         LOG_INFO(kLog, "restarting {}", program->string());
         update::exec_program(*program);
         LOG_ERROR(kLog, "could not restart {}", program->string());
-        return 0;
+        end_process(0);
     }
-    // The background threads keep using the shell and the state it holds
-    // until the process ends.
-    (void)shell.release();
-    return code;
+    end_process(code);
 }
 
 }  // namespace app

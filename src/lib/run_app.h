@@ -11,7 +11,8 @@
 
 namespace app {
 
-// Returns the process's exit code.
+// Returns the process's exit code when it stops before its threads start;
+// after that it ends the process itself.
 int run_app(int argc, char** argv);
 
 // What the desktop shell needs of the process before any thread starts.

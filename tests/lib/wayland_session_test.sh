@@ -83,7 +83,8 @@ wait_for 30 "XWayland to answer" xdpyinfo
 # Plain X windows of the test's own: `target` is a small window under the
 # see-through top-left corner of the pet that stays (0000aaaa, at x 300 on
 # the bottom), which writes down every button press it gets; `marker` is a
-# square of one colour (see caught_up).
+# square of one colour (see caught_up); `cross`, on the seat's display, a
+# window over everything that is gone again at once.
 cat >"$tmp/xwindow.py" <<'PY'
 import ctypes, signal, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -113,6 +114,7 @@ x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
 x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
+x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit(1)
@@ -125,6 +127,10 @@ def window(left, top, size, colour, events):
     x.XMapWindow(d, w)
     x.XSync(d, 0)
     return w
+if sys.argv[1] == "cross":
+    x.XDestroyWindow(d, window(0, 0, 4096, 0, 0))
+    x.XSync(d, 0)
+    sys.exit(0)
 if sys.argv[1] == "marker":
     window(1880, 400, 20, int(sys.argv[2], 16), 0)
     signal.pause()
@@ -141,6 +147,17 @@ while True:
 PY
 helper /usr/bin/python3 "$tmp/xwindow.py" target "$tmp/clicks"
 wait_for 20 "the click target" grep -q ready "$tmp/clicks"
+
+# Weston follows the seat's pointer from the moment its window hears the
+# pointer come in. Its window is mapped under a pointer that never moved
+# in, and then it may never hear that: a window of the seat's own, mapped
+# over everything and gone again (`cross`), takes the pointer away from it
+# and gives it back. From then on XWayland hears of the pointer over its
+# own windows, the click target among them.
+seat /usr/bin/python3 "$tmp/xwindow.py" cross
+xwayland_pointer_at() { [[ $(xdotool getmouselocation 2>/dev/null) == "x:$1 y:$2 "* ]]; }
+seat xdotool mousemove 300 800
+wait_for 10 "XWayland to hear of the pointer over the click target" xwayland_pointer_at 300 800
 
 # What the screen shows lags behind XWayland: XWayland hands each change to
 # the compositor, which draws it in a later frame. XWayland speaks to the
