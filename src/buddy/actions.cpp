@@ -2,7 +2,6 @@
 
 #include "buddy/rules.h"
 #include "events/services.h"
-#include "locale/locale.h"
 #include "persist/files.h"
 #include "state/app_state.h"
 #include "state/broadcast.h"
@@ -17,9 +16,6 @@ base::Result<BuddyView> apply_buddy_action(shell::Shell& shell, const BuddyActio
     state::AppState& app = state::get_app_state(shell);
     const bool close = std::holds_alternative<act::Close>(action);
     const settings::Settings settings = app.settings.copy();
-    const bool away = app.away.load();
-    const locale::LocaleInfo& locale = locale::system_locale();
-    const Units units{locale.decimal, locale.metric};
 
     Reactions reactions;
     BuddyView view;
@@ -27,9 +23,8 @@ base::Result<BuddyView> apply_buddy_action(shell::Shell& shell, const BuddyActio
         auto book = app.buddy.lock();
         TRY_STATUS(change_buddy_book(*book, settings, clock, action, reactions));
         persist::save_buddy_book(app.paths.buddy, *book);
-        view = build_buddy_view(*book, settings, clock, units, away);
+        view = current_buddy_view(app, *book, settings, clock);
     }
-    view.missed = app.waiting_deliveries.copy();
     for (const protocol::PetMessage& message : reactions) state::broadcast_pet_message(app, message);
     emit_buddy_changed(shell, view);
     events::refresh_tray_menu(shell);

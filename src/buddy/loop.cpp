@@ -243,14 +243,12 @@ void BuddyLoop::pass(const state::BuddyMailbox::Requests& mail) {
     in.own_timer_sound = settings.timers.sound;
     router_.route(host_, in);
 
-    view.missed = router_.missed(deliveries);
-    view.unposted = router_.unposted(deliveries);
-    app_.waiting_deliveries.set(view.missed);
-    const bool missed_changed =
-        last_view_ ? (last_view_->missed != view.missed || last_view_->unposted != view.unposted) : !view.missed.empty();
+    view.missed = {router_.missed(deliveries), router_.unposted(deliveries)};
+    app_.missed_deliveries.set(view.missed);
+    const bool missed_changed = last_view_ ? last_view_->missed != view.missed : !view.missed.keys.empty();
     if (missed_changed)
         LOG_INFO("purrlocke_lib::buddy::deliver", "missed with no pet out: {} shown as notifications, {} not shown",
-                 view.missed.size() - view.unposted.size(), view.unposted.size());
+                 view.missed.keys.size() - view.missed.unposted.size(), view.missed.unposted.size());
     if (!last_view_ || *last_view_ != view) {
         host_.emit_buddy_changed(view);
         last_view_ = view;

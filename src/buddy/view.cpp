@@ -3,6 +3,8 @@
 #include "buddy/book.h"
 #include "buddy/water.h"
 #include "events/manager_events.h"
+#include "locale/locale.h"
+#include "state/app_state.h"
 
 namespace buddy {
 
@@ -63,6 +65,14 @@ BuddyView build_buddy_view(const state::BuddyBook& book, const settings::Setting
     return v;
 }
 
+BuddyView current_buddy_view(state::AppState& app, const state::BuddyBook& book, const settings::Settings& settings,
+                             const BuddyClock& clock) {
+    const locale::LocaleInfo& locale = locale::system_locale();
+    BuddyView view = build_buddy_view(book, settings, clock, Units{locale.decimal, locale.metric}, app.away.load());
+    view.missed = app.missed_deliveries.copy();
+    return view;
+}
+
 json::Value buddy_view_to_value(const BuddyView& v) {
     json::Value water = json::Value::object();
     water["ml"] = v.water.ml;
@@ -88,8 +98,8 @@ json::Value buddy_view_to_value(const BuddyView& v) {
         o["atComputer"] = nullptr;
     }
     o["waiting"] = v.waiting;
-    o["missed"] = list(v.missed, state::delivery_key_to_value);
-    o["unposted"] = list(v.unposted, state::delivery_key_to_value);
+    o["missed"] = list(v.missed.keys, state::delivery_key_to_value);
+    o["unposted"] = list(v.missed.unposted, state::delivery_key_to_value);
     return o;
 }
 

@@ -15,6 +15,10 @@
 #include "shell/shell.h"
 #include "state/buddy.h"
 
+namespace state {
+struct AppState;
+}
+
 namespace buddy {
 
 struct WaterView {
@@ -50,15 +54,19 @@ struct BuddyView {
     state::Stopwatch stopwatch;
     std::optional<AtComputer> at_computer;
     std::uint32_t waiting = 0;
-    std::vector<DeliveryKey> missed;
-    std::vector<DeliveryKey> unposted;  // of the missed: no notification could be posted
+    state::MissedDeliveries missed;
     bool operator==(const BuddyView&) const = default;
 };
 
-// The view at this moment; `missed` and `unposted` are left empty. The caller holds the book
-// lock.
+// The view at this moment; `missed` is left empty. The caller holds the book lock.
 BuddyView build_buddy_view(const state::BuddyBook& book, const settings::Settings& settings, const BuddyClock& clock,
                            const Units& units, bool away);
+
+// The view the commands answer: the book as it stands for the program's
+// locale and presence, with the missed deliveries the buddy thread last
+// routed. The caller holds the book lock.
+BuddyView current_buddy_view(state::AppState& app, const state::BuddyBook& book, const settings::Settings& settings,
+                             const BuddyClock& clock);
 
 json::Value buddy_view_to_value(const BuddyView& view);
 // The compact JSON of the commands' answers and of "buddy-changed".

@@ -22,7 +22,10 @@ struct DesktopServices {
     // the sound theme's notification sound unless `sound` is false; fails
     // with the server's reason.
     std::function<base::Status(const std::string& title, const std::string& body, bool sound)> notify;
-    // Hands a link or a file path to the system's default handler.
+    // Hands a link or a file path to the system's default handler; fails
+    // when nothing opened it. Waits a moment for the handler's verdict, so
+    // callers are never on the main thread; so do `reveal` and
+    // `open_notification_settings`.
     std::function<base::Status(const std::string& target)> open;
     // Shows a file or folder selected in the file manager.
     std::function<base::Status(const std::string& path)> reveal;

@@ -180,7 +180,11 @@ void dispatch_app_action(shell::Shell& shell, std::string_view id) {
         case Kind::Login: return toggle_login(shell, app);
         case Kind::DismissAll: return dismiss_all_pets(shell);
         case Kind::GetPets:
-            (void)events::open_with_system(shell, std::string(PURRLOCKE_GALLERY_ORIGIN) + "/");
+            // The opener's verdict takes a moment: wait for it off the main thread.
+            spawn("the gallery's opener", [&shell] {
+                auto opened = events::open_with_system(shell, std::string(PURRLOCKE_GALLERY_ORIGIN) + "/");
+                if (!opened.ok()) events::emit_warning(shell, opened.error().message);
+            });
             return;
         case Kind::Update:
             spawn("the update", [&shell] { update::install_update_and_report(shell); });

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -22,9 +26,18 @@ namespace {
 
 constexpr const char* kLog = "purrlocke_lib::opener";
 
-}  // namespace
+// A child's wait status, handed from the thread that reaps it to the one
+// that waits for its verdict; shared, as the reaper may outlive that wait.
+struct ChildEnd {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<int> status;
+};
 
-base::Status start_program(const std::vector<std::string>& args) {
+// Starts `args` and waits up to `verdict` for it to end: its wait status,
+// or none while it still runs.
+base::Result<std::optional<int>> start_for_verdict(const std::vector<std::string>& args,
+                                                   std::chrono::milliseconds verdict) {
     if (args.empty() || args.front().empty()) return base::fail("There is nothing to start.");
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -35,24 +48,72 @@ base::Status start_program(const std::vector<std::string>& args) {
         return base::fail("Purrlocke could not start " + args.front() + ": " +
                           std::error_code(failed, std::generic_category()).message());
     }
+    auto end = std::make_shared<ChildEnd>();
     try {
-        std::thread([pid] {
+        std::thread([pid, end] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            {
+                std::lock_guard lock(end->mutex);
+                end->status = status;
+            }
+            end->ended.notify_all();
         }).detach();
     } catch (const std::system_error& e) {
         LOG_WARN(kLog, "could not wait for {}: {}", args.front(), e.what());
+        return std::optional<int>();
     }
-    return {};
+    std::unique_lock lock(end->mutex);
+    end->ended.wait_for(lock, verdict, [&] { return end->status.has_value(); });
+    return end->status;
 }
 
-base::Status open_with_shell(const std::string& target) {
+bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// "ended with code 3", "was stopped by SIGKILL".
+std::string ended_how(int status) {
+    if (WIFEXITED(status)) return "ended with code " + std::to_string(WEXITSTATUS(status));
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const char* name = ::sigabbrev_np(signal);
+    return name ? std::string("was stopped by SIG") + name : "was stopped by signal " + std::to_string(signal);
+}
+
+}  // namespace
+
+base::Status start_program(const std::vector<std::string>& args, std::chrono::milliseconds verdict) {
+    auto ended = start_for_verdict(args, verdict);
+    if (!ended.ok()) return base::unexpected(std::move(ended).error());
+    if (!*ended || succeeded(**ended)) return {};
+    LOG_WARN(kLog, "{} {}", args.front(), ended_how(**ended));
+    return base::fail("Purrlocke could not open " + args.front() + ": it " + ended_how(**ended) + ".");
+}
+
+base::Status open_with_shell(const std::string& target, std::chrono::milliseconds verdict) {
     if (target.empty()) return base::fail("There is nothing to open.");
     // "--" is not understood by xdg-open; a target never begins with "-" here
     // (addresses and absolute paths only), but refuse one all the same.
     if (target.front() == '-') return base::fail("Purrlocke will not open " + target + ".");
-    return start_program({"xdg-open", target});
+    auto ended = start_for_verdict({"xdg-open", target}, verdict);
+    if (!ended.ok()) return base::unexpected(std::move(ended).error());
+    if (!*ended || succeeded(**ended)) return {};
+    const int status = **ended;
+    LOG_WARN(kLog, "xdg-open {} {}", target, ended_how(status));
+    const std::string could_not = "Purrlocke couldn't open " + target;
+    if (WIFEXITED(status)) {
+        switch (WEXITSTATUS(status)) {
+            case 2: return base::fail(could_not + ": it doesn't exist.");
+            case 3: {
+                std::error_code ec;
+                const bool folder = std::filesystem::is_directory(target, ec);
+                return base::fail(could_not + (folder ? ": there is no file manager on this computer."
+                                                      : ": no app on this computer opens it."));
+            }
+            case 4: return base::fail(could_not + ": the app that opens it failed.");
+            default: break;
+        }
+    }
+    return base::fail(could_not + ": xdg-open " + ended_how(status) + ".");
 }
 
 std::string file_uri(const std::filesystem::path& absolute) {

@@ -1,7 +1,12 @@
 // Handing links, files and folders to the desktop: the system's default
 // handler (xdg-open), and the file manager showing an item selected.
+//
+// An opener tells whether it failed by its exit status, within a moment;
+// the calls here wait for that verdict, so they block the calling thread for
+// up to kOpenerVerdict and are never called on the main thread.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,14 +15,22 @@
 
 namespace platform {
 
-// Starts `argv` (the program looked up on the PATH, no shell) without
-// waiting for it; the child is reaped on a thread of its own. Fails when the
-// program cannot be started.
-base::Status start_program(const std::vector<std::string>& argv);
+// How long a started program has to fail before it counts as started.
+// xdg-open says at once that nothing can open a target; where it runs the
+// handler itself (some desktops' setups), that may run for hours.
+inline constexpr std::chrono::milliseconds kOpenerVerdict{5000};
 
-// Starts `xdg-open target` without waiting for it (the child is reaped on a
-// thread of its own). Fails when the opener cannot be started.
-base::Status open_with_shell(const std::string& target);
+// Starts `argv` (the program looked up on the PATH, no shell) and waits up
+// to `verdict` for it. Fails when it cannot be started, or when it ends
+// within that time with a status other than 0 or by a signal; one still
+// running then counts as started and is reaped on a thread of its own.
+base::Status start_program(const std::vector<std::string>& argv,
+                           std::chrono::milliseconds verdict = kOpenerVerdict);
+
+// `xdg-open target` as start_program runs it, failing with a sentence that
+// says why nothing opened: the target does not exist (2), no program opens
+// it (3), the program that opens it failed (4).
+base::Status open_with_shell(const std::string& target, std::chrono::milliseconds verdict = kOpenerVerdict);
 
 // Asks the file manager to show `item` selected in its folder (the
 // org.freedesktop.FileManager1 ShowItems call on the session bus); without

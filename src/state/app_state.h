@@ -80,7 +80,7 @@ struct AppState {
     Guarded<shell::ChannelPtr> card_channel;
     Guarded<std::optional<CardMessage>> last_card_message;
     Guarded<BuddyBook> buddy;
-    Guarded<std::vector<DeliveryKey>> waiting_deliveries;
+    Guarded<MissedDeliveries> missed_deliveries;  // set by the buddy thread, read into every buddy view
     Guarded<NoteBook> notes;
     BuddyMailbox buddy_mailbox;
     Guarded<SamplerSlot> sampler;

@@ -193,6 +193,15 @@ struct DeliveryKey {
 // {"kind":"reminder","id":3}; the id only for timers and reminders.
 json::Value delivery_key_to_value(const DeliveryKey& key);
 
+// What came due while no pet was out and went to the desktop as a
+// notification instead, as the buddy thread last routed it. `unposted` are
+// those of them whose notification could not be posted: nobody saw them.
+struct MissedDeliveries {
+    std::vector<DeliveryKey> keys;
+    std::vector<DeliveryKey> unposted;
+    bool operator==(const MissedDeliveries&) const = default;
+};
+
 // Requests for the buddy thread, with the condition variable it waits on.
 struct BuddyMailbox {
     struct Requests {

@@ -203,7 +203,7 @@ TEST(BuddyViewJson, DerivedValues) {
     book.reminders = {{1, "r", kNow}};
     v = build_buddy_view(book, s, kClock, {}, true);
     EXPECT_EQ(v.waiting, 1u);
-    EXPECT_TRUE(v.missed.empty());
+    EXPECT_TRUE(v.missed.keys.empty());
 }
 
 }  // namespace

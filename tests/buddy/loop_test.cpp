@@ -251,8 +251,8 @@ TEST(BuddyThread, NewDayRollsAndMissedGoesIntoTheView) {
     EXPECT_EQ(t.book().history.size(), 1u);
     t.pass(8);  // past the start-up delay; no pet is out
     EXPECT_TRUE(t.host.saw("notify Reminder | Call"));
-    ASSERT_EQ(t.host.views.back().missed.size(), 1u);
-    EXPECT_EQ(t.app.waiting_deliveries.copy(), (std::vector<DeliveryKey>{{"reminder", 1}}));
+    ASSERT_EQ(t.host.views.back().missed.keys.size(), 1u);
+    EXPECT_EQ(t.app.missed_deliveries.copy().keys, (std::vector<DeliveryKey>{{"reminder", 1}}));
 }
 
 TEST(BuddyStatusText, Table) {

@@ -113,7 +113,7 @@ TEST_F(BuddyAction, ARefusedActionChangesAndTellsNothing) {
 }
 
 TEST_F(BuddyAction, TheAnswerCarriesTheMissedDeliveries) {
-    app->waiting_deliveries.set({{"water", std::nullopt}, {"timer", 3}});
+    app->missed_deliveries.set({{{"water", std::nullopt}, {"timer", 3}}, {}});
     auto reply = act({{"type", "waterLater"}});
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(json::write_compact(reply.value["missed"]), R"([{"kind":"water"},{"kind":"timer","id":3}])");

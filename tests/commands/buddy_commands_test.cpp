@@ -26,7 +26,7 @@ TEST_F(BuddyCommands, ViewCarriesTheBookAndTheMissedList) {
         auto book = app->buddy.lock();
         book->reminders = {{4, "Call", 1}};  // long due
     }
-    app->waiting_deliveries.set({{"reminder", 4}});
+    app->missed_deliveries.set({{{"reminder", 4}}, {}});
     auto reply = shell.call_and_wait("manager", "buddy_view");
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_EQ(json::write_compact(reply.value["reminders"]), R"([{"id":4,"text":"Call","dueAt":1}])");

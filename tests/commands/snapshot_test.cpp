@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "config/app_config.h"
 #include "config/build_settings.h"
+#include "crash/paths.h"
 #include "events/manager_events.h"
 #include "events/services.h"
 #include "settings/settings.h"
@@ -26,8 +27,13 @@ struct Snapshot : ::testing::Test {
         shell.manage(app);
         dispatcher.install();
         state::clear_notices();
+        // This copy has no crash endpoint unless a test gives it one.
+        ::setenv(crash::kDsnVariable, "", 1);
     }
-    void TearDown() override { state::clear_notices(); }
+    void TearDown() override {
+        state::clear_notices();
+        ::unsetenv(crash::kDsnVariable);
+    }
 
     json::Value snapshot() {
         auto reply = shell.call_and_wait("manager", "get_snapshot");
@@ -76,7 +82,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
                                             {"calls", true},
                                             {"fullScreen", true},
                                             {"captureExclusion", false},
-                                            {"updates", "none"}}));
+                                            {"updates", "none"},
+                                            {"crashReports", false}}));
 }
 
 TEST_F(Snapshot, TellsWhatTheDesktopOffers) {
@@ -105,6 +112,28 @@ TEST_F(Snapshot, SaysHowThisCopyGetsItsUpdates) {
         env->bundle.type = c.bundle;
         env->config.pubkey = c.key;
         EXPECT_EQ(snapshot()["desktop"]["updates"], c.road) << c.road;
+    }
+}
+
+TEST_F(Snapshot, SaysWhetherThisCopyHasSomewhereToSendCrashReports) {
+    struct Case {
+        std::optional<std::string> endpoint;  // PURRLOCKE_CRASH_DSN; none: unset
+        bool offered;
+    };
+    const std::string key(32, 'a');
+    const Case cases[] = {
+        {"https://" + key + "@crashes.example/7", true},
+        {"http://" + key + "@127.0.0.1:9000/7", true},
+        {"", false},                                     // set empty: none, whatever the build has
+        {"http://" + key + "@crashes.example/7", false},  // plain http leaves this machine
+        {"https://crashes.example/7", false},            // no key
+        // Unset: the endpoint compiled in, none in a build without one.
+        {std::nullopt, crash::parse_dsn(PURRLOCKE_DEFAULT_CRASH_DSN).has_value()},
+    };
+    for (const Case& c : cases) {
+        if (c.endpoint) ::setenv(crash::kDsnVariable, c.endpoint->c_str(), 1);
+        else ::unsetenv(crash::kDsnVariable);
+        EXPECT_EQ(snapshot()["desktop"]["crashReports"], c.offered) << c.endpoint.value_or("(unset)");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/microphone.h"
 #include "platform/sounds.h"
 #include "support/eventually.h"
+#include "support/stub_programs.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -63,12 +64,9 @@ TEST(NotificationSettings, EachDesktopOpensItsOwnPageWhenItsProgramIsThere) {
 
 // The real opening: the desktop's settings program is started with the page.
 TEST(NotificationSettings, OpeningStartsTheDesktopsProgram) {
-    testing_support::TempDir dir;
-    const auto called = dir / "called";
-    const auto program = dir.write("bin/gnome-control-center", "#!/bin/sh\necho \"$@\" > '" + called.string() + "'\n");
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
-    ::setenv("PATH", path.c_str(), 1);
+    testing_support::StubPrograms programs;
+    const auto called = programs.file("called");
+    programs.add("gnome-control-center", "echo \"$@\" > '" + called.string() + "'");
     ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
     ASSERT_TRUE(open_notification_settings().ok());
     std::string args;

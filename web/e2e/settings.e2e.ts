@@ -146,6 +146,22 @@ describe('settings pages', () => {
     await context.close();
   });
 
+  it('a build with no crash endpoint says so in Focus & privacy, with no switch', async () => {
+    const desktop = { ...snapshot().desktop!, crashReports: false };
+    const { context, page } = await openSettings(snapshot({ desktop }));
+    await page.locator('#settings-nav-privacy').click();
+    await settle(page);
+    await screenshot(page, 'settings-privacy-no-crash-endpoint');
+    expect(await page.locator('.settings-page__head .ase-note').textContent()).toBe(
+      'Keep pets out of the way while you take a call or work full screen.',
+    );
+    const reports = page.locator('.settings-group[aria-label="Crash reports"]');
+    expect(await reports.textContent()).toContain("This build of Purrlocke doesn't send crash reports.");
+    expect(await reports.getByRole('checkbox').count()).toBe(0);
+    expect(await page.getByText('it sends where in its code').count()).toBe(0);
+    await context.close();
+  });
+
   it('a session without global shortcuts says so instead of showing keys', async () => {
     const sentence = "These shortcuts don't work in this Wayland session: the desktop doesn't offer Purrlocke keys that work from any app.";
     const snap = snapshot({ run: runState({ hotkeyError: 'Taken.' }), tab: 'settings' });

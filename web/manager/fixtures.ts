@@ -96,8 +96,16 @@ export function snapshot(extra: Partial<ManagerSnapshot> = {}): ManagerSnapshot 
     notices: [],
     run: runState(),
     update: { state: 'idle' },
-    // What this program's back end reports on X11 in a build with an update key.
-    desktop: { notificationSettings: false, trayStatus: 'none', calls: true, fullScreen: true, captureExclusion: false, updates: 'self' },
+    // What this program's back end reports on X11 in a build with an update key and a crash endpoint.
+    desktop: {
+      notificationSettings: false,
+      trayStatus: 'none',
+      calls: true,
+      fullScreen: true,
+      captureExclusion: false,
+      updates: 'self',
+      crashReports: true,
+    },
     ...extra,
   };
 }

@@ -47,6 +47,7 @@ export const initialDesktop: DesktopOffer = {
   fullScreen: false,
   captureExclusion: false,
   updates: 'none',
+  crashReports: false,
 };
 
 export interface AppData {

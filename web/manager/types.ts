@@ -137,6 +137,8 @@ export interface DesktopOffer {
   captureExclusion: boolean;
   /** How this copy gets its updates. */
   updates: UpdateRoad;
+  /** This copy has a crash-report endpoint to send reports to. */
+  crashReports: boolean;
 }
 
 /**

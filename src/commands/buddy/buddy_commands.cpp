@@ -3,19 +3,9 @@
 #include "buddy/actions.h"
 #include "buddy/book.h"
 #include "buddy/view.h"
-#include "locale/locale.h"
 #include "state/app_state.h"
 
 namespace commands::buddy {
-
-namespace {
-
-::buddy::Units locale_units() {
-    const locale::LocaleInfo& info = locale::system_locale();
-    return {info.decimal, info.metric};
-}
-
-}  // namespace
 
 Answer buddy_view(CommandContext& context) {
     state::AppState& app = state::get_app_state(context.shell);
@@ -24,11 +14,8 @@ Answer buddy_view(CommandContext& context) {
     {
         // The clock is read once the book is ours, so the view is of one moment.
         auto book = app.buddy.lock();
-        const bool away = app.away.load();
-        const ::buddy::BuddyClock clock = ::buddy::read_buddy_clock();
-        view = ::buddy::build_buddy_view(*book, settings, clock, locale_units(), away);
+        view = ::buddy::current_buddy_view(app, *book, settings, ::buddy::read_buddy_clock());
     }
-    view.missed = app.waiting_deliveries.copy();
     return ::buddy::buddy_view_to_value(view);
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "crash/paths.h"
 #include "events/services.h"
 #include "json/fields.h"
 #include "json/json.h"
@@ -80,7 +81,8 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
                                  {"calls", can.calls},
                                  {"fullScreen", can.full_screen},
                                  {"captureExclusion", can.capture_exclusion},
-                                 {"updates", std::string(update::update_road_name(shell))}};
+                                 {"updates", std::string(update::update_road_name(shell))},
+                                 {"crashReports", crash::crash_dsn().has_value()}};
     return out;
 }
 

@@ -70,6 +70,18 @@ const cases: Case[] = [
     update: { state: 'idle' },
     shortcutsUnavailable: null,
   },
+  {
+    name: 'this X11 build with a key and a crash endpoint',
+    desktop: { calls: true, fullScreen: true, captureExclusion: false, updates: 'self', crashReports: true },
+    update: { state: 'idle' },
+    shortcutsUnavailable: null,
+  },
+  {
+    name: 'an X11 build with no crash endpoint',
+    desktop: { calls: true, fullScreen: true, captureExclusion: false, updates: 'self', crashReports: false },
+    update: { state: 'idle' },
+    shortcutsUnavailable: null,
+  },
 ];
 
 // The page state as the snapshot leaves it.
@@ -119,6 +131,24 @@ describe.each(cases)('$name', (c) => {
       expect(text).toContain('Purrlocke only checks whether an app is using the microphone; it never listens.');
       expect(text).toContain('No bubbles, notifications or chimes while the microphone is in use.');
     }
+  });
+
+  it('Focus & privacy has exactly the switches that act, crash reports only where they can be sent', () => {
+    load(c);
+    const { toggles, text } = page('privacy');
+    const sends = c.desktop.crashReports ?? false;
+    expect(toggles.map((t) => t.label)).toEqual(
+      [
+        can.captureExclusion && 'Hide pets from screen sharing and recordings',
+        can.calls && 'Stay quiet during calls',
+        can.calls && 'Hide pets during calls',
+        can.fullScreen && 'Hide pets in full-screen apps',
+        sends && 'Send crash reports',
+      ].filter(Boolean),
+    );
+    expect(text.includes('choose whether crash reports are sent')).toBe(sends);
+    expect(text.includes('If Purrlocke crashes, it sends where in its code the crash happened')).toBe(sends);
+    expect(text.includes("This build of Purrlocke doesn't send crash reports.")).toBe(!sends);
   });
 
   it('Updates offers the automatic check only where checks run, and otherwise says what About says', () => {

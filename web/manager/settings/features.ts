@@ -13,6 +13,8 @@ export interface PlatformFeatures {
   callDetection: boolean;
   /** How this copy gets its updates. */
   updates: UpdateRoad;
+  /** Somewhere to send crash reports to. */
+  crashReports: boolean;
 }
 
 export function featuresFrom(desktop: DesktopOffer): PlatformFeatures {
@@ -21,6 +23,7 @@ export function featuresFrom(desktop: DesktopOffer): PlatformFeatures {
     fullScreenDetection: desktop.fullScreen,
     callDetection: desktop.calls,
     updates: desktop.updates,
+    crashReports: desktop.crashReports,
   };
 }
 

@@ -16,21 +16,21 @@ export const settingsPageLabels: Record<SettingsPageId, string> = {
   codex: 'Codex pets',
 };
 
-/** The privacy page's blurb names only the groups this platform shows. */
+/** The privacy page's blurb names only the groups this platform shows, and crash reports only where they can be sent. */
 export function privacyBlurb(features: Omit<PlatformFeatures, 'updates'>): string {
-  const { captureExclusion, fullScreenDetection, callDetection } = features;
+  const { captureExclusion, fullScreenDetection, callDetection, crashReports } = features;
+  const choose = crashReports ? ', and choose whether crash reports are sent' : '';
   if (captureExclusion && fullScreenDetection && callDetection)
-    return 'Keep pets out of the way while you share your screen, take a call or work full screen, and choose whether crash reports are sent.';
-  if (captureExclusion && !fullScreenDetection && !callDetection)
-    return 'Keep pets out of screen sharing and recordings, and choose whether crash reports are sent.';
+    return `Keep pets out of the way while you share your screen, take a call or work full screen${choose}.`;
+  if (captureExclusion && !fullScreenDetection && !callDetection) return `Keep pets out of screen sharing and recordings${choose}.`;
   const ways = [
     captureExclusion && 'share your screen',
     callDetection && 'take a call',
     fullScreenDetection && 'work full screen',
   ].filter(Boolean) as string[];
-  if (ways.length === 0) return 'Choose whether crash reports are sent.';
+  if (ways.length === 0) return crashReports ? 'Choose whether crash reports are sent.' : 'There is nothing to set here in this build of Purrlocke.';
   const joined = ways.length === 1 ? ways[0] : `${ways.slice(0, -1).join(', ')} or ${ways[ways.length - 1]}`;
-  return `Keep pets out of the way while you ${joined}, and choose whether crash reports are sent.`;
+  return `Keep pets out of the way while you ${joined}${choose}.`;
 }
 
 export function settingsPageBlurbs(features: Omit<PlatformFeatures, 'updates'>): Record<SettingsPageId, string> {

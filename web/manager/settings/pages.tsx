@@ -229,6 +229,8 @@ export function ShortcutsSettings({ settings, update }: PageProps) {
   );
 }
 
+export const noCrashReportsSentence = "This build of Purrlocke doesn't send crash reports.";
+
 export function PrivacySettings({ settings, update }: PageProps) {
   const features = usePlatformFeatures();
   return (
@@ -264,12 +266,17 @@ export function PrivacySettings({ settings, update }: PageProps) {
         </SettingsGroup>
       )}
       <SettingsGroup title="Crash reports">
-        <ToggleRow
-          label="Send crash reports"
-          checked={settings.crashReports}
-          onChange={(crashReports) => update({ crashReports })}
-          description="If Purrlocke crashes, it sends where in its code the crash happened, with its version and your system's, so it can be fixed. Nothing is sent otherwise, and nothing that names you."
-        />
+        {features.crashReports ? (
+          <ToggleRow
+            label="Send crash reports"
+            checked={settings.crashReports}
+            onChange={(crashReports) => update({ crashReports })}
+            description="If Purrlocke crashes, it sends where in its code the crash happened, with its version and your system's, so it can be fixed. Nothing is sent otherwise, and nothing that names you."
+          />
+        ) : (
+          // A copy with no endpoint has nowhere to send them: no switch that changes nothing.
+          <p class="settings-sentence">{noCrashReportsSentence}</p>
+        )}
       </SettingsGroup>
     </>
   );

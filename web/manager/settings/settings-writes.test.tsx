@@ -31,7 +31,7 @@ function show(page: string, settings: Settings) {
   const bridge = new FakeBridge('manager', { update_settings: null, rescan: null, show_hidden_codex: null });
   installBridge(bridge);
   // A back end that can do everything: every row shows.
-  const desktop = { ...initialData().desktop, calls: true, fullScreen: true, captureExclusion: true, updates: 'self' as const };
+  const desktop = { ...initialData().desktop, calls: true, fullScreen: true, captureExclusion: true, updates: 'self' as const, crashReports: true };
   appStore.setState({ ...initialData(), loaded: true, tab: 'settings', settingsPage: page, settings, desktop });
   act(() => render(h(SettingsTab, null), root));
   return bridge;
