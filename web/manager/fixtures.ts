@@ -97,7 +97,7 @@ export function snapshot(extra: Partial<ManagerSnapshot> = {}): ManagerSnapshot 
     run: runState(),
     update: { state: 'idle' },
     // What this program's back end reports on X11 in a build with an update key.
-    desktop: { notificationSettings: false, trayStatus: 'none', calls: true, fullScreen: true, captureExclusion: false, updates: 'self' },
+    desktop: { notificationSettings: false, trayStatus: 'none', calls: true, fullScreen: true, fullScreenApps: 'all', captureExclusion: false, updates: 'self' },
     ...extra,
   };
 }

@@ -45,6 +45,7 @@ export const initialDesktop: DesktopOffer = {
   trayStatus: 'none',
   calls: false,
   fullScreen: false,
+  fullScreenApps: 'none',
   captureExclusion: false,
   updates: 'none',
 };

@@ -133,6 +133,11 @@ export interface DesktopOffer {
   calls: boolean;
   /** The program notices a full-screen window in front. */
   fullScreen: boolean;
+  /**
+   * Whose full-screen windows it notices: every app's (an X11 session),
+   * only those of apps running through XWayland (a Wayland session), none.
+   */
+  fullScreenApps: 'all' | 'xwayland' | 'none';
   /** The program can keep its windows out of screen captures. */
   captureExclusion: boolean;
   /** How this copy gets its updates. */

@@ -255,7 +255,14 @@ export function PrivacySettings({ settings, update }: PageProps) {
         </SettingsGroup>
       )}
       {features.fullScreenDetection && (
-        <SettingsGroup title="Full screen">
+        <SettingsGroup
+          title="Full screen"
+          note={
+            features.fullScreenXWaylandOnly
+              ? "In this Wayland session only full-screen apps running through XWayland hide the pets: Purrlocke can't see a Wayland app in full screen."
+              : undefined
+          }
+        >
           <ToggleRow
             label="Hide pets in full-screen apps"
             checked={settings.hideInFullScreen}
