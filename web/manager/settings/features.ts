@@ -9,8 +9,6 @@ export interface PlatformFeatures {
   captureExclusion: boolean;
   /** Noticing a full-screen application in front. */
   fullScreenDetection: boolean;
-  /** Only the full-screen windows of apps running through XWayland are noticed. */
-  fullScreenXWaylandOnly: boolean;
   /** Noticing that an application is using the microphone. */
   callDetection: boolean;
   /** How this copy gets its updates. */
@@ -21,7 +19,6 @@ export function featuresFrom(desktop: DesktopOffer): PlatformFeatures {
   return {
     captureExclusion: desktop.captureExclusion,
     fullScreenDetection: desktop.fullScreen,
-    fullScreenXWaylandOnly: desktop.fullScreenApps === 'xwayland',
     callDetection: desktop.calls,
     updates: desktop.updates,
   };

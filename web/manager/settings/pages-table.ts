@@ -17,10 +17,7 @@ export const settingsPageLabels: Record<SettingsPageId, string> = {
 };
 
 /** The privacy page's blurb names only the groups this platform shows. */
-/** The groups the privacy page can show. */
-export type PrivacyGroups = Pick<PlatformFeatures, 'captureExclusion' | 'fullScreenDetection' | 'callDetection'>;
-
-export function privacyBlurb(features: PrivacyGroups): string {
+export function privacyBlurb(features: Omit<PlatformFeatures, 'updates'>): string {
   const { captureExclusion, fullScreenDetection, callDetection } = features;
   if (captureExclusion && fullScreenDetection && callDetection)
     return 'Keep pets out of the way while you share your screen, take a call or work full screen, and choose whether crash reports are sent.';
@@ -36,7 +33,7 @@ export function privacyBlurb(features: PrivacyGroups): string {
   return `Keep pets out of the way while you ${joined}, and choose whether crash reports are sent.`;
 }
 
-export function settingsPageBlurbs(features: PrivacyGroups): Record<SettingsPageId, string> {
+export function settingsPageBlurbs(features: Omit<PlatformFeatures, 'updates'>): Record<SettingsPageId, string> {
   return {
     general: 'How Purrlocke looks, how it starts, and how it stays up to date.',
     tabs: 'Choose which tabs appear at the top of the window, and in what order. Drag a tab to move it, or right-click one in the tab bar.',

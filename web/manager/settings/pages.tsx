@@ -231,6 +231,8 @@ export function ShortcutsSettings({ settings, update }: PageProps) {
 
 export function PrivacySettings({ settings, update }: PageProps) {
   const features = usePlatformFeatures();
+  // Under XWayland only its own apps' windows are seen.
+  const xwaylandOnly = useApp((s) => s.desktop.fullScreenApps) === 'xwayland';
   return (
     <>
       {features.captureExclusion && (
@@ -258,7 +260,7 @@ export function PrivacySettings({ settings, update }: PageProps) {
         <SettingsGroup
           title="Full screen"
           note={
-            features.fullScreenXWaylandOnly
+            xwaylandOnly
               ? "In this Wayland session only full-screen apps running through XWayland hide the pets: Purrlocke can't see a Wayland app in full screen."
               : undefined
           }
