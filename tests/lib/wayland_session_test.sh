@@ -6,9 +6,10 @@
 # seat, and XWayland 22 crashes on synthetic input without one. Pointer and
 # keys go to Weston's window, so they reach the program the way a Wayland
 # desktop hands them on.
-#  1. the program logs the Wayland session and what it can see there (only
-#     XWayland's full-screen windows), and binds both shortcuts through the
-#     portal with their keys;
+#  1. the program logs the Wayland session and what it can see there: only
+#     XWayland's full-screen windows, and no time away (no idle monitor on
+#     the bus, no screen saver extension in XWayland); it binds both
+#     shortcuts through the portal with their keys;
 #  2. two pets show (on the compositor's screen too); the one that may
 #     wander walks;
 #  3. the pointer on a pet's drawn pixels makes its page take the pointer;
@@ -222,9 +223,11 @@ export PURRLOCKE_DEBUG=1
 start --autostart
 wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
 # What it reads from the session: calls from the sound server, full-screen
-# windows from XWayland, which knows only its own apps' windows.
+# windows from XWayland, which knows only its own apps' windows, and idle
+# time from nobody.
 grep -q "desktop: sees calls and full-screen windows of apps running through XWayland only" "$log" ||
   fail "the log does not say what the program sees in a Wayland session: $(grep 'desktop:' "$log")"
+wait_for 30 "the idle time's source in the log" grep -q "idle time: no idle monitor and no screen saver extension" "$log"
 bound() { (($(portal_calls BindShortcuts) >= 1)); }
 wait_for 30 "the portal's BindShortcuts" bound
 bind=$(grep '"event": "BindShortcuts"' "$tmp/portal.jsonl" | head -n1)

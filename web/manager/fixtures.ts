@@ -76,6 +76,7 @@ export function runState(extra: Partial<RunState> = {}): RunState {
     away: false,
     inCall: false,
     dndUntil: 0,
+    idleSight: 'all',
     ...extra,
   };
 }

@@ -37,6 +37,7 @@ export const initialRun: RunState = {
   away: false,
   inCall: false,
   dndUntil: 0,
+  idleSight: 'all',
 };
 
 // Until the back end tells, nothing is offered that might not work.

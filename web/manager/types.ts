@@ -88,6 +88,12 @@ export interface RunState {
   away: boolean;
   inCall: boolean;
   dndUntil: number;
+  /**
+   * Whose input tells that you are at the computer: every app's, only that
+   * of apps running through XWayland (a Wayland session without the
+   * desktop's idle monitor), or nobody's (time away isn't seen).
+   */
+  idleSight: 'all' | 'xwayland' | 'none';
 }
 
 export type UpdateStatus =
