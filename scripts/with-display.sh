@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server (Xvfb) with a compositing manager and
 # its own D-Bus session, then tears everything down. Every display test runs
-# under its own copy, so several can run at once.
+# under its own copy, so several can run at once. The session bus starts no
+# service by itself (tests/support/session-bus.conf): the desktop's services
+# installed on the machine (the desktop portal, a notification daemon) answer
+# only where a test starts them.
 #   scripts/with-display.sh [--wm openbox] COMMAND...
 set -euo pipefail
 wm=""
@@ -12,7 +15,8 @@ if [[ " $* " == *" --gtest_list_tests "* ]]; then exec "$@"; fi
 
 if [[ -z ${PURRLOCKE_IN_DBUS:-} ]]; then
   export PURRLOCKE_IN_DBUS=1
-  exec dbus-run-session -- "$0" ${wm:+--wm "$wm"} "$@"
+  exec dbus-run-session --config-file="$(dirname "$0")/../tests/support/session-bus.conf" -- \
+    "$0" ${wm:+--wm "$wm"} "$@"
 fi
 unset PURRLOCKE_IN_DBUS
 

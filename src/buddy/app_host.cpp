@@ -10,6 +10,7 @@
 #include "persist/run_book.h"
 #include "platform/microphone.h"
 #include "platform/presence.h"
+#include "platform/session.h"
 #include "power/power_saver.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
@@ -31,7 +32,11 @@ public:
         return Units{info.decimal, info.metric};
     }
 
-    std::optional<std::uint64_t> idle_seconds() override { return idle_.idle_seconds(); }
+    std::optional<std::uint64_t> idle_seconds() override {
+        const auto idle = idle_.idle_seconds();
+        see_idle(idle_.source());
+        return idle;
+    }
     bool microphone_in_use() override { return microphone_.in_use(); }
     void check_power_saver() override { power::check_power_saver(shell_, app_); }
 
@@ -85,9 +90,30 @@ public:
     }
 
 private:
+    // Whose input the idle time hears, for the pages where they speak of
+    // time away. In a Wayland session the X display is XWayland's: typing
+    // in other apps doesn't reach it. Once an answer came, a missing one is
+    // a passing failure.
+    void see_idle(platform::IdleClock::Source source) {
+        using Source = platform::IdleClock::Source;
+        if (source == Source::NoAnswer && idle_answered_) return;
+        idle_answered_ = idle_answered_ || source != Source::NoAnswer;
+        const state::IdleSight sight = source == Source::NoAnswer ? state::IdleSight::Nothing
+                                       : source == Source::Display && platform::desktop_session().wayland()
+                                           ? state::IdleSight::XWaylandApps
+                                           : state::IdleSight::AllApps;
+        if (app_.idle_sight.exchange(sight) == sight) return;
+        LOG_INFO("purrlocke_lib::buddy", "idle time: {}",
+                 sight == state::IdleSight::Nothing        ? "no idle monitor and no screen saver extension: time away isn't seen"
+                 : sight == state::IdleSight::XWaylandApps ? "XWayland's, which hears input to its own apps only"
+                                                           : "the session's, input to every app counts");
+        events::emit_run_state_changed(shell_, app_);
+    }
+
     shell::Shell& shell_;
     state::AppState& app_;
     AppHostHooks hooks_;
+    bool idle_answered_ = false;
     platform::IdleClock idle_;
     platform::MicrophoneWatch microphone_;
 };

@@ -129,6 +129,8 @@ int run_app(int argc, char** argv) {
     install_notifications(s, *context);
     install_updater(s, *context);
     install_global_shortcuts(s);
+    install_desktop_abilities(s);
+    install_desktop_style(s);
 
     // 4. Scheme, listeners and the command dispatcher.
     scheme::register_pet_scheme(s, std::make_shared<scheme::PetAssetServer>(s));

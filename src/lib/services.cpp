@@ -10,12 +10,15 @@
 #include "lib/start.h"
 #include "menu/actions.h"
 #include "persist/instances_file.h"
+#include "platform/abilities.h"
 #include "platform/autostart.h"
+#include "platform/color_scheme.h"
 #include "platform/desktop.h"
 #include "platform/desktop_settings.h"
 #include "platform/folders.h"
 #include "platform/notifications.h"
 #include "platform/opener.h"
+#include "platform/session.h"
 #include "state/app_state.h"
 #include "update/update.h"
 
@@ -99,6 +102,24 @@ void install_updater(shell::Shell& shell, const AppContext& context) {
 }
 
 void install_global_shortcuts(shell::Shell& shell) { hotkey::install_shortcut_handler(shell); }
+
+void install_desktop_abilities(shell::Shell& shell) {
+    shell.manage(std::make_shared<platform::Abilities>(platform::session_abilities(platform::desktop_session())));
+}
+
+void install_desktop_style(shell::Shell& shell) {
+    auto watch = platform::ColorSchemeWatch::start([&shell](std::optional<platform::ColorScheme> scheme) {
+        std::optional<bool> dark;
+        if (scheme == platform::ColorScheme::Dark) dark = true;
+        if (scheme == platform::ColorScheme::Light) dark = false;
+        LOG_INFO(kLog, "desktop style: {}",
+                 !scheme ? "not published by a desktop portal, GTK's setting decides"
+                 : dark  ? (*dark ? "dark" : "light")
+                         : "no preference, GTK's setting decides");
+        shell.set_desktop_dark(dark);
+    });
+    shell.manage(std::shared_ptr<platform::ColorSchemeWatch>(std::move(watch)));
+}
 
 void dispatch_app_action(shell::Shell& shell, const std::string& id) { menu::dispatch_app_action(shell, id); }
 

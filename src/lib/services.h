@@ -32,6 +32,12 @@ void install_notifications(shell::Shell& shell, const AppContext& context);
 void install_updater(shell::Shell& shell, const AppContext& context);
 // Global shortcuts: every press goes to the hotkey handler.
 void install_global_shortcuts(shell::Shell& shell);
+// What this session lets the program see, for the pages to offer.
+void install_desktop_abilities(shell::Shell& shell);
+// The desktop's light or dark style, followed while the program runs: the
+// shell hears each change of the desktop portal's colour scheme. Started on
+// the main thread; the portal answers there, later.
+void install_desktop_style(shell::Shell& shell);
 
 // Listeners, registered on the shell before set-up.
 void dispatch_app_action(shell::Shell& shell, const std::string& id);

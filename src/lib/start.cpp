@@ -13,6 +13,7 @@
 #include "persist/settings_file.h"
 #include "persist/store.h"
 #include "config/app_config.h"
+#include "platform/abilities.h"
 #include "platform/sounds.h"
 #include "platform/session.h"
 #include "platform/x_pointer.h"
@@ -113,6 +114,7 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
     auto shared = std::make_shared<const StartServices>(services);
     state::AppState& app = state::get_app_state(shell);
     LOG_INFO(kLog, "desktop: {}", platform::describe_session(platform::desktop_session()));
+    if (const auto* can = shell.try_state<platform::Abilities>()) LOG_INFO(kLog, "desktop: {}", platform::describe_abilities(*can));
     const settings::Settings settings = app.settings.copy();
 
     if (flags->first_launch) shared->save_settings(app.paths.settings, settings);

@@ -13,6 +13,7 @@ namespace platform {
 
 struct IdleClock::Impl {
     IdleClock::Session session = IdleClock::Session::Ask;
+    IdleClock::Source source = IdleClock::Source::NoAnswer;
     bool monitor_sought = false;
     std::optional<IdleMonitor> monitor;
     std::string name;
@@ -45,6 +46,7 @@ IdleClock::IdleClock(std::string display, Session session) : impl_(std::make_uni
 IdleClock::~IdleClock() = default;
 
 std::optional<std::uint64_t> IdleClock::idle_seconds() {
+    impl_->source = Source::NoAnswer;
     if (impl_->session == Session::Ask) {
         // The session's monitor is there from the session's start or never.
         if (!impl_->monitor_sought) {
@@ -52,13 +54,19 @@ std::optional<std::uint64_t> IdleClock::idle_seconds() {
             impl_->monitor_sought = true;
         }
         if (impl_->monitor) {
-            if (auto ms = session_idle_ms(*impl_->monitor)) return *ms / 1000;
+            if (auto ms = session_idle_ms(*impl_->monitor)) {
+                impl_->source = Source::SessionMonitor;
+                return *ms / 1000;
+            }
         }
     }
     if (!impl_->connect()) return std::nullopt;
     if (!XScreenSaverQueryInfo(impl_->display, DefaultRootWindow(impl_->display), impl_->info)) return std::nullopt;
+    impl_->source = Source::Display;
     return static_cast<std::uint64_t>(impl_->info->idle) / 1000;
 }
+
+IdleClock::Source IdleClock::source() const { return impl_->source; }
 
 namespace {
 

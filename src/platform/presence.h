@@ -28,6 +28,12 @@ public:
     // None when neither the session nor the display can say.
     std::optional<std::uint64_t> idle_seconds();
 
+    // Who gave the last answer: the session's monitor, the X display (in a
+    // Wayland session XWayland, which hears only its own apps' input), or
+    // nobody.
+    enum class Source { NoAnswer, SessionMonitor, Display };
+    Source source() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

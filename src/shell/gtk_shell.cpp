@@ -237,18 +237,33 @@ void GtkShell::run_on_main_sync(std::function<void()> task) {
     impl_->queue->post_and_wait(std::move(task));
 }
 
+// The web views take their pages' light or dark style from the same
+// setting as the native parts.
+void GtkShell::Impl::apply_dark_style() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    if (!toolkit_dark) {
+        gboolean value = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &value, nullptr);
+        toolkit_dark = value;
+    }
+    const gboolean want = theme_dark ? *theme_dark : desktop_dark ? *desktop_dark : *toolkit_dark;
+    gboolean now = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+    if (now != want) g_object_set(settings, "gtk-application-prefer-dark-theme", want, nullptr);
+}
+
 void GtkShell::set_app_theme(std::optional<bool> dark) {
-    impl_->on_main_or_post([dark] {
-        GtkSettings* settings = gtk_settings_get_default();
-        if (!settings) return;
-        // The desktop's own preference, read before the first change.
-        static const gboolean desktop = [settings] {
-            gboolean value = FALSE;
-            g_object_get(settings, "gtk-application-prefer-dark-theme", &value, nullptr);
-            return value;
-        }();
-        const gboolean want = dark ? (*dark ? TRUE : FALSE) : desktop;
-        g_object_set(settings, "gtk-application-prefer-dark-theme", want, nullptr);
+    impl_->on_main_or_post([impl = impl_.get(), dark] {
+        impl->theme_dark = dark;
+        impl->apply_dark_style();
+    });
+}
+
+void GtkShell::set_desktop_dark(std::optional<bool> dark) {
+    impl_->on_main_or_post([impl = impl_.get(), dark] {
+        impl->desktop_dark = dark;
+        impl->apply_dark_style();
     });
 }
 

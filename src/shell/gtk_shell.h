@@ -96,6 +96,7 @@ public:
     std::optional<bool> window_visible_sync(const std::string& label) override;
     void reload_window(const std::string& label) override;
     void set_app_theme(std::optional<bool> dark) override;
+    void set_desktop_dark(std::optional<bool> dark) override;
 
     void emit(const std::string& window, const std::string& event, const json::Value& payload) override;
     ChannelPtr channel_from_arg(const std::string& window, const json::Value& arg) override;

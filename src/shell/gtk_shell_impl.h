@@ -140,6 +140,14 @@ struct GtkShell::Impl {
     bool exiting = false;
     int exit_code = 0;
 
+    // The light or dark style (main thread): the theme setting's choice,
+    // else the desktop's published one, else the toolkit's own setting as
+    // it was before the program changed it.
+    std::optional<bool> theme_dark;
+    std::optional<bool> desktop_dark;
+    std::optional<gboolean> toolkit_dark;
+    void apply_dark_style();
+
     // Signal user data: the shell and one view, which may be gone.
     struct Link {
         Impl* impl;

@@ -506,6 +506,10 @@ void MemoryShell::set_app_theme(std::optional<bool> dark) {
     record_op("", "app_theme", dark ? json::Value(*dark) : json::Value(nullptr));
 }
 
+void MemoryShell::set_desktop_dark(std::optional<bool> dark) {
+    record_op("", "desktop_dark", dark ? json::Value(*dark) : json::Value(nullptr));
+}
+
 // --- pages --------------------------------------------------------------------------------
 
 void MemoryShell::emit(const std::string& window, const std::string& event, const json::Value& payload) {

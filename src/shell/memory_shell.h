@@ -132,6 +132,8 @@ public:
     void reload_window(const std::string& label) override;
     // Recorded as the operation "app_theme" of no window, with true, false or null.
     void set_app_theme(std::optional<bool> dark) override;
+    // Recorded as "desktop_dark" of no window, with true, false or null.
+    void set_desktop_dark(std::optional<bool> dark) override;
 
     void emit(const std::string& window, const std::string& event, const json::Value& payload) override;
     ChannelPtr channel_from_arg(const std::string& window, const json::Value& arg) override;

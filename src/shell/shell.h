@@ -282,9 +282,14 @@ public:
     virtual std::optional<Rect> window_frame_sync(const std::string& label) = 0;
     virtual std::optional<bool> window_visible_sync(const std::string& label) = 0;
     virtual void reload_window(const std::string& label) = 0;
-    // The look of the native parts of every window (title bars, menus):
-    // true dark, false light, nullopt as the desktop has it.
+    // The look of every window, its native parts (title bars, menus) and its
+    // page's light or dark style: true dark, false light, nullopt as the
+    // desktop has it.
     virtual void set_app_theme(std::optional<bool> /*dark*/) {}
+    // What the desktop has, where it publishes a choice (the desktop
+    // portal's colour scheme): true dark, false light; nullopt leaves it to
+    // the toolkit's own setting.
+    virtual void set_desktop_dark(std::optional<bool> /*dark*/) {}
 
     // Pages.
     virtual void emit(const std::string& window, const std::string& event, const json::Value& payload) = 0;

@@ -48,6 +48,12 @@ struct DataPaths {
     std::vector<std::filesystem::path> all() const;
 };
 
+// Whose input the idle time hears, which tells when the user is away: every
+// app's, only that of apps running through XWayland (a Wayland session
+// without the desktop's idle monitor), or nothing at all (no monitor and no
+// screen saver extension on the display: away is never seen).
+enum class IdleSight : std::uint8_t { AllApps, XWaylandApps, Nothing };
+
 struct AppState {
     explicit AppState(DataPaths data_paths) : paths(std::move(data_paths)) {}
     AppState(const AppState&) = delete;
@@ -100,6 +106,7 @@ struct AppState {
     std::atomic<bool> quiet{false};
     std::atomic<bool> sysmon_enabled{false};
     std::atomic<bool> away{false};
+    std::atomic<IdleSight> idle_sight{IdleSight::AllApps};
     std::atomic<bool> in_call{false};
     std::atomic<bool> hidden_for_call{false};
     std::atomic<bool> asked_access{false};

@@ -20,7 +20,17 @@ RunState build_run_state(AppState& state) {
         run.dnd_until = state.dnd_until.load();
     }
     run.shortcuts_unavailable = state.shortcuts_unavailable.copy();
+    run.idle_sight = state.idle_sight.load();
     return run;
+}
+
+std::string idle_sight_name(IdleSight sight) {
+    switch (sight) {
+    case IdleSight::XWaylandApps: return "xwayland";
+    case IdleSight::Nothing: return "none";
+    case IdleSight::AllApps: break;
+    }
+    return "all";
 }
 
 json::Value run_state_value(const RunState& run) {
@@ -34,6 +44,7 @@ json::Value run_state_value(const RunState& run) {
     o["away"] = run.away;
     o["inCall"] = run.in_call;
     o["dndUntil"] = run.dnd_until;
+    o["idleSight"] = idle_sight_name(run.idle_sight);
     return o;
 }
 

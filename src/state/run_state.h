@@ -21,6 +21,7 @@ struct RunState {
     bool away = false;
     bool in_call = false;
     std::uint64_t dnd_until = 0;  // Unix seconds; 0 = off
+    IdleSight idle_sight = IdleSight::AllApps;
     bool operator==(const RunState&) const = default;
 };
 
@@ -28,6 +29,9 @@ struct RunState {
 // hotkey's lock first, both held only for the copies) and the shortcuts'
 // unavailability. Any thread.
 RunState build_run_state(AppState& state);
+
+// "all", "xwayland" or "none", as the pages name them.
+std::string idle_sight_name(IdleSight sight);
 
 // The "run-state-changed" payload and the snapshot's "run".
 json::Value run_state_value(const RunState& run);

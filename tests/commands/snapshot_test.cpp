@@ -76,11 +76,13 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
     EXPECT_EQ(snap["crashNotice"], nullptr);
-    // Before set-up registers the updater, nothing says this copy updates.
+    // Before set-up registers the updater and what the session lets the
+    // program see, nothing is offered that might not work.
     EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false},
                                             {"trayStatus", "none"},
-                                            {"calls", true},
-                                            {"fullScreen", true},
+                                            {"calls", false},
+                                            {"fullScreen", false},
+                                            {"fullScreenApps", "none"},
                                             {"captureExclusion", false},
                                             {"updates", "none"},
                                             {"crashReports", false}}));

@@ -77,7 +77,7 @@ TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
     EXPECT_EQ(events[2].payload, "Lots of pets are out.");
     EXPECT_EQ(events[3].event, "run-state-changed");
     EXPECT_EQ(json::write_compact(events[3].payload),
-              R"({"paused":false,"hidden":false,"hotkeyError":"Another app is already using Ctrl+Alt+Shift+P.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":false,"away":false,"inCall":false,"dndUntil":0})");
+              R"({"paused":false,"hidden":false,"hotkeyError":"Another app is already using Ctrl+Alt+Shift+P.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":false,"away":false,"inCall":false,"dndUntil":0,"idleSight":"all"})");
 
     EXPECT_EQ(events[4].event, "settings-changed");
     EXPECT_EQ(events[4].payload["quest"], false);

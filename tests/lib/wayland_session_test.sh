@@ -6,16 +6,20 @@
 # seat, and XWayland 22 crashes on synthetic input without one. Pointer and
 # keys go to Weston's window, so they reach the program the way a Wayland
 # desktop hands them on.
-#  1. the program logs the Wayland session and binds both shortcuts through
-#     the portal with their keys;
+#  1. the program logs the Wayland session and what it can see there: only
+#     XWayland's full-screen windows, and no time away (no idle monitor on
+#     the bus, no screen saver extension in XWayland); it binds both
+#     shortcuts through the portal with their keys;
 #  2. two pets show (on the compositor's screen too); the one that may
 #     wander walks;
 #  3. the pointer on a pet's drawn pixels makes its page take the pointer;
 #     a click on its see-through corner reaches the window below, a click
 #     on its body does not;
 #  4. activating "hide-pets" hides the pets, again brings them back;
-#  5. the manager, closed with Ctrl+W before 3, opens on a second launch;
-#  6. without a portal the log says once why the shortcuts are off, and no
+#  5. an X11 app in full screen hides the pets; a Wayland app in full screen
+#     in front of it (weston-terminal) brings them back, as the settings say;
+#  6. the manager, closed with Ctrl+W before 3, opens on a second launch;
+#  7. without a portal the log says once why the shortcuts are off, and no
 #     key grab is made (the keys typed on XWayland do nothing).
 # Without Weston, its X11 back end or its XWayland module, or without
 # Xwayland itself, the test is skipped (exit 77) and says what is missing.
@@ -84,7 +88,8 @@ wait_for 30 "XWayland to answer" xdpyinfo
 # see-through top-left corner of the pet that stays (0000aaaa, at x 300 on
 # the bottom), which writes down every button press it gets; `marker` is a
 # square of one colour (see caught_up); `cross`, on the seat's display, a
-# window over everything that is gone again at once.
+# window over everything that is gone again at once; `fullscreen` an app's
+# window that asks the window manager for full screen.
 cat >"$tmp/xwindow.py" <<'PY'
 import ctypes, signal, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -115,15 +120,23 @@ x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
 x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_void_p, ctypes.c_int]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit(1)
 CWBackPixel, CWOverrideRedirect, CWEventMask = 1 << 1, 1 << 9, 1 << 11
 ButtonPressMask, ButtonPress = 1 << 2, 4
-def window(left, top, size, colour, events):
-    a = Attributes(background_pixel=colour, override_redirect=1, event_mask=events)
+def window(left, top, size, colour, events, managed=False, state=None):
+    a = Attributes(background_pixel=colour, override_redirect=0 if managed else 1, event_mask=events)
     w = x.XCreateWindow(d, x.XDefaultRootWindow(d), left, top, size, size, 0, 0, 1, None,
                         CWBackPixel | CWOverrideRedirect | CWEventMask, ctypes.byref(a))
+    if state:
+        atoms = (ctypes.c_ulong * 1)(x.XInternAtom(d, state, 0))
+        XA_ATOM, PropModeReplace = 4, 0
+        x.XChangeProperty(d, w, x.XInternAtom(d, b"_NET_WM_STATE", 0), XA_ATOM, 32, PropModeReplace, atoms, 1)
     x.XMapWindow(d, w)
     x.XSync(d, 0)
     return w
@@ -133,6 +146,9 @@ if sys.argv[1] == "cross":
     sys.exit(0)
 if sys.argv[1] == "marker":
     window(1880, 400, 20, int(sys.argv[2], 16), 0)
+    signal.pause()
+if sys.argv[1] == "fullscreen":
+    window(0, 0, 400, 0x336699, 0, managed=True, state=b"_NET_WM_STATE_FULLSCREEN")
     signal.pause()
 w = window(280, 780, 60, 0xa9d39a, ButtonPressMask)
 x.XStoreName(d, w, b"click target")
@@ -206,6 +222,12 @@ step 1
 export PURRLOCKE_DEBUG=1
 start --autostart
 wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
+# What it reads from the session: calls from the sound server, full-screen
+# windows from XWayland, which knows only its own apps' windows, and idle
+# time from nobody.
+grep -q "desktop: sees calls and full-screen windows of apps running through XWayland only" "$log" ||
+  fail "the log does not say what the program sees in a Wayland session: $(grep 'desktop:' "$log")"
+wait_for 30 "the idle time's source in the log" grep -q "idle time: no idle monitor and no screen saver extension" "$log"
 bound() { (($(portal_calls BindShortcuts) >= 1)); }
 wait_for 30 "the portal's BindShortcuts" bound
 bind=$(grep '"event": "BindShortcuts"' "$tmp/portal.jsonl" | head -n1)
@@ -307,16 +329,32 @@ walked() { [[ $(gx "$walker") != "$walker_start" ]]; }
 wait_for 90 "the pet 0000bbbb to walk" walked
 seat import -window root "$shots/wayland-session.png" 2>/dev/null || true
 
-# 5. The manager, closed before the pointer checks, opens on a second launch.
+# 5. Full screen: XWayland's active window is the only one the program
+# sees. An X11 app in full screen hides the pets; once a Wayland app in
+# full screen takes the focus, XWayland has no active window and the pets
+# come back.
 step 5
+active_window() { xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p'; }
+helper /usr/bin/python3 "$tmp/xwindow.py" fullscreen
+x_app=${helpers[-1]}
+wait_for 20 "the pets to hide behind an X11 app in full screen" count_pets 0
+helper weston-terminal --fullscreen
+terminal=${helpers[-1]}
+no_active_window() { [[ $(active_window) == 0x0 ]]; }
+wait_for 20 "the Wayland app to take the focus" no_active_window
+wait_for 20 "the pets to come back in front of a Wayland app in full screen" count_pets 2
+kill "$x_app" "$terminal"
+
+# 6. The manager, closed before the pointer checks, opens on a second launch.
+step 6
 rc=0
 "$prog" || rc=$?
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
 wait_for 30 "the manager to come back" manager
 stop
 
-# 6. No portal: the shortcuts are off, the log says why once, and no key grab.
-step 6
+# 7. No portal: the shortcuts are off, the log says why once, and no key grab.
+step 7
 kill "$portal"
 unset PURRLOCKE_DEBUG
 : >"$log"

@@ -93,6 +93,7 @@ TEST(IdleTime, TheSessionsIdleMonitorAnswersBeforeTheDisplay) {
         ASSERT_TRUE(monitor.ready()) << c.role;
         IdleClock clock(":987");  // no X display there: only the session can answer
         EXPECT_EQ(clock.idle_seconds(), c.want) << c.role << " on " << c.desktop;
+        EXPECT_EQ(clock.source(), c.want ? IdleClock::Source::SessionMonitor : IdleClock::Source::NoAnswer);
         monitor.stop();
     }
 }
@@ -102,6 +103,8 @@ TEST(IdleTime, WithoutASessionMonitorTheDisplayAnswers) {
     ASSERT_TRUE(bus.ok());
     IdleClock clock;  // the test display
     EXPECT_TRUE(clock.idle_seconds().has_value());
+    // In a Wayland session that display would be XWayland's.
+    EXPECT_EQ(clock.source(), IdleClock::Source::Display);
 }
 
 // A recording stream of another program, with commands to pause it.

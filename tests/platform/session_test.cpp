@@ -1,5 +1,7 @@
 #include "platform/session.h"
 
+#include "platform/abilities.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -42,6 +44,25 @@ TEST(Session, TheLogLineNamesWhatItWasToldAndTheXServer) {
     EXPECT_EQ(describe_session(session_of({{"DISPLAY", ":99"}})),
               "X11 session (XDG_SESSION_TYPE=unset, WAYLAND_DISPLAY=unset) on :99");
     EXPECT_EQ(describe_session(session_of({})), "unknown session (XDG_SESSION_TYPE=unset, WAYLAND_DISPLAY=unset), X display unset");
+}
+
+// The X server shows every app's windows in an X11 session and only its own
+// apps' under XWayland; without a display nothing is seen full screen.
+// (What the snapshot offers per session: tests/commands/session_offers_test.cpp.)
+TEST(Session, FullScreenWindowsAreSeenAsFarAsTheXServerKnowsThem) {
+    const std::vector<std::pair<Env, FullScreenSight>> cases = {
+        {{{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, FullScreenSight::AllApps},
+        {{{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}}, FullScreenSight::XWaylandApps},
+        {{{"XDG_SESSION_TYPE", "tty"}}, FullScreenSight::None},
+    };
+    for (const auto& [env, sight] : cases) {
+        const Abilities can = session_abilities(session_of(env));
+        EXPECT_EQ(can.full_screen, sight) << ::testing::PrintToString(env);
+        EXPECT_TRUE(can.calls);  // the sound server's, in any session
+        EXPECT_FALSE(can.capture_exclusion);
+    }
+    EXPECT_EQ(describe_abilities(session_abilities(session_of({{"XDG_SESSION_TYPE", "tty"}}))),
+              "sees calls; cannot keep windows out of screen captures");
 }
 
 TEST(Session, TheProcessSessionIsReadOnce) {

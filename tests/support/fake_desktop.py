@@ -6,10 +6,19 @@
                                            JSON line
     fake_desktop.py gnome-idle MS          GNOME's idle monitor, idle for MS
     fake_desktop.py kde-idle MS            KDE's screen saver, idle for MS
+    fake_desktop.py appearance VERSION N   the desktop portal's settings
+                                           with color-scheme N ("unset": no
+                                           such setting); VERSION 1 has Read
+                                           alone (its answer wrapped twice),
+                                           2 adds ReadOne. Each line
+                                           "set N" on standard input changes
+                                           it and emits SettingChanged;
+                                           "other" emits it for another key
 
 Prints "ready" once its name is owned, then serves until terminated.
 """
 import json
+import os
 import signal
 import sys
 
@@ -80,6 +89,68 @@ def notifications(record):
     return "org.freedesktop.Notifications", "/org/freedesktop/Notifications", NOTIFICATIONS, call
 
 
+APPEARANCE_READ = """
+    <method name="Read">
+      <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>"""
+APPEARANCE_READ_ONE = """
+    <method name="ReadOne">
+      <arg type="s" name="namespace" direction="in"/><arg type="s" name="key" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>"""
+
+
+def appearance_xml(version):
+    methods = APPEARANCE_READ + (APPEARANCE_READ_ONE if version >= 2 else "")
+    return f"""
+<node>
+  <interface name="org.freedesktop.portal.Settings">{methods}
+    <signal name="SettingChanged">
+      <arg type="s" name="namespace"/><arg type="s" name="key"/><arg type="v" name="value"/>
+    </signal>
+    <property name="version" type="u" access="read"/>
+  </interface>
+</node>"""
+
+
+def appearance(version, value, served):
+    scheme = [None if value == "unset" else int(value)]
+
+    def call(conn, sender, path, iface, method, params, invocation):
+        space, key = params.unpack()
+        if (space, key) != ("org.freedesktop.appearance", "color-scheme") or scheme[0] is None:
+            invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
+            return
+        inner = GLib.Variant("u", scheme[0])
+        invocation.return_value(GLib.Variant("(v)", (inner if method == "ReadOne" else GLib.Variant("v", inner),)))
+
+    def emit(space, key, number):
+        served[0].emit_signal(None, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+                              GLib.Variant("(ssv)", (space, key, GLib.Variant("u", number))))
+
+    pending = [b""]
+
+    def command(channel, condition):
+        # Unbuffered: several lines may come in one read.
+        chunk = os.read(sys.stdin.fileno(), 4096)
+        if not chunk:
+            return False
+        pending[0] += chunk
+        *lines, pending[0] = pending[0].split(b"\n")
+        for line in lines:
+            words = line.decode().split()
+            if words[:1] == ["set"]:
+                scheme[0] = int(words[1])
+                emit("org.freedesktop.appearance", "color-scheme", scheme[0])
+            elif words[:1] == ["other"]:
+                emit("org.freedesktop.appearance", "accent-color", 7)
+        return True
+
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, command)
+    return "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", appearance_xml(version), call
+
+
 def idle(name, path, xml, reply_type, ms):
     def call(conn, sender, path_, iface, method, params, invocation):
         invocation.return_value(GLib.Variant(reply_type, (ms,)))
@@ -89,7 +160,10 @@ def idle(name, path, xml, reply_type, ms):
 
 def main():
     role, arg = sys.argv[1], sys.argv[2]
-    if role == "notifications":
+    served = [None]  # the bus, once connected
+    if role == "appearance":
+        name, path, xml, call = appearance(int(arg), sys.argv[3], served)
+    elif role == "notifications":
         name, path, xml, call = notifications(arg)
     elif role == "gnome-idle":
         name, path, xml, call = idle("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
@@ -101,6 +175,7 @@ def main():
 
     loop = GLib.MainLoop()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    served[0] = bus
     info = Gio.DBusNodeInfo.new_for_xml(xml)
     bus.register_object(path, info.interfaces[0], call, None, None)
 

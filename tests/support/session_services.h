@@ -147,6 +147,8 @@ public:
     }
     bool ready() const { return ready_; }
     void stop() { child_.stop(); }
+    // One line to the service's standard input (a role's commands).
+    bool say(const std::string& text) { return child_.say(text); }
 
 private:
     static std::vector<std::string> with_script(std::vector<std::string> args) {

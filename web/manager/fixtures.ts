@@ -76,6 +76,7 @@ export function runState(extra: Partial<RunState> = {}): RunState {
     away: false,
     inCall: false,
     dndUntil: 0,
+    idleSight: 'all',
     ...extra,
   };
 }
@@ -102,6 +103,7 @@ export function snapshot(extra: Partial<ManagerSnapshot> = {}): ManagerSnapshot 
       trayStatus: 'none',
       calls: true,
       fullScreen: true,
+      fullScreenApps: 'all',
       captureExclusion: false,
       updates: 'self',
       crashReports: true,

@@ -37,6 +37,7 @@ export const initialRun: RunState = {
   away: false,
   inCall: false,
   dndUntil: 0,
+  idleSight: 'all',
 };
 
 // Until the back end tells, nothing is offered that might not work.
@@ -45,6 +46,7 @@ export const initialDesktop: DesktopOffer = {
   trayStatus: 'none',
   calls: false,
   fullScreen: false,
+  fullScreenApps: 'none',
   captureExclusion: false,
   updates: 'none',
   crashReports: false,

@@ -88,6 +88,12 @@ export interface RunState {
   away: boolean;
   inCall: boolean;
   dndUntil: number;
+  /**
+   * Whose input tells that you are at the computer: every app's, only that
+   * of apps running through XWayland (a Wayland session without the
+   * desktop's idle monitor), or nobody's (time away isn't seen).
+   */
+  idleSight: 'all' | 'xwayland' | 'none';
 }
 
 export type UpdateStatus =
@@ -133,6 +139,11 @@ export interface DesktopOffer {
   calls: boolean;
   /** The program notices a full-screen window in front. */
   fullScreen: boolean;
+  /**
+   * Whose full-screen windows it notices: every app's (an X11 session),
+   * only those of apps running through XWayland (a Wayland session), none.
+   */
+  fullScreenApps: 'all' | 'xwayland' | 'none';
   /** The program can keep its windows out of screen captures. */
   captureExclusion: boolean;
   /** How this copy gets its updates. */

@@ -74,12 +74,15 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     out["crashNotice"] = json::optional_string(crash_notice);
     out["run"] = state::run_state_value(run);
     out["update"] = update_status(shell);
-    // What the pages may offer: a switch shows only where it does something.
-    constexpr platform::Abilities can = platform::kAbilities;
+    // What the pages may offer: a switch shows only where it does something,
+    // as the session lets it (nothing before set-up says).
+    const auto* session_can = shell.try_state<platform::Abilities>();
+    const platform::Abilities can = session_can ? *session_can : platform::Abilities{};
     out["desktop"] = json::Value{{"notificationSettings", events::has_notification_settings(shell)},
                                  {"trayStatus", events::tray_status_place(shell)},
                                  {"calls", can.calls},
-                                 {"fullScreen", can.full_screen},
+                                 {"fullScreen", can.full_screen != platform::FullScreenSight::None},
+                                 {"fullScreenApps", std::string(platform::full_screen_sight_name(can.full_screen))},
                                  {"captureExclusion", can.capture_exclusion},
                                  {"updates", std::string(update::update_road_name(shell))},
                                  {"crashReports", crash::crash_dsn().has_value()}};

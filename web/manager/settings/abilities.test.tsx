@@ -12,6 +12,9 @@ import { defaultSettings, runState } from '../fixtures';
 import { initialData } from '../store';
 import { buddyView } from '../today/fixtures';
 import type { DesktopOffer, ManagerSnapshot, UpdateStatus } from '../types';
+// The rows the back end's own test checks its snapshot against, one per kind
+// of session (tests/commands/session_offers_test.cpp).
+import sessionOffers from './session-offers.json';
 
 addPointerEventProperties();
 Object.defineProperty(window.navigator, 'platform', { value: 'Linux x86_64', configurable: true });
@@ -82,6 +85,14 @@ const cases: Case[] = [
     update: { state: 'idle' },
     shortcutsUnavailable: null,
   },
+  ...sessionOffers.map(
+    (row): Case => ({
+      name: `the snapshot of ${row.name}`,
+      desktop: row.desktop as DesktopOffer,
+      update: row.update as UpdateStatus,
+      shortcutsUnavailable: row.shortcutsUnavailable,
+    }),
+  ),
 ];
 
 // The page state as the snapshot leaves it.
@@ -118,7 +129,7 @@ function page(id: string) {
 }
 
 describe.each(cases)('$name', (c) => {
-  const can = { calls: false, fullScreen: false, captureExclusion: false, updates: 'none', ...c.desktop };
+  const can = { calls: false, fullScreen: false, fullScreenApps: 'none', captureExclusion: false, updates: 'none', ...c.desktop };
 
   it('Focus & privacy shows exactly the groups it can keep', () => {
     load(c);
@@ -126,6 +137,11 @@ describe.each(cases)('$name', (c) => {
     expect(groups).toEqual(
       [can.captureExclusion && 'Screen sharing', can.calls && 'Calls', can.fullScreen && 'Full screen', 'Crash reports'].filter(Boolean),
     );
+    // Where only XWayland's windows are seen, the group says so.
+    const xwaylandOnly = "In this Wayland session only full-screen apps running through XWayland hide the pets: Purrlocke can't see a Wayland app in full screen.";
+    if (can.fullScreen) expect(text).toContain('Hide pets in full-screen apps');
+    if (can.fullScreen && can.fullScreenApps === 'xwayland') expect(text).toContain(xwaylandOnly);
+    else expect(text).not.toContain('XWayland');
     if (can.calls) {
       expect(text).toContain('Stay quiet during calls');
       expect(text).toContain('Purrlocke only checks whether an app is using the microphone; it never listens.');
@@ -171,7 +187,7 @@ describe.each(cases)('$name', (c) => {
     const works = c.shortcutsUnavailable === null;
     expect(keys).toBe(works ? 2 : 0);
     expect(toggles.map((t) => t.disabled)).toEqual([!works, !works]);
-    if (!works) expect(text).toContain(noShortcuts);
+    if (!works) expect(text).toContain(c.shortcutsUnavailable);
   });
 
   it('Today names the capture key only where it works', () => {

@@ -233,6 +233,8 @@ export const noCrashReportsSentence = "This build of Purrlocke doesn't send cras
 
 export function PrivacySettings({ settings, update }: PageProps) {
   const features = usePlatformFeatures();
+  // Under XWayland only its own apps' windows are seen.
+  const xwaylandOnly = useApp((s) => s.desktop.fullScreenApps) === 'xwayland';
   return (
     <>
       {features.captureExclusion && (
@@ -257,7 +259,14 @@ export function PrivacySettings({ settings, update }: PageProps) {
         </SettingsGroup>
       )}
       {features.fullScreenDetection && (
-        <SettingsGroup title="Full screen">
+        <SettingsGroup
+          title="Full screen"
+          note={
+            xwaylandOnly
+              ? "In this Wayland session only full-screen apps running through XWayland hide the pets: Purrlocke can't see a Wayland app in full screen."
+              : undefined
+          }
+        >
           <ToggleRow
             label="Hide pets in full-screen apps"
             checked={settings.hideInFullScreen}

@@ -8,7 +8,7 @@ import { installBridge } from '@shared/bridge';
 import { defaultWaterConfig, setLocaleInfo, type WaterConfig } from '@shared/duration';
 import { FakeBridge } from '@shared/fake-bridge';
 import { addPointerEventProperties } from '@shared/test-dom';
-import { defaultSettings } from '../fixtures';
+import { defaultSettings, runState } from '../fixtures';
 import { initialData } from '../store';
 import type { Settings } from '../types';
 
@@ -111,6 +111,23 @@ describe('clock settings', () => {
     show('ClockSettingsDialog', defaultSettings(), { ...initialData().desktop, trayStatus });
     const note = Array.from(root.querySelectorAll('.settings-dialog__note')).find((p) => p.textContent?.startsWith('While you focus'));
     expect(note?.textContent).toBe(`While you focus, pets settle down, and water and routine reminders wait for your break.${sentence ? ` ${sentence}` : ''}`);
+  });
+
+  it.each([
+    ['all', "A break is 5 minutes away from the computer, waking the computer, a focus break, or the nudge's buttons. It waits while a focus cycle runs."],
+    [
+      'xwayland',
+      "A break is 5 minutes away from the computer, waking the computer, a focus break, or the nudge's buttons. It waits while a focus cycle runs. In this Wayland session only typing and pointing in apps running through XWayland count as being at the computer.",
+    ],
+    [
+      'none',
+      "A break is waking the computer, a focus break, or the nudge's buttons: this desktop doesn't tell Purrlocke when you're away from the computer. It waits while a focus cycle runs.",
+    ],
+  ] as const)('the break note counts time away only as far as the session shows it (%s)', (idleSight, text) => {
+    show('ClockSettingsDialog', defaultSettings());
+    act(() => appStore.setState({ run: runState({ idleSight }) }));
+    const note = Array.from(root.querySelectorAll('.settings-dialog__note')).find((p) => p.textContent?.startsWith('A break is'));
+    expect(note?.textContent).toBe(text);
   });
 
   it('Escape, the close button and Done close it', () => {

@@ -19,7 +19,7 @@ import {
 } from '@shared/duration';
 import { osName, systemWord } from '@shared/platform';
 import { useApp } from '../app-store';
-import type { DesktopOffer, Settings } from '../types';
+import type { DesktopOffer, RunState, Settings } from '../types';
 import { Checkbox, RadioGroup, Separator, SettingsDialog, TimeField, useCommitField, useLabelId } from '../widgets/widgets';
 import { focusConfig } from './ClockPanel';
 import { routineConfigOf, type RoutineConfig } from './panels';
@@ -59,8 +59,20 @@ export function focusNote(trayStatus: DesktopOffer['trayStatus']): string {
   return base;
 }
 
+/** What counts as a break, as far as this session lets time away be seen. */
+export function breakNote(idleSight: RunState['idleSight']): string {
+  const waits = 'It waits while a focus cycle runs.';
+  if (idleSight === 'none')
+    return `A break is waking the computer, a focus break, or the nudge's buttons: this desktop doesn't tell Purrlocke when you're away from the computer. ${waits}`;
+  const base = `A break is 5 minutes away from the computer, waking the computer, a focus break, or the nudge's buttons. ${waits}`;
+  if (idleSight === 'xwayland')
+    return `${base} In this Wayland session only typing and pointing in apps running through XWayland count as being at the computer.`;
+  return base;
+}
+
 export function ClockSettingsDialog({ settings, update, onClose }: DialogProps) {
   const trayStatus = useApp((s) => s.desktop.trayStatus);
+  const idleSight = useApp((s) => s.run.idleSight);
   const focus = focusConfig(settings);
   const breaks = { enabled: false, afterMin: 60, ...(settings.breaks as Partial<{ enabled: boolean; afterMin: number }>) };
   const timers = { sound: true, ...(settings.timers as Partial<{ sound: boolean }>) };
@@ -88,9 +100,7 @@ export function ClockSettingsDialog({ settings, update, onClose }: DialogProps) 
           <RadioGroup name="break-after" value={String(breaks.afterMin)} options={minuteOptions([30, 45, 60, 90])} onChange={(v) => setBreaks({ afterMin: Number(v) })} />
         </Field>
       )}
-      <p class="settings-dialog__note">
-        A break is 5 minutes away from the computer, waking the computer, a focus break, or the nudge's buttons. It waits while a focus cycle runs.
-      </p>
+      <p class="settings-dialog__note">{breakNote(idleSight)}</p>
       <Separator>Timers</Separator>
       <Checkbox checked={timers.sound} onChange={(on) => update({ timers: { ...settings.timers, sound: on } })}>
         Play a sound when a timer ends
