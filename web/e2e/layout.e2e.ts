@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
-import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
+import { emit, inkRows, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
 import { battleResult, item } from '../manager/quest/fixtures';
 import { todo } from '../manager/today/fixtures';
 import { formatNumber } from '../shared/number-format';
@@ -692,5 +692,56 @@ describe.each(themes)('focus marks (%s)', (theme) => {
     expect(on.text).not.toBe(off.text);
     expect(on.line).toBe(theme === 'dark' ? 'underline' : 'none');
     expect(off.line).toBe('none');
+  });
+});
+
+// ---------------------------------------------------------------------------
+// A long note edited as plain text, at both sizes in both themes: the text
+// box takes the place of the plain view without moving it, its text wraps so
+// that it never scrolls sideways, and scrolled text stays out of the box's
+// margins. Screenshots go to e2e/screenshots/layout-notes-edit-as-text-*.png.
+
+/** Lines of words, one of them longer than the box is wide, long enough for the plain view. */
+const EDIT_LONG_LINE = Array.from({ length: 90 }, (_, i) => `word${i}`).join(' ');
+const editNote = ['Plain', ...Array.from({ length: 900 }, (_, i) => (i === 450 ? EDIT_LONG_LINE : `line ${i}: some words on it`))].join('\n');
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('Notes: Edit as text (%s, %i × %i)', (theme, width, height) => {
+  it('keeps the box in place and scrolled text inside its margins', async () => {
+    const shell = layoutShell(theme, 'notes');
+    const t0 = LAYOUT_START.getTime() / 1000;
+    shell.answers.notes_list = [{ id: 8, text: editNote, created: t0 - 600, updated: t0 - 60 }];
+    const { context, page } = await openPage(session.browser, session.server.url, shell, { time: LAYOUT_START, colorScheme: theme, width, height });
+    await page.waitForSelector('.note-plain .note-plain__row');
+    const bodyTop = () => page.locator('.note-editor__body').evaluate((el) => el.getBoundingClientRect().top);
+    const before = await bodyTop();
+    await page.getByRole('button', { name: 'Edit as text' }).click();
+    const box = page.locator('.note-plain--edit textarea');
+    await box.waitFor();
+    // The keyboard goes on in the text, and the text has not moved.
+    expect(await box.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await bodyTop()).toBe(before);
+
+    // The caret at the end of the long line: the box does not scroll sideways.
+    const end = editNote.indexOf(EDIT_LONG_LINE) + EDIT_LONG_LINE.length;
+    await box.evaluate((el: HTMLTextAreaElement, at) => el.setSelectionRange(at, at), end);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    expect(await box.evaluate((el) => el.scrollLeft)).toBe(0);
+
+    // Scrolled part of a row down, no text in the margins: 3 px in from the
+    // frame (inside its focus ring) to 8 px above and below, 10 px at the left.
+    await box.evaluate((el) => (el.scrollTop = Math.round(el.scrollHeight * 0.4) + 7));
+    await settle(page);
+    await screenshot(page, `layout-notes-edit-as-text-${theme}-${width}`);
+    const ink = await inkRows(page, '.note-plain--edit');
+    const [h, w] = [ink.length, ink[0].length];
+    const marks = (rows: number[], from: number, to: number) => rows.filter((y) => ink[y].slice(from, to).includes('#')).length;
+    const range = (a: number, b: number) => Array.from({ length: b - a }, (_, i) => a + i);
+    expect({ top: marks(range(3, 8), 3, w - 3), bottom: marks(range(h - 8, h - 3), 3, w - 3), left: marks(range(3, h - 3), 3, 10) }).toEqual({ top: 0, bottom: 0, left: 0 });
+    // The text itself is there to see.
+    expect(marks(range(10, h - 10), 10, w - 20)).toBeGreaterThan(20);
+    expect(problems(page)).toEqual([]);
+    await context.close();
   });
 });
