@@ -6,7 +6,7 @@
 // windows. Screenshots of each go to e2e/screenshots/layout-*.png.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
+import { buttonFaults, chartFaults, chosenFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
 import { emit, inkRows, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
 import { battleResult, item } from '../manager/quest/fixtures';
@@ -743,5 +743,78 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     expect(marks(range(10, h - 10), 10, w - 20)).toBeGreaterThan(20);
     expect(problems(page)).toEqual([]);
     await context.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Selection marks, at both sizes in both themes: every pet of a selection of
+// several wears the face of a single selected row, which stands out from the
+// rows beside it, and every chosen option (segments, sub-tabs, modes,
+// toggles) wears the one chosen mark. Screenshots go to
+// e2e/screenshots/layout-selection-*.png.
+
+/** The contrast of two CSS colours. */
+function contrast(a: string, b: string): number {
+  const lum = (css: string) => {
+    const [r, g, bl] = (css.match(/[\d.]+/g) ?? []).map(Number);
+    const f = (c: number) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(bl);
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((p, q) => q - p);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('selection marks (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, roomyShell(theme), { time: LAYOUT_START, colorScheme: theme, width, height });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.ase-tabs [role="tab"]');
+  });
+  afterAll(() => close?.());
+
+  it('Pets: every pet of a selection looks like a single selected row', async () => {
+    await openTab('Pets');
+    const rows = page.locator('.roster__row');
+    await rows.first().waitFor();
+    const faces = () => rows.evaluateAll((els) => els.map((el) => ({ on: el.getAttribute('aria-selected') === 'true', face: getComputedStyle(el).backgroundColor })));
+    await rows.nth(0).click();
+    await page.mouse.move(width - 10, height / 2);
+    const single = (await faces())[0].face;
+    await rows.nth(2).click({ modifiers: ['Control'] });
+    await expect.poll(() => page.locator('.roster__picked').textContent()).toBe('2 selected');
+    await page.mouse.move(width - 10, height / 2);
+    await settle(page);
+    await screenshot(page, `layout-selection-pets-${theme}-${width}`, '.roster');
+    const seen = await faces();
+    expect(seen.map((r) => r.on)).toEqual([true, false, true]);
+    expect(seen.filter((r) => r.on).map((r) => r.face)).toEqual([single, single]);
+    // As plain as a drawn border is against its ground.
+    expect(contrast(single, seen[1].face)).toBeGreaterThanOrEqual(3);
+    // Under the pointer a selected row keeps its face.
+    await rows.nth(2).hover();
+    expect(await rows.nth(2).evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(single);
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+  });
+
+  it.each([
+    ['Pets', '.petsheet__tabs', async () => {}],
+    ['Quest', '.quest-panels', async () => {}],
+    ['Quest', '.quest-filters', () => page.getByRole('tab', { name: /Bag & Shop/ }).click()],
+    ['Stats', '.stats-filters', async () => {}],
+    ['Today', '.clock-panel', async () => {}],
+  ] as const)('%s: every chosen option wears the one chosen mark (%s)', async (tab, ready, open) => {
+    await openTab(tab);
+    await open();
+    await page.waitForSelector(ready);
+    await page.mouse.move(width - 10, height - 40);
+    await settle(page);
+    await screenshot(page, `layout-selection-${tab.toLowerCase()}-${ready.slice(1)}-${theme}-${width}`);
+    expect(await page.evaluate(chosenFaults, { root: '#tab-panel' })).toEqual([]);
+    // The set in question has its chosen option.
+    expect(await page.locator(`${ready} :is([aria-pressed="true"], [aria-checked="true"], [aria-selected="true"])`).count()).toBeGreaterThan(0);
   });
 });

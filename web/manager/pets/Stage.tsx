@@ -199,6 +199,7 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
               type="button"
               key={i}
               class={i === row ? 'ase-minibtn is-pressed' : 'ase-minibtn'}
+              aria-pressed={i === row}
               title={`${stageFrameCount(pet, i)} frames`}
               onClick={() => {
                 setRow(i);
