@@ -818,3 +818,86 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     expect(await page.locator(`${ready} :is([aria-pressed="true"], [aria-checked="true"], [aria-selected="true"])`).count()).toBeGreaterThan(0);
   });
 });
+
+// ---------------------------------------------------------------------------
+// Keyboard paths, in both themes: the Pets tab's frame strip and animation
+// rows are one tab stop each, walked with the arrow keys, so that Tab from
+// the roster reaches Summon in a few stops; a settings dialog, however it is
+// closed, gives the focus back to the gear that opened it.
+
+/** What has the keyboard focus: its accessible name, as a person hears it. */
+const focusName = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    return el ? el.getAttribute('aria-label') || el.textContent?.trim() || el.tagName : '';
+  });
+
+describe.each(themes)('keyboard paths (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('Tab from the roster reaches Summon in a few stops, and the arrow keys walk the frames', async () => {
+    await page.getByRole('tab', { name: 'Pets', exact: true }).click();
+    await page.waitForSelector('.stage__frames button');
+    await page.locator('.roster__list').focus();
+    const stops: string[] = [];
+    for (let i = 0; i < 12 && !stops.includes('Summon'); i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await focusName(page));
+    }
+    expect(stops).toContain('Summon');
+    // New collection, the strip, the rows, the sheet's Rename, Delete and hero, Summon.
+    expect(stops.length, stops.join(' → ')).toBeLessThanOrEqual(7);
+    expect(stops.indexOf('Idle') - stops.indexOf('Pause'), stops.join(' → ')).toBe(1);
+
+    // Inside the strip: the arrows, Home and End, wrapping at both ends.
+    const frames = await page.locator('.stage__frames button').count();
+    await page.getByRole('toolbar', { name: 'Frames' }).getByRole('button', { name: 'Pause' }).focus();
+    for (const [key, name] of [
+      ['ArrowRight', 'Frame 1'],
+      ['ArrowRight', 'Frame 2'],
+      ['End', `Frame ${frames}`],
+      ['ArrowRight', 'Pause'],
+      ['ArrowLeft', `Frame ${frames}`],
+      ['Home', 'Pause'],
+      ['ArrowLeft', `Frame ${frames}`],
+      ['ArrowLeft', `Frame ${frames - 1}`],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect({ key, focus: await focusName(page) }).toEqual({ key, focus: name });
+    }
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByRole('button', { name: `Frame ${frames - 1}` }).getAttribute('aria-pressed')).toBe('true');
+    // Out of the strip and back: the frame last used keeps the tab stop.
+    await page.keyboard.press('Tab');
+    expect(await focusName(page)).toBe('Idle');
+    await page.keyboard.press('ArrowRight');
+    expect(await focusName(page)).toBe('Run right');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusName(page)).toBe(`Frame ${frames - 1}`);
+    // The rows' tab stop is the chosen row.
+    await page.keyboard.press('Tab');
+    expect(await focusName(page)).toBe('Idle');
+    await page.getByRole('button', { name: 'Play', exact: true }).click();
+  });
+
+  it.each(['Escape', 'Done', 'Close'] as const)('closing Clock settings with %s puts the focus on its gear', async (how) => {
+    await page.getByRole('tab', { name: 'Today', exact: true }).click();
+    const gear = page.getByRole('button', { name: 'Clock settings' });
+    await gear.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Clock settings' });
+    await dialog.waitFor();
+    await expect.poll(() => focusName(page)).toBe('Done');
+    if (how === 'Escape') await page.keyboard.press('Escape');
+    else await dialog.getByRole('button', { name: how, exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await gear.evaluate((el) => el === document.activeElement)).toBe(true);
+  });
+});
