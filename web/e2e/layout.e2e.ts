@@ -901,3 +901,110 @@ describe.each(themes)('keyboard paths (%s)', (theme) => {
     expect(await gear.evaluate((el) => el === document.activeElement)).toBe(true);
   });
 });
+
+// ---------------------------------------------------------------------------
+// The hover card's title bar, in both themes: beside a short name the level
+// badge reads whole; beside a long one the name gives way and the badge keeps
+// at least its level. Screenshots go to
+// e2e/screenshots/layout-card-badge-*.png.
+
+/** How the title bar's name and badge are drawn: their boxes, and whether their words are cut. */
+function titleFit() {
+  const box = (el: Element) => el.getBoundingClientRect();
+  const title = document.querySelector('.card-hover__title')!;
+  const name = document.querySelector<HTMLElement>('.card-hover__name')!;
+  const badge = document.querySelector<HTMLElement>('.card-hover__level')!;
+  // The element that cuts the badge's words, and the words' first text.
+  const words = Array.from(badge.querySelectorAll<HTMLElement>('*')).find((el) => getComputedStyle(el).overflowX === 'hidden') ?? badge;
+  const text = document.createTreeWalker(badge, NodeFilter.SHOW_TEXT).nextNode()!;
+  const level = document.createRange();
+  level.setStart(text, 0);
+  level.setEnd(text, text.textContent!.indexOf(' ', 3));
+  return {
+    title: box(title).toJSON(),
+    name: box(name).toJSON(),
+    badge: box(badge).toJSON(),
+    nameCut: name.scrollWidth > name.clientWidth,
+    badgeCut: words.scrollWidth > words.clientWidth,
+    levelWidth: level.getBoundingClientRect().width,
+    text: badge.textContent,
+  };
+}
+
+describe.each(themes)('the hover card title (%s)', (theme) => {
+  it.each([
+    ['short', 'Mochi', false],
+    ['long', 'Ærø Øresund the Magnificent', true],
+  ] as const)('beside a %s name', async (what, displayName, nameCut) => {
+    const { context, page } = await openCard(theme, 272);
+    await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'card_init'));
+    await sendMessage(page, {
+      type: 'show',
+      theme,
+      pet: { key: 'l_mochi', displayName },
+      instance: { id: '1a2b3c4d', petKey: 'l_mochi', stay: false },
+      needs: { food: 64, energy: 22, fun: 81, bond: 45, asleep: false },
+      care: true,
+      level: 1,
+      tier: 0,
+    });
+    await page.waitForSelector('.card-hover__level');
+    await settle(page);
+    await screenshot(page, `layout-card-badge-${what}-${theme}`, '.card-hover');
+    const fit = await page.evaluate(titleFit);
+    expect(fit.text).toMatch(/^Lv 1 \S+ \S+$/);
+    expect({ nameCut: fit.nameCut, badgeCut: fit.badgeCut }).toEqual({ nameCut, badgeCut: nameCut });
+    // The badge shows at least its level, inside the bar, clear of the name.
+    expect(fit.badge.width).toBeGreaterThan(fit.levelWidth + 8);
+    expect(fit.badge.left).toBeGreaterThanOrEqual(fit.name.right);
+    expect(fit.badge.right).toBeLessThanOrEqual(fit.title.right + 0.5);
+    expect(fit.name.left).toBeGreaterThanOrEqual(fit.title.left - 0.5);
+    expect((await cardFaults(page, true)).join('\n')).toBe('');
+    await context.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// The capture bar's chip, in both themes: a label too long for it is cut
+// inside the chip's padding, clear of its outline. Screenshots go to
+// e2e/screenshots/layout-capture-chip-*.png.
+
+/** The boxes that cut the chip's words: whether each cuts them, and its clip edge against the chip's padding. */
+function chipCut() {
+  const chip = document.querySelector<HTMLElement>('.capture__chip')!;
+  const s = getComputedStyle(chip);
+  const c = chip.getBoundingClientRect();
+  const innerRight = c.right - parseFloat(s.borderRightWidth) - parseFloat(s.paddingRight);
+  return [chip, ...Array.from(chip.querySelectorAll<HTMLElement>('*'))]
+    .filter((el) => getComputedStyle(el).textOverflow === 'ellipsis')
+    .map((el) => {
+      const k = el.getBoundingClientRect();
+      // A box cuts at its padding's outer edge.
+      return { cut: el.scrollWidth > el.clientWidth, clipRight: k.left + el.clientLeft + el.clientWidth, innerRight };
+    });
+}
+
+describe.each(themes)('the capture chip (%s)', (theme) => {
+  it('cuts a long label inside its padding', async () => {
+    const { context, page } = await openPage(
+      session.browser,
+      `${session.server.url}capture.html`,
+      { label: 'capture', answers: { capture_init: captureInit(theme), capture_hide: null, buddy_action: {} } },
+      { width: 560, height: 80, colorScheme: theme, time: new Date(2026, 5, 10, 10, 0, 0) },
+    );
+    const input = page.locator('.capture__input');
+    await input.waitFor();
+    await input.fill('15:00 call Omber about the plan for the long weekend away');
+    await page.waitForSelector('.capture__chip');
+    await settle(page);
+    await screenshot(page, `layout-capture-chip-${theme}`, '.capture__row');
+    const cutters = await page.evaluate(chipCut);
+    expect(cutters.some((c) => c.cut)).toBe(true);
+    for (const c of cutters) expect(c.clipRight).toBeLessThanOrEqual(c.innerRight + 0.5);
+    // Nothing drawn in the two columns just inside the outline (2 px).
+    const ink = await inkRows(page, '.capture__chip');
+    const w = ink[0].length;
+    expect(ink.slice(3, -3).filter((row) => row.slice(w - 4, w - 2).includes('#'))).toEqual([]);
+    await context.close();
+  });
+});
