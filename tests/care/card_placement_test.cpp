@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "displays/displays.h"
 #include "windows/card.h"
 
 namespace windows {
@@ -52,6 +53,25 @@ TEST(CardTail, PointsAtThePetAndStays20FromTheEnds) {
     EXPECT_EQ(card_tail_x(-100, 40, 4, 236), 20);
     EXPECT_EQ(card_tail_x(2000, 40, 1680, 236), 216);
     EXPECT_EQ(card_tail_x(0, 0, 0, 30), 20);  // a card too narrow: 20
+}
+
+// A 3840 x 2160 monitor at 200 %: the desktop gives its rectangles in
+// logical pixels with scale 2. Near the right edge the card is kept inside
+// the work area and its pointer still lands on the pet's middle, until the
+// pointer reaches its end stop 20 px from the card's edge.
+TEST(CardAtDoubleScale, PointsAtAPetNearTheRightEdge) {
+    shell::Monitor monitor{"wide", {0, 0, 1920, 1080}, {0, 0, 1920, 1052}, 2, true};
+    const std::vector<state::DisplayInfo> displays = displays::layout_from_monitors({monitor}, {}).displays;
+    for (double x : {1500.0, 1700.0, 1780.0, 1824.0, 1860.0}) {
+        const shell::Rect pet{x, 913, 96, 139};
+        const CardPlacement card = place_card(displays, pet, false, kCardWidth, 132);
+        const double pointer = card.x + card_tail_x(pet.x, pet.w, card.x, card.w);
+        const double middle = pet.x + pet.w / 2;
+        SCOPED_TRACE(x);
+        EXPECT_LE(card.x + card.w, 1920 - kCardGap);
+        EXPECT_EQ(pointer, std::min(middle, card.x + card.w - kTailMargin));
+        EXPECT_EQ(card.y + card.h + kCardGap, pet.y);
+    }
 }
 
 TEST(DeliveryHeight, EstimatesLinesStepsAndButtons) {

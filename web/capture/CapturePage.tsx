@@ -133,8 +133,8 @@ export function CapturePage() {
       <div class="capture__row">
         {label && (
           <span class="capture__chip ase-badge">
-            {label.lead}
-            {label.text && <span class="is-text">{label.text}</span>}
+            <span class="capture__chip-lead">{label.lead}</span>
+            {label.text && <span class="capture__chip-text">{label.text}</span>}
           </span>
         )}
         {status.kind === 'idle' || status.kind === 'busy' ? (

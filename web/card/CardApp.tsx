@@ -45,8 +45,8 @@ function HoverCard({ hover, notice }: { hover: Hover; notice: string | null }) {
       <div class="ase-window__title card-hover__title">
         <span class="card-hover__name">{pet.displayName}</span>
         {level !== null ? (
-          <span class="ase-badge card-hover__level">
-            {`Lv ${level} ${tierName(tier ?? 0)} ${HERO_CLASS_NAMES[heroClassOf(pet)]}`}
+          <span class="ase-badge card-hover__level" data-least={`Lv ${level}…`}>
+            <span>{`Lv ${level} ${tierName(tier ?? 0)} ${HERO_CLASS_NAMES[heroClassOf(pet)]}`}</span>
           </span>
         ) : null}
       </div>

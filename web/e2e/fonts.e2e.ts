@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { defaultSettings, snapshot } from '../manager/fixtures';
 import { sample } from '../manager/system/fixtures';
-import { openPage, screenshot, type ShellConfig, useBrowser } from './harness';
+import { inkRows, openPage, screenshot, type ShellConfig, useBrowser } from './harness';
 
 interface Face {
   family: string;
@@ -294,38 +294,9 @@ function cropInk(rows: string[]): string[] {
   return rows.slice(ys[0], ys[ys.length - 1] + 1).map((r) => r.slice(x0, x1 + 1));
 }
 
-/** The ink of an element as the page shows it: pixels far from the element's commonest colour. */
+/** The ink of an element as the page shows it, cut to the ink. */
 async function drawnInk(page: Page, selector: string): Promise<string[]> {
-  const png = (await page.locator(selector).screenshot()).toString('base64');
-  const rows = await page.evaluate(async (data) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${data}`;
-    await img.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = img.width;
-    canvas.height = img.height;
-    const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
-    ctx.drawImage(img, 0, 0);
-    const px = ctx.getImageData(0, 0, img.width, img.height).data;
-    const counts = new Map<number, number>();
-    for (let i = 0; i < px.length; i += 4) {
-      const c = (px[i] << 16) | (px[i + 1] << 8) | px[i + 2];
-      counts.set(c, (counts.get(c) ?? 0) + 1);
-    }
-    const bg = [...counts].sort((a, b) => b[1] - a[1])[0][0];
-    const [r0, g0, b0] = [bg >> 16, (bg >> 8) & 255, bg & 255];
-    const far = (i: number) => Math.abs(px[i] - r0) + Math.abs(px[i + 1] - g0) + Math.abs(px[i + 2] - b0);
-    let max = 0;
-    for (let i = 0; i < px.length; i += 4) max = Math.max(max, far(i));
-    const out: string[] = [];
-    for (let y = 0; y < img.height; y++) {
-      let line = '';
-      for (let x = 0; x < img.width; x++) line += far((y * img.width + x) * 4) > max / 2 ? '#' : '.';
-      out.push(line);
-    }
-    return out;
-  }, png);
-  return cropInk(rows);
+  return cropInk(await inkRows(page, selector));
 }
 
 describe.each(['light', 'dark'] as const)('the System chart (%s)', (theme) => {

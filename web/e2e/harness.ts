@@ -193,6 +193,45 @@ export async function screenshot(page: Page, name: string, selector?: string): P
   else await page.screenshot({ path });
 }
 
+/**
+ * The picture of an element as the page shows it, one string a row: "#" for
+ * a pixel far from the element's commonest colour (at least half as far as
+ * the farthest one), "." for the rest.
+ */
+export async function inkRows(page: Page, selector: string): Promise<string[]> {
+
+  const png = (await page.locator(selector).screenshot()).toString('base64');
+  const rows = await page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${data}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+    ctx.drawImage(img, 0, 0);
+    const px = ctx.getImageData(0, 0, img.width, img.height).data;
+    const counts = new Map<number, number>();
+    for (let i = 0; i < px.length; i += 4) {
+      const c = (px[i] << 16) | (px[i + 1] << 8) | px[i + 2];
+      counts.set(c, (counts.get(c) ?? 0) + 1);
+    }
+    const bg = [...counts].sort((a, b) => b[1] - a[1])[0][0];
+    const [r0, g0, b0] = [bg >> 16, (bg >> 8) & 255, bg & 255];
+    const far = (i: number) => Math.abs(px[i] - r0) + Math.abs(px[i + 1] - g0) + Math.abs(px[i + 2] - b0);
+    let max = 0;
+    for (let i = 0; i < px.length; i += 4) max = Math.max(max, far(i));
+    const out: string[] = [];
+    for (let y = 0; y < img.height; y++) {
+      let line = '';
+      for (let x = 0; x < img.width; x++) line += far((y * img.width + x) * 4) > max / 2 ? '#' : '.';
+      out.push(line);
+    }
+    return out;
+  }, png);
+  return rows;
+}
+
 /** Paints small Codex sheets (one coloured creature per frame, bobbing) and their thumbnails as data URLs. */
 export function paintPetArt(colours: string[]) {
   const sheets: string[] = [];

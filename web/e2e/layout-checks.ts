@@ -168,3 +168,33 @@ export function buttonFaults({ root }: { root: string }): string[] {
   }
   return faults;
 }
+
+/**
+ * Options that break the one chosen mark, in `root`: the chosen one of a set
+ * (a pressed toggle, a checked radio, a selected tab; the window's own tab
+ * bar aside) writes its words in the chosen colour with the chosen line, and
+ * an option not chosen looks unlike it.
+ */
+export function chosenFaults({ root }: { root: string }): string[] {
+  const scope = document.querySelector(root);
+  if (!scope) return [`${root} is missing`];
+  const probe = document.createElement('span');
+  probe.style.color = 'var(--c-x-chosen_text)';
+  probe.style.textDecorationLine = 'var(--x-chosen-line)';
+  document.body.append(probe);
+  const mark = { color: getComputedStyle(probe).color, line: getComputedStyle(probe).textDecorationLine };
+  probe.remove();
+  const faults: string[] = [];
+  const options = scope.querySelectorAll<HTMLElement>('button[aria-pressed], [role="radio"][aria-checked], [role="tab"][aria-selected]');
+  for (const option of Array.from(options)) {
+    if (option.closest('.ase-tabs') || option.getClientRects().length === 0) continue;
+    const chosen = ['aria-pressed', 'aria-checked', 'aria-selected'].some((name) => option.getAttribute(name) === 'true');
+    const s = getComputedStyle(option);
+    const look = { color: s.color, line: s.textDecorationLine };
+    const what = `"${(option.getAttribute('aria-label') || option.textContent || '').trim().slice(0, 24)}"`;
+    const alike = look.color === mark.color && look.line === mark.line;
+    if (chosen && !alike) faults.push(`the chosen ${what} is ${look.color} ${look.line}, not ${mark.color} ${mark.line}`);
+    if (!chosen && alike) faults.push(`${what} looks chosen but is not`);
+  }
+  return faults;
+}

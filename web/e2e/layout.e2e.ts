@@ -6,9 +6,9 @@
 // windows. Screenshots of each go to e2e/screenshots/layout-*.png.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buttonFaults, chartFaults, edgeFaults, gearFaults } from './layout-checks';
+import { buttonFaults, chartFaults, chosenFaults, edgeFaults, gearFaults } from './layout-checks';
 import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
-import { emit, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
+import { emit, inkRows, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
 import { battleResult, item } from '../manager/quest/fixtures';
 import { todo } from '../manager/today/fixtures';
 import { formatNumber } from '../shared/number-format';
@@ -692,5 +692,319 @@ describe.each(themes)('focus marks (%s)', (theme) => {
     expect(on.text).not.toBe(off.text);
     expect(on.line).toBe(theme === 'dark' ? 'underline' : 'none');
     expect(off.line).toBe('none');
+  });
+});
+
+// ---------------------------------------------------------------------------
+// A long note edited as plain text, at both sizes in both themes: the text
+// box takes the place of the plain view without moving it, its text wraps so
+// that it never scrolls sideways, and scrolled text stays out of the box's
+// margins. Screenshots go to e2e/screenshots/layout-notes-edit-as-text-*.png.
+
+/** Lines of words, one of them longer than the box is wide, long enough for the plain view. */
+const EDIT_LONG_LINE = Array.from({ length: 90 }, (_, i) => `word${i}`).join(' ');
+const editNote = ['Plain', ...Array.from({ length: 900 }, (_, i) => (i === 450 ? EDIT_LONG_LINE : `line ${i}: some words on it`))].join('\n');
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('Notes: Edit as text (%s, %i × %i)', (theme, width, height) => {
+  it('keeps the box in place and scrolled text inside its margins', async () => {
+    const shell = layoutShell(theme, 'notes');
+    const t0 = LAYOUT_START.getTime() / 1000;
+    shell.answers.notes_list = [{ id: 8, text: editNote, created: t0 - 600, updated: t0 - 60 }];
+    const { context, page } = await openPage(session.browser, session.server.url, shell, { time: LAYOUT_START, colorScheme: theme, width, height });
+    await page.waitForSelector('.note-plain .note-plain__row');
+    const bodyTop = () => page.locator('.note-editor__body').evaluate((el) => el.getBoundingClientRect().top);
+    const before = await bodyTop();
+    await page.getByRole('button', { name: 'Edit as text' }).click();
+    const box = page.locator('.note-plain--edit textarea');
+    await box.waitFor();
+    // The keyboard goes on in the text, and the text has not moved.
+    expect(await box.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await bodyTop()).toBe(before);
+
+    // The caret at the end of the long line: the box does not scroll sideways.
+    const end = editNote.indexOf(EDIT_LONG_LINE) + EDIT_LONG_LINE.length;
+    await box.evaluate((el: HTMLTextAreaElement, at) => el.setSelectionRange(at, at), end);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowRight');
+    await settle(page);
+    expect(await box.evaluate((el) => el.scrollLeft)).toBe(0);
+
+    // Scrolled part of a row down, no text in the margins: 3 px in from the
+    // frame (inside its focus ring) to 8 px above and below, 10 px at the left.
+    await box.evaluate((el) => (el.scrollTop = Math.round(el.scrollHeight * 0.4) + 7));
+    await settle(page);
+    await screenshot(page, `layout-notes-edit-as-text-${theme}-${width}`);
+    const ink = await inkRows(page, '.note-plain--edit');
+    const [h, w] = [ink.length, ink[0].length];
+    const marks = (rows: number[], from: number, to: number) => rows.filter((y) => ink[y].slice(from, to).includes('#')).length;
+    const range = (a: number, b: number) => Array.from({ length: b - a }, (_, i) => a + i);
+    expect({ top: marks(range(3, 8), 3, w - 3), bottom: marks(range(h - 8, h - 3), 3, w - 3), left: marks(range(3, h - 3), 3, 10) }).toEqual({ top: 0, bottom: 0, left: 0 });
+    // The text itself is there to see.
+    expect(marks(range(10, h - 10), 10, w - 20)).toBeGreaterThan(20);
+    expect(problems(page)).toEqual([]);
+    await context.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Selection marks, at both sizes in both themes: every pet of a selection of
+// several wears the face of a single selected row, which stands out from the
+// rows beside it, and every chosen option (segments, sub-tabs, modes,
+// toggles) wears the one chosen mark. Screenshots go to
+// e2e/screenshots/layout-selection-*.png.
+
+/** The contrast of two CSS colours. */
+function contrast(a: string, b: string): number {
+  const lum = (css: string) => {
+    const [r, g, bl] = (css.match(/[\d.]+/g) ?? []).map(Number);
+    const f = (c: number) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(bl);
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((p, q) => q - p);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('selection marks (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, roomyShell(theme), { time: LAYOUT_START, colorScheme: theme, width, height });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.ase-tabs [role="tab"]');
+  });
+  afterAll(() => close?.());
+
+  it('Pets: every pet of a selection looks like a single selected row', async () => {
+    await openTab('Pets');
+    const rows = page.locator('.roster__row');
+    await rows.first().waitFor();
+    const faces = () => rows.evaluateAll((els) => els.map((el) => ({ on: el.getAttribute('aria-selected') === 'true', face: getComputedStyle(el).backgroundColor })));
+    await rows.nth(0).click();
+    await page.mouse.move(width - 10, height / 2);
+    const single = (await faces())[0].face;
+    await rows.nth(2).click({ modifiers: ['Control'] });
+    await expect.poll(() => page.locator('.roster__picked').textContent()).toBe('2 selected');
+    await page.mouse.move(width - 10, height / 2);
+    await settle(page);
+    await screenshot(page, `layout-selection-pets-${theme}-${width}`, '.roster');
+    const seen = await faces();
+    expect(seen.map((r) => r.on)).toEqual([true, false, true]);
+    expect(seen.filter((r) => r.on).map((r) => r.face)).toEqual([single, single]);
+    // As plain as a drawn border is against its ground.
+    expect(contrast(single, seen[1].face)).toBeGreaterThanOrEqual(3);
+    // Under the pointer a selected row keeps its face.
+    await rows.nth(2).hover();
+    expect(await rows.nth(2).evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(single);
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+  });
+
+  it.each([
+    ['Pets', '.petsheet__tabs', async () => {}],
+    ['Quest', '.quest-panels', async () => {}],
+    ['Quest', '.quest-filters', () => page.getByRole('tab', { name: /Bag & Shop/ }).click()],
+    ['Stats', '.stats-filters', async () => {}],
+    ['Today', '.clock-panel', async () => {}],
+  ] as const)('%s: every chosen option wears the one chosen mark (%s)', async (tab, ready, open) => {
+    await openTab(tab);
+    await open();
+    await page.waitForSelector(ready);
+    await page.mouse.move(width - 10, height - 40);
+    await settle(page);
+    await screenshot(page, `layout-selection-${tab.toLowerCase()}-${ready.slice(1)}-${theme}-${width}`);
+    expect(await page.evaluate(chosenFaults, { root: '#tab-panel' })).toEqual([]);
+    // The set in question has its chosen option.
+    expect(await page.locator(`${ready} :is([aria-pressed="true"], [aria-checked="true"], [aria-selected="true"])`).count()).toBeGreaterThan(0);
+  });
+});
+
+// ---------------------------------------------------------------------------
+// Keyboard paths, in both themes: the Pets tab's frame strip and animation
+// rows are one tab stop each, walked with the arrow keys, so that Tab from
+// the roster reaches Summon in a few stops; a settings dialog, however it is
+// closed, gives the focus back to the gear that opened it.
+
+/** What has the keyboard focus: its accessible name, as a person hears it. */
+const focusName = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement as HTMLElement | null;
+    return el ? el.getAttribute('aria-label') || el.textContent?.trim() || el.tagName : '';
+  });
+
+describe.each(themes)('keyboard paths (%s)', (theme) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  beforeAll(async () => {
+    const opened = await openManager(theme);
+    page = opened.page;
+    close = () => opened.context.close();
+  });
+  afterAll(() => close?.());
+
+  it('Tab from the roster reaches Summon in a few stops, and the arrow keys walk the frames', async () => {
+    await page.getByRole('tab', { name: 'Pets', exact: true }).click();
+    await page.waitForSelector('.stage__frames button');
+    await page.locator('.roster__list').focus();
+    const stops: string[] = [];
+    for (let i = 0; i < 12 && !stops.includes('Summon'); i++) {
+      await page.keyboard.press('Tab');
+      stops.push(await focusName(page));
+    }
+    expect(stops).toContain('Summon');
+    // New collection, the strip, the rows, the sheet's Rename, Delete and hero, Summon.
+    expect(stops.length, stops.join(' → ')).toBeLessThanOrEqual(7);
+    expect(stops.indexOf('Idle') - stops.indexOf('Pause'), stops.join(' → ')).toBe(1);
+
+    // Inside the strip: the arrows, Home and End, wrapping at both ends.
+    const frames = await page.locator('.stage__frames button').count();
+    await page.getByRole('toolbar', { name: 'Frames' }).getByRole('button', { name: 'Pause' }).focus();
+    for (const [key, name] of [
+      ['ArrowRight', 'Frame 1'],
+      ['ArrowRight', 'Frame 2'],
+      ['End', `Frame ${frames}`],
+      ['ArrowRight', 'Pause'],
+      ['ArrowLeft', `Frame ${frames}`],
+      ['Home', 'Pause'],
+      ['ArrowLeft', `Frame ${frames}`],
+      ['ArrowLeft', `Frame ${frames - 1}`],
+    ] as const) {
+      await page.keyboard.press(key);
+      expect({ key, focus: await focusName(page) }).toEqual({ key, focus: name });
+    }
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.getByRole('button', { name: `Frame ${frames - 1}` }).getAttribute('aria-pressed')).toBe('true');
+    // Out of the strip and back: the frame last used keeps the tab stop.
+    await page.keyboard.press('Tab');
+    expect(await focusName(page)).toBe('Idle');
+    await page.keyboard.press('ArrowRight');
+    expect(await focusName(page)).toBe('Run right');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focusName(page)).toBe(`Frame ${frames - 1}`);
+    // The rows' tab stop is the chosen row.
+    await page.keyboard.press('Tab');
+    expect(await focusName(page)).toBe('Idle');
+    await page.getByRole('button', { name: 'Play', exact: true }).click();
+  });
+
+  it.each(['Escape', 'Done', 'Close'] as const)('closing Clock settings with %s puts the focus on its gear', async (how) => {
+    await page.getByRole('tab', { name: 'Today', exact: true }).click();
+    const gear = page.getByRole('button', { name: 'Clock settings' });
+    await gear.focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Clock settings' });
+    await dialog.waitFor();
+    await expect.poll(() => focusName(page)).toBe('Done');
+    if (how === 'Escape') await page.keyboard.press('Escape');
+    else await dialog.getByRole('button', { name: how, exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await gear.evaluate((el) => el === document.activeElement)).toBe(true);
+  });
+});
+
+// ---------------------------------------------------------------------------
+// The hover card's title bar, in both themes: beside a short name the level
+// badge reads whole; beside a long one the name gives way and the badge keeps
+// at least its level. Screenshots go to
+// e2e/screenshots/layout-card-badge-*.png.
+
+/** How the title bar's name and badge are drawn: their boxes, and whether their words are cut. */
+function titleFit() {
+  const box = (el: Element) => el.getBoundingClientRect();
+  const title = document.querySelector('.card-hover__title')!;
+  const name = document.querySelector<HTMLElement>('.card-hover__name')!;
+  const badge = document.querySelector<HTMLElement>('.card-hover__level')!;
+  // The element that cuts the badge's words, and the words' first text.
+  const words = Array.from(badge.querySelectorAll<HTMLElement>('*')).find((el) => getComputedStyle(el).overflowX === 'hidden') ?? badge;
+  const text = document.createTreeWalker(badge, NodeFilter.SHOW_TEXT).nextNode()!;
+  const level = document.createRange();
+  level.setStart(text, 0);
+  level.setEnd(text, text.textContent!.indexOf(' ', 3));
+  return {
+    title: box(title).toJSON(),
+    name: box(name).toJSON(),
+    badge: box(badge).toJSON(),
+    nameCut: name.scrollWidth > name.clientWidth,
+    badgeCut: words.scrollWidth > words.clientWidth,
+    levelWidth: level.getBoundingClientRect().width,
+    text: badge.textContent,
+  };
+}
+
+describe.each(themes)('the hover card title (%s)', (theme) => {
+  it.each([
+    ['short', 'Mochi', false],
+    ['long', 'Ærø Øresund the Magnificent', true],
+  ] as const)('beside a %s name', async (what, displayName, nameCut) => {
+    const { context, page } = await openCard(theme, 272);
+    await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'card_init'));
+    await sendMessage(page, {
+      type: 'show',
+      theme,
+      pet: { key: 'l_mochi', displayName },
+      instance: { id: '1a2b3c4d', petKey: 'l_mochi', stay: false },
+      needs: { food: 64, energy: 22, fun: 81, bond: 45, asleep: false },
+      care: true,
+      level: 1,
+      tier: 0,
+    });
+    await page.waitForSelector('.card-hover__level');
+    await settle(page);
+    await screenshot(page, `layout-card-badge-${what}-${theme}`, '.card-hover');
+    const fit = await page.evaluate(titleFit);
+    expect(fit.text).toMatch(/^Lv 1 \S+ \S+$/);
+    expect({ nameCut: fit.nameCut, badgeCut: fit.badgeCut }).toEqual({ nameCut, badgeCut: nameCut });
+    // The badge shows at least its level, inside the bar, clear of the name.
+    expect(fit.badge.width).toBeGreaterThan(fit.levelWidth + 8);
+    expect(fit.badge.left).toBeGreaterThanOrEqual(fit.name.right);
+    expect(fit.badge.right).toBeLessThanOrEqual(fit.title.right + 0.5);
+    expect(fit.name.left).toBeGreaterThanOrEqual(fit.title.left - 0.5);
+    expect((await cardFaults(page, true)).join('\n')).toBe('');
+    await context.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// The capture bar's chip, in both themes: a label too long for it is cut
+// inside the chip's padding, clear of its outline. Screenshots go to
+// e2e/screenshots/layout-capture-chip-*.png.
+
+/** The boxes that cut the chip's words: whether each cuts them, and its clip edge against the chip's padding. */
+function chipCut() {
+  const chip = document.querySelector<HTMLElement>('.capture__chip')!;
+  const s = getComputedStyle(chip);
+  const c = chip.getBoundingClientRect();
+  const innerRight = c.right - parseFloat(s.borderRightWidth) - parseFloat(s.paddingRight);
+  return [chip, ...Array.from(chip.querySelectorAll<HTMLElement>('*'))]
+    .filter((el) => getComputedStyle(el).textOverflow === 'ellipsis')
+    .map((el) => {
+      const k = el.getBoundingClientRect();
+      // A box cuts at its padding's outer edge.
+      return { cut: el.scrollWidth > el.clientWidth, clipRight: k.left + el.clientLeft + el.clientWidth, innerRight };
+    });
+}
+
+describe.each(themes)('the capture chip (%s)', (theme) => {
+  it('cuts a long label inside its padding', async () => {
+    const { context, page } = await openPage(
+      session.browser,
+      `${session.server.url}capture.html`,
+      { label: 'capture', answers: { capture_init: captureInit(theme), capture_hide: null, buddy_action: {} } },
+      { width: 560, height: 80, colorScheme: theme, time: new Date(2026, 5, 10, 10, 0, 0) },
+    );
+    const input = page.locator('.capture__input');
+    await input.waitFor();
+    await input.fill('15:00 call Omber about the plan for the long weekend away');
+    await page.waitForSelector('.capture__chip');
+    await settle(page);
+    await screenshot(page, `layout-capture-chip-${theme}`, '.capture__row');
+    const cutters = await page.evaluate(chipCut);
+    expect(cutters.some((c) => c.cut)).toBe(true);
+    for (const c of cutters) expect(c.clipRight).toBeLessThanOrEqual(c.innerRight + 0.5);
+    // Nothing drawn in the two columns just inside the outline (2 px).
+    const ink = await inkRows(page, '.capture__chip');
+    const w = ink[0].length;
+    expect(ink.slice(3, -3).filter((row) => row.slice(w - 4, w - 2).includes('#'))).toEqual([]);
+    await context.close();
   });
 });

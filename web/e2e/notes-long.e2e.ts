@@ -90,6 +90,62 @@ describe('a note too long to save', () => {
   });
 });
 
+describe('the plain view of a long note', () => {
+  // One paragraph of words of one to twelve letters, with now and then an
+  // address longer than any row.
+  const words = Array.from({ length: 20_000 }, (_, i) =>
+    i % 997 === 0 ? `https://example.com/${'path/'.repeat(40)}${i}` : 'abcdefghijkl'.slice(0, ((i * 7) % 12) + 1),
+  );
+  const text = `Words\n${words.join(' ')}`;
+
+  /** Rows on screen, each with whether its text reaches past its box. */
+  const rowsShown = (page: Page) =>
+    page.locator('.note-plain__row').evaluateAll((rows) => {
+      const view = rows[0].closest('.note-plain')!.getBoundingClientRect();
+      return rows
+        .filter((row) => {
+          const r = row.getBoundingClientRect();
+          return r.bottom > view.top && r.top < view.bottom;
+        })
+        .map((row) => ({ text: row.textContent!, hidden: row.scrollWidth > row.clientWidth }));
+    });
+
+  it.each([
+    [940, 620],
+    [820, 520],
+  ])('at %i × %i cuts no word shorter than a row at a row end, and hides no letter', async (width, height) => {
+    const shell = layoutShell('light', 'notes');
+    shell.answers.notes_list = [{ id: 6, text, created: t0 - 600, updated: t0 - 60 }];
+    const { context, page } = await openPage(session.browser, session.server.url, shell, { time: LAYOUT_START, width, height });
+    await page.waitForSelector('.note-plain .note-plain__row');
+    const view = page.locator('.note-plain');
+    for (const at of [0, 0.37, 1]) {
+      await view.evaluate((el, share) => (el.scrollTop = share * el.scrollHeight), at);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const rows = await rowsShown(page);
+      expect(rows.length).toBeGreaterThan(10);
+      const cols = Math.max(...rows.map((r) => r.text.trimEnd().length));
+      const cut: string[] = [];
+      for (let i = 0; i + 1 < rows.length; i++) {
+        const [end, next] = [rows[i].text, rows[i + 1].text];
+        if (!/\S$/.test(end) || !/^\S/.test(next) || end === 'Words') continue;
+        const word = end.match(/\S+$/)![0] + next.match(/^\S+/)![0];
+        if (word.length <= cols) cut.push(`"${end.slice(-12)}" / "${next.slice(0, 12)}"`);
+      }
+      expect({ at, cut }).toEqual({ at, cut: [] });
+      expect({ at, hidden: rows.filter((r) => r.hidden).map((r) => r.text) }).toEqual({ at, hidden: [] });
+      if (at === 0.37) await screenshot(page, `notes-plain-words-${width}`);
+    }
+    // The address, longer than a row, is cut where the rows end.
+    await view.evaluate((el) => (el.scrollTop = 0));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const [, first, second] = (await rowsShown(page)).map((r) => r.text);
+    expect(first).toMatch(/^https:\/\/example\.com\/\S+$/);
+    expect(second).toMatch(/^[a-z/]+(0 .*)?$/);
+    await context.close();
+  });
+});
+
 describe('a long note that can be saved', () => {
   it('is edited as plain text on request and saved whole', async () => {
     const text = longText(100_000, 'last line');
@@ -97,7 +153,7 @@ describe('a long note that can be saved', () => {
     await page.waitForSelector('.note-plain .note-plain__row');
     expect(await page.locator('.note-editor__notice').textContent()).toContain('long, so it is shown as plain text');
     await page.getByRole('button', { name: 'Edit as text' }).click();
-    const box = page.locator('textarea.note-plain--edit');
+    const box = page.locator('.note-plain--edit textarea');
     await box.focus();
     await box.evaluate((el: HTMLTextAreaElement) => el.setSelectionRange(el.value.length, el.value.length));
     await page.keyboard.type('!');

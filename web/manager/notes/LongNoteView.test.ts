@@ -14,8 +14,26 @@ describe('rows of a long note', () => {
     ['wide characters take two columns', '日本語テキスト', 4, ['日本', '語テ', 'キス', 'ト']],
     ['a surrogate pair is never split', 'ab😀cd', 3, ['ab', '😀c', 'd']],
     ['a character wider than the row still gets one', '日x', 1, ['日', 'x']],
+    ['a word that does not fit moves to the next row whole', 'try it again ok.', 14, ['try it again ', 'ok.']],
+    ['the space at a row end stays on it', 'abcd efg', 4, ['abcd ', 'efg']],
+    ['only a word longer than a row is cut', 'a abcdefgh b', 4, ['a ', 'abcd', 'efgh ', 'b']],
+    ['a run of spaces past the end starts a row', 'ab     cd', 4, ['ab  ', '   ', 'cd']],
+    ['words wrap after a wide character', '日本 日本語', 5, ['日本 ', '日本', '語']],
   ])('%s', (_, text, cols, rows) => {
     expect(rowsOf(text, cols)).toEqual(rows);
+  });
+
+  it('cuts a word only where it is longer than a row', () => {
+    const words = Array.from({ length: 400 }, (_, i) => 'x'.repeat((i * 7) % 23 + 1)).join(' ');
+    const rows = rowsOf(words, 16);
+    for (let i = 0; i + 1 < rows.length; i++) {
+      const [end, next] = [rows[i], rows[i + 1]];
+      if (!/\S$/.test(end) || !/^\S/.test(next)) continue;
+      // The word the cut runs through, whole.
+      const word = end.match(/\S+$/)![0] + next.match(/^\S+/)![0];
+      expect(word.length, `"${end}" / "${next}"`).toBeGreaterThan(16);
+    }
+    expect(rows.join('')).toBe(words);
   });
 
   it('keeps every character of a big text, in order', () => {

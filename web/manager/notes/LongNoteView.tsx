@@ -5,7 +5,7 @@
 // plain text on request; a longer one (read from a notes file written
 // elsewhere) is only shown, so nothing ever cuts it.
 import type { RefObject } from 'preact';
-import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { utf8Length } from './markdown';
 
 /** The most UTF-8 bytes the back end saves for one note. */
@@ -18,10 +18,15 @@ export function longNoteNotice(readOnly: boolean): string {
 /** Columns a character takes in the monospace font: wide scripts and symbols count double. */
 const columnsOf = (code: number) => (code >= 0x1100 ? 2 : 1);
 
+/** Spaces and tabs: a row may end after them. */
+const isBlank = (code: number) => code === 32 || code === 9;
+
 /**
  * Cuts the text into display rows of at most `cols` columns, each line
- * starting a row. Answers the rows' start and end offsets; line feeds are in
- * no row. A surrogate pair is never split.
+ * starting a row. Rows end after a space, so that only a word longer than a
+ * row is cut inside; a space that reaches past the row's end stays on it.
+ * Answers the rows' start and end offsets; line feeds are in no row. A
+ * surrogate pair is never split.
  */
 export function layoutRows(text: string, cols: number): { starts: Int32Array; ends: Int32Array; count: number } {
   let starts = new Int32Array(1024);
@@ -42,20 +47,50 @@ export function layoutRows(text: string, cols: number): { starts: Int32Array; en
   };
   let start = 0;
   let used = 0;
+  // The start of the last word on the row after a space, and the columns before it.
+  let word = -1;
+  let before = 0;
   for (let i = 0; i < text.length; i++) {
     const code = text.charCodeAt(i);
     if (code === 10) {
       push(start, i);
       start = i + 1;
       used = 0;
+      word = -1;
       continue;
     }
     const pair = code >= 0xd800 && code <= 0xdbff && i + 1 < text.length;
     const width = pair ? 2 : columnsOf(code);
+    if (isBlank(code)) {
+      // The first space past the row's end stays on it; a further one starts
+      // the next row.
+      if (used + width > cols && i > start && isBlank(text.charCodeAt(i - 1))) {
+        push(start, i);
+        start = i;
+        used = 0;
+      }
+      used += width;
+      word = -1;
+      continue;
+    }
+    if (i > start && isBlank(text.charCodeAt(i - 1))) {
+      word = i;
+      before = used;
+    }
     if (used + width > cols && i > start) {
-      push(start, i);
-      start = i;
-      used = 0;
+      if (word > start) {
+        // The word moves to the next row whole.
+        push(start, word);
+        start = word;
+        used -= before;
+      }
+      if (used + width > cols && i > start) {
+        // A word longer than a row is cut where the row ends.
+        push(start, i);
+        start = i;
+        used = 0;
+      }
+      word = -1;
     }
     used += width;
     if (pair) i++;
@@ -151,6 +186,12 @@ export function LongNoteView(props: { text: string; onEdit: (text: string) => vo
   // user's fingers would lose what they typed.
   const [readOnly] = useState(() => utf8Length(props.text) > savableNoteBytes);
   const [editing, setEditing] = useState(false);
+  const own = useRef<HTMLTextAreaElement>(null);
+  const textBox = (props.editor as RefObject<HTMLTextAreaElement> | undefined) ?? own;
+  // The button that was pressed is gone: the keyboard goes on in the text.
+  useEffect(() => {
+    if (editing) textBox.current?.focus();
+  }, [editing]);
   return (
     <div class="note-editor note-editor--plain">
       <div class="note-editor__notice ase-mini">
@@ -162,14 +203,19 @@ export function LongNoteView(props: { text: string; onEdit: (text: string) => vo
         )}
       </div>
       {editing ? (
-        <textarea
-          ref={props.editor as RefObject<HTMLTextAreaElement>}
-          class="note-editor__body note-plain note-plain--edit"
-          aria-label="Note"
-          spellcheck={false}
-          value={props.text}
-          onInput={(event) => props.onEdit(event.currentTarget.value)}
-        />
+        // The frame holds the margin above and below the text: a text box
+        // scrolls its own padding with the text, so scrolled rows would run
+        // up to its edge.
+        <div class="note-editor__body note-plain note-plain--edit">
+          <textarea
+            ref={textBox}
+            class="note-plain__text"
+            aria-label="Note"
+            spellcheck={false}
+            value={props.text}
+            onInput={(event) => props.onEdit(event.currentTarget.value)}
+          />
+        </div>
       ) : (
         <PlainRows text={props.text} view={props.editor} />
       )}

@@ -3,6 +3,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { buildSheetLayout, type PetView } from '@shared/sheet';
 import { drawCell, loadSheet, setSmoothing } from '@shared/sheet-image';
+import { useRovingFocus } from '../widgets/widgets';
 import { RoomBack, RoomFront } from './Room';
 import {
   FRAME_BUTTON_LIMIT,
@@ -144,6 +145,10 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
   }, []);
   const name = pet.displayName;
   const playing = held === null;
+  const frameButtons = frames <= FRAME_BUTTON_LIMIT;
+  // The play button and the frames are one tab stop, and so are the rows.
+  const strip = useRovingFocus(frameButtons ? frames + 1 : 0);
+  const rowSet = useRovingFocus(rows, row);
   return (
     <section class="stage" aria-label={`${name}, animated`}>
       <div class="stage__room">
@@ -156,18 +161,22 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
           </div>
         </div>
       </div>
-      <div class="stage__controls">
+      <div
+        class="stage__controls"
+        {...(frameButtons ? { role: 'toolbar', 'aria-label': 'Frames', ...strip.row } : {})}
+      >
         <button
           type="button"
           class={playing ? 'ase-toolbtn' : 'ase-toolbtn is-pressed'}
           aria-label={playing ? 'Pause' : 'Play'}
           title={playing ? 'Pause' : 'Play'}
+          tabIndex={frameButtons ? strip.stop(0) : undefined}
           onClick={() => setHeld(playing ? shown : null)}
         >
           <span class={playing ? 'ase-icon ase-icon--ani_stop' : 'ase-icon ase-icon--ani_play'} />
         </button>
-        {frames <= FRAME_BUTTON_LIMIT ? (
-          <div class="stage__frames" role="group" aria-label="Frames">
+        {frameButtons ? (
+          <div class="stage__frames">
             {Array.from({ length: frames }, (_, i) => (
               <button
                 type="button"
@@ -176,6 +185,7 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
                 aria-label={`Frame ${i + 1}`}
                 aria-pressed={held === i}
                 title={`Hold frame ${i + 1}`}
+                tabIndex={strip.stop(i + 1)}
                 onClick={() => setHeld(i)}
               />
             ))}
@@ -193,13 +203,15 @@ export function Stage({ pet, flipped, load = loadSheet }: StageProps) {
         )}
       </div>
       {pet.layout?.kind !== 'animation' && (
-        <div class="stage__rows" role="group" aria-label="Animation">
+        <div class="stage__rows" role="toolbar" aria-label="Animation" {...rowSet.row}>
           {Array.from({ length: rows }, (_, i) => (
             <button
               type="button"
               key={i}
               class={i === row ? 'ase-minibtn is-pressed' : 'ase-minibtn'}
+              aria-pressed={i === row}
               title={`${stageFrameCount(pet, i)} frames`}
+              tabIndex={rowSet.stop(i)}
               onClick={() => {
                 setRow(i);
                 setHeld(null);

@@ -124,7 +124,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
             </button>
           )}
           {reserveOpen && !inParty && (
-            <button type="button" class={`ase-btn${isReserve ? ' is-selected' : ''}`} onClick={reserve}>
+            <button type="button" class={`ase-btn${isReserve ? ' is-selected' : ''}`} aria-pressed={isReserve} onClick={reserve}>
               Reserve
             </button>
           )}
@@ -137,7 +137,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
             type="button"
             role="tab"
             aria-selected={tab === id}
-            class={`quest-subtab${tab === id ? ' is-selected' : ''}`}
+            class={`ase-minibtn quest-subtab${tab === id ? ' is-pressed' : ''}`}
             onClick={() => setTab(id)}
           >
             {id === 'stats' ? 'Stats' : id === 'gear' ? 'Gear' : 'Skills'}
@@ -353,24 +353,24 @@ function GearTab({ petKey, build }: { petKey: string; build: HeroBuild }) {
       </ul>
       <h3>Hats</h3>
       <div class="quest-hats">
-        <button type="button" class={`ase-btn${hero.hat === null ? ' is-selected' : ''}`} onClick={() => wearHat(null)}>
+        <button type="button" class={`ase-btn${hero.hat === null ? ' is-selected' : ''}`} aria-pressed={hero.hat === null} onClick={() => wearHat(null)}>
           None
         </button>
         {q.view.hats.map((hat) => (
-          <button key={hat} type="button" class={`ase-btn${hero.hat === hat ? ' is-selected' : ''}`} onClick={() => wearHat(hat)}>
+          <button key={hat} type="button" class={`ase-btn${hero.hat === hat ? ' is-selected' : ''}`} aria-pressed={hero.hat === hat} onClick={() => wearHat(hat)}>
             {HAT_ART[hat] && <PixelIcon icon={{ rows: [...HAT_ART[hat].rows], palette: { ...HAT_ART[hat].palette } }} scale={2} />} {hatName(hat)}
           </button>
         ))}
       </div>
       <h3>Hit effect</h3>
       <div class="quest-hats">
-        <button type="button" class={`ase-btn${hero.fx === null ? ' is-selected' : ''}`} onClick={() => setFx(null)}>
+        <button type="button" class={`ase-btn${hero.fx === null ? ' is-selected' : ''}`} aria-pressed={hero.fx === null} onClick={() => setFx(null)}>
           Plain
         </button>
         {HIT_EFFECTS.map((fx) => {
           const unlocked = isUnlocked(q.view, `fx:${fx.id}`);
           return (
-            <button key={fx.id} type="button" class={`ase-btn${hero.fx === fx.id ? ' is-selected' : ''}`} disabled={!unlocked} onClick={() => setFx(fx.id)}>
+            <button key={fx.id} type="button" class={`ase-btn${hero.fx === fx.id ? ' is-selected' : ''}`} aria-pressed={hero.fx === fx.id} disabled={!unlocked} onClick={() => setFx(fx.id)}>
               {fx.name}
               {!unlocked && <small> Lv {unlockLevel(`fx:${fx.id}`)}</small>}
             </button>

@@ -521,7 +521,7 @@ function QuestBoard({ view }: { view: GameView }) {
           {PANELS.map((p) => {
             const badge = p.id === 'bag' ? newBag : p.id === 'book' ? newRanks : p.id === 'bounties' ? readyBounties : 0;
             return (
-              <button key={p.id} type="button" role="tab" aria-selected={panel === p.id} title={p.hint} class={`quest-subtab${panel === p.id ? ' is-selected' : ''}`} onClick={() => switchPanel(p.id)}>
+              <button key={p.id} type="button" role="tab" aria-selected={panel === p.id} title={p.hint} class={`ase-minibtn quest-subtab${panel === p.id ? ' is-pressed' : ''}`} onClick={() => switchPanel(p.id)}>
                 {p.name}
                 {badge > 0 && <span class="quest-badge">{badge}</span>}
               </button>

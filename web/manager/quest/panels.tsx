@@ -119,7 +119,7 @@ export function BagPanel({ party, newAbove, picked, onPick }: { party: string[];
           </h2>
           <div class="quest-filters" role="group" aria-label="Show">
             {BAG_FILTERS.map((f) => (
-              <button key={f.id} type="button" class={`quest-subtab${filter === f.id ? ' is-selected' : ''}`} aria-pressed={filter === f.id} onClick={() => setFilter(f.id)}>
+              <button key={f.id} type="button" class={`ase-minibtn quest-subtab${filter === f.id ? ' is-pressed' : ''}`} aria-pressed={filter === f.id} onClick={() => setFilter(f.id)}>
                 {f.name}
               </button>
             ))}

@@ -4,6 +4,7 @@ import type { ComponentChildren, JSX, RefObject } from 'preact';
 import { useEffect, useId, useRef, useState } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatClockMinutes, parseClockText } from '@shared/time';
+import { tabForKey } from '../tabs';
 import appIconUrl from '../../theme/generated/app-icon.png';
 
 type Value = string | number | boolean;
@@ -177,6 +178,41 @@ export function Panel(props: {
   );
 }
 
+/**
+ * One tab stop for a row of buttons (a toolbar): the arrow keys, Home and End
+ * move the focus along the buttons inside `row`'s element. The tab stop is
+ * the focused button while the focus is in the row; once it has left, the
+ * `chosen` button of a set that has one, else the button focused last. Give
+ * the i-th button `tabIndex={stop(i)}`.
+ */
+export function useRovingFocus(count: number, chosen?: number) {
+  const [at, setAt] = useState(0);
+  const [inside, setInside] = useState(false);
+  const current = chosen === undefined || inside ? Math.min(at, Math.max(0, count - 1)) : chosen;
+  const buttons = (el: EventTarget | null) => Array.from((el as HTMLElement).querySelectorAll<HTMLElement>('button'));
+  const row = {
+    onKeyDown(event: JSX.TargetedKeyboardEvent<HTMLElement>) {
+      if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      const all = buttons(event.currentTarget);
+      const from = all.indexOf(event.target as HTMLElement);
+      const next = from < 0 ? null : tabForKey(event.key, all, all[from]);
+      if (!next) return;
+      event.preventDefault();
+      next.focus();
+    },
+    onFocusCapture(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      const i = buttons(event.currentTarget).indexOf(event.target as HTMLElement);
+      if (i < 0) return;
+      setAt(i);
+      setInside(true);
+    },
+    onBlurCapture(event: JSX.TargetedFocusEvent<HTMLElement>) {
+      if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setInside(false);
+    },
+  };
+  return { row, stop: (i: number) => (i === current ? 0 : -1) };
+}
+
 /** Calls `onEscape` when Escape is pressed anywhere in the page, while the caller is shown (and `onEscape` is not null). */
 export function useEscape(onEscape: (() => void) | null): void {
   useEffect(() => {
@@ -281,6 +317,17 @@ export function Modal(props: {
 }) {
   const { onCancel, initialFocus, focusKey } = props;
   const backdrop = props.backdrop !== false;
+  const frame = useRef<HTMLDivElement>(null);
+  // The control that opened the dialog takes the focus back when it closes,
+  // however it closes, unless the focus has gone somewhere else by then.
+  useEffect(() => {
+    const opener = document.activeElement as HTMLElement | null;
+    return () => {
+      const active = document.activeElement;
+      const lost = !active || active === document.body || frame.current?.contains(active);
+      if (lost && opener && opener !== document.body && opener.isConnected) opener.focus();
+    };
+  }, []);
   useEffect(() => {
     initialFocus?.current?.focus();
   }, [initialFocus, focusKey]);
@@ -291,6 +338,7 @@ export function Modal(props: {
   return (
     <div class="modal-backdrop" onPointerDown={backdrop ? onBackdrop : undefined}>
       <div
+        ref={frame}
         class={`ase-window dialog${props.className ? ' ' + props.className : ''}`}
         role={props.role ?? 'dialog'}
         aria-modal="true"

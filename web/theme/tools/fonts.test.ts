@@ -114,6 +114,42 @@ function cells(rows: string[]): Cells {
 
 const top = (rows: string[]) => rows.findIndex((r) => r.includes('#'));
 
+/** Sizes of the blank regions the ink closes in, by the four neighbours of a cell. */
+function holes(rows: string[]): number[] {
+  const [h, w] = [rows.length, Math.max(...rows.map((r) => r.length))];
+  const blank = (x: number, y: number) => x < 0 || y < 0 || x >= w || y >= h || rows[y][x] !== '#';
+  const seen = new Set<string>();
+  const out: number[] = [];
+  for (let y = -1; y <= h; y++) {
+    for (let x = -1; x <= w; x++) {
+      if (!blank(x, y) || seen.has(`${x},${y}`)) continue;
+      const todo: [number, number][] = [[x, y]];
+      seen.add(`${x},${y}`);
+      let [size, open] = [0, false];
+      while (todo.length) {
+        const [cx, cy] = todo.pop()!;
+        size++;
+        open ||= cx < 0 || cy < 0 || cx >= w || cy >= h;
+        for (const [nx, ny] of [[cx + 1, cy], [cx - 1, cy], [cx, cy + 1], [cx, cy - 1]]) {
+          if (nx < -1 || ny < -1 || nx > w || ny > h || !blank(nx, ny) || seen.has(`${nx},${ny}`)) continue;
+          seen.add(`${nx},${ny}`);
+          todo.push([nx, ny]);
+        }
+      }
+      if (!open) out.push(size);
+    }
+  }
+  return out;
+}
+
+/** The share of ink in rows `from` to `to`, cut to the columns the ink spans there. */
+function inkShare(rows: string[], from: number, to: number): number {
+  const part = rows.slice(from, to + 1);
+  const xs = cells(part).map(([x]) => x);
+  const width = Math.max(...xs) - Math.min(...xs) + 1;
+  return xs.length / (width * part.length);
+}
+
 /** The column offset at which every cell of `part` is ink in `whole`, if any. */
 function placed(whole: string[], part: string[]): number | null {
   for (let dx = -2; dx <= 3; dx++) {
@@ -239,14 +275,62 @@ describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face',
     expect(columns.every(Boolean)).toBe(true);
   });
 
-  it('strikes through the o of ø with a stroke that runs out of it at both ends', () => {
-    const o = cells(glyph('o'));
-    const slashed = cells(glyph('ø'));
+  it.each([
+    ['ø', 'o'],
+    ['Ø', 'O'],
+  ])('strikes through the %s with a stroke that runs out of its %s at both ends', (ch, base) => {
+    const o = cells(glyph(base));
+    const slashed = cells(glyph(ch));
     const [oTop, oBottom] = [Math.min(...o.map(([, y]) => y)), Math.max(...o.map(([, y]) => y))];
     const [oLeft, oRight] = [Math.min(...o.map(([x]) => x)), Math.max(...o.map(([x]) => x))];
     // Above the o on the right, below it on the left.
     expect(slashed.some(([x, y]) => y < oTop && x >= oRight - 1)).toBe(true);
     expect(slashed.some(([x, y]) => y > oBottom && x <= oLeft + 1)).toBe(true);
+  });
+
+  // A slashed o drawn too tight reads as a filled blot: the stroke must cross
+  // an open counter, leaving a hole on either side of it.
+  it.each([
+    ['ø', 'o'],
+    ['Ø', 'O'],
+  ])('crosses an open counter in %s: two holes, and more than a third of its %s rows blank', (ch, base) => {
+    expect(holes(glyph(ch))).toHaveLength(2);
+    const rows = cells(glyph(base)).map(([, y]) => y);
+    expect(inkShare(glyph(ch), Math.min(...rows), Math.max(...rows))).toBeLessThan(2 / 3);
+  });
+
+  // A ligature drawn as a block reads as a lump: it keeps the outer sides of
+  // the letters it joins, the left one's left side and the right one's right.
+  it.each([
+    ['æ', 'a', 'e'],
+    ['œ', 'o', 'e'],
+  ])('joins %s from the left side of %s and the right side of %s', (ch, left, right) => {
+    const side = (rows: string[], end: 'first' | 'last') => {
+      const xs = cells(rows).map(([x]) => x);
+      const x = end === 'first' ? Math.min(...xs) : Math.max(...xs);
+      return rows.map((r) => r[x]).join('');
+    };
+    expect(side(glyph(ch), 'first')).toBe(side(glyph(left), 'first'));
+    expect(side(glyph(ch), 'last')).toBe(side(glyph(right), 'last'));
+  });
+
+  // Letters of one language a reader must never take for one another: laid
+  // over each other wherever they match best, they still differ in at least a
+  // third of the cells either of them inks.
+  it.each([
+    ['ø', 'o'],
+    ['Ø', 'O'],
+    ['æ', 'a'],
+    ['æ', 'e'],
+  ])('tells %s from %s', (one, other) => {
+    const a = new Set(cells(glyph(one)).map(([x, y]) => `${x},${y}`));
+    let nearest = 1;
+    for (let dx = -4; dx <= 4; dx++) {
+      const b = new Set(cells(glyph(other)).map(([x, y]) => `${x + dx},${y}`));
+      const both = [...a].filter((c) => b.has(c)).length;
+      nearest = Math.min(nearest, 1 - both / (a.size + b.size - both));
+    }
+    expect(nearest).toBeGreaterThanOrEqual(1 / 3);
   });
 
   if (key === 'pixel') {
