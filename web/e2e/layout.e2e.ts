@@ -897,8 +897,9 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await report.waitFor();
     await expect.poll(() => page.locator('.toast').count()).toBe(2);
     await settle(page);
+    // The stack moves off what comes up under it (the new pet's stage) as it comes.
+    await expect.poll(() => toastFaults(['.import-report'])).toEqual([]);
     await shot('import-toast');
-    expect(await toastFaults(['.import-report'])).toEqual([]);
     // Dismiss takes the click where it stands (a toast over it would take it).
     await report.getByRole('button', { name: 'Dismiss' }).click({ timeout: 5000 });
     await expect.poll(() => report.count()).toBe(0);
@@ -951,10 +952,12 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await expect.poll(() => page.locator('.toast').count()).toBe(3);
     // The chest opens over a few frames; the last one stays.
     await expect.poll(() => page.evaluate(() => (window as unknown as { __banner: { over: [string][] } | null }).__banner?.over.some(([w]) => w.startsWith('a picture')) ?? false)).toBe(true);
+    // The stack moves off the banner once it is drawn, and off the ribbon once it comes.
+    await expect.poll(() => bannerFaults(page)).toEqual([]);
+    await expect.poll(() => toastFaults(['.quest-dock', '.quest-ribbon'])).toEqual([]);
     await settle(page);
     await shot('victory-loot', '.quest-arena');
     await shot('victory-loot-tab');
     expect(await bannerFaults(page)).toEqual([]);
-    expect(await toastFaults(['.quest-dock', '.quest-ribbon'])).toEqual([]);
   });
 });

@@ -4,6 +4,7 @@ import { movesOn, toastSpot, type Box, type Obstacle } from './toast-place';
 
 /** The stack keeps this far inside the tab's area (the right and bottom as the stack's usual corner). */
 const INSET = { left: 8, top: 6, right: 12, bottom: 6 };
+const RECHECK_MS = 200;
 
 const CONTROLS =
   'button, a[href], input, select, textarea, summary, [role="button"], [role="tab"], [role="radio"], [role="checkbox"], [role="switch"], [role="slider"], [role="treeitem"], [role="option"], [role="menuitem"], [role="link"]';
@@ -90,12 +91,19 @@ export function Toasts() {
     const stack = ref.current;
     if (!stack || toasts.length === 0) return;
     place(stack, false);
-    let pending = 0;
+    // A look at the page costs a few milliseconds: at once, but at most one
+    // per RECHECK_MS.
+    let pending: ReturnType<typeof setTimeout> | null = null;
+    let last = performance.now();
     const again = () => {
-      if (!pending) pending = requestAnimationFrame(() => {
-        pending = 0;
-        place(stack, true);
-      });
+      pending ??= setTimeout(
+        () => {
+          pending = null;
+          last = performance.now();
+          place(stack, true);
+        },
+        Math.max(0, last + RECHECK_MS - performance.now()),
+      );
     };
     const watch = new MutationObserver(again);
     watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributeFilter: ['data-keep-clear'] });
@@ -105,7 +113,7 @@ export function Toasts() {
       watch.disconnect();
       window.removeEventListener('resize', again);
       document.removeEventListener('scroll', again, { capture: true });
-      if (pending) cancelAnimationFrame(pending);
+      if (pending !== null) clearTimeout(pending);
     };
   }, [toasts, tab]);
 
