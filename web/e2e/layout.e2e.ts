@@ -842,6 +842,28 @@ async function bannerFaults(page: Page): Promise<string[]> {
 
 const BANNER_WORDS = ['VICTORY!', 'FIRST CLEAR', 'NEW BEST!', 'IDLE GOLD UP', 'UNCOMMON LOOT!'];
 
+/**
+ * Stops the page's clock, so that toasts stay while they are checked however
+ * slow the machine; `page.clock.runFor` then moves it on, `resume` lets it run.
+ */
+async function stopClock(page: Page) {
+  for (let attempt = 1; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 200);
+      return;
+    } catch (error) {
+      if (attempt === 5) throw error; // the clock ran past the mark before it was set: set a later one
+    }
+  }
+}
+
+/** Polls `check` with the stopped clock moved on by 100 ms before each look. */
+const ticking = <T,>(page: Page, check: () => Promise<T>) => async () => {
+  await page.clock.runFor(100);
+  return check();
+};
+
 describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('what arrives while one looks (%s, %i × %i)', (theme, width, height) => {
   let page: Page;
   let close: () => Promise<void>;
@@ -896,15 +918,16 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     const report = page.getByRole('region', { name: 'Import report' });
     await report.waitFor();
     await expect.poll(() => page.locator('.toast').count()).toBe(2);
-    await settle(page);
+    await stopClock(page);
     // The stack moves off what comes up under it (the new pet's stage) as it comes.
-    await expect.poll(() => toastFaults(['.import-report'])).toEqual([]);
+    await expect.poll(ticking(page, () => toastFaults(['.import-report']))).toEqual([]);
     await shot('import-toast');
     // Dismiss takes the click where it stands (a toast over it would take it).
     await report.getByRole('button', { name: 'Dismiss' }).click({ timeout: 5000 });
     await expect.poll(() => report.count()).toBe(0);
     await page.clock.runFor(8000);
     await expect.poll(() => page.locator('.toast').count()).toBe(0);
+    await page.clock.resume();
   });
 
   it('Today: the Water footer keeps "Today\'s log (n)" on one line, whatever its status says', async () => {
@@ -950,14 +973,18 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await page.getByRole('button', { name: 'Fight!' }).click();
     await page.waitForSelector('.quest-ribbon .quest-ribbon__item', { timeout: 40_000 });
     await expect.poll(() => page.locator('.toast').count()).toBe(3);
+    await stopClock(page);
     // The chest opens over a few frames; the last one stays.
-    await expect.poll(() => page.evaluate(() => (window as unknown as { __banner: { over: [string][] } | null }).__banner?.over.some(([w]) => w.startsWith('a picture')) ?? false)).toBe(true);
-    // The stack moves off the banner once it is drawn, and off the ribbon once it comes.
-    await expect.poll(() => bannerFaults(page)).toEqual([]);
-    await expect.poll(() => toastFaults(['.quest-dock', '.quest-ribbon'])).toEqual([]);
-    await settle(page);
-    await shot('victory-loot', '.quest-arena');
+    const chest = () => page.evaluate(() => (window as unknown as { __banner: { over: [string][] } | null }).__banner?.over.some(([w]) => w.startsWith('a picture')) ?? false);
+    await expect.poll(ticking(page, chest)).toBe(true);
+    // The whole arena in view (as its picture below needs it), the stack
+    // moves off the banner once it is drawn, and off the ribbon once it comes.
+    await page.locator('.quest-arena').scrollIntoViewIfNeeded();
+    await expect.poll(ticking(page, () => bannerFaults(page))).toEqual([]);
+    await expect.poll(ticking(page, () => toastFaults(['.quest-dock', '.quest-ribbon']))).toEqual([]);
     await shot('victory-loot-tab');
-    expect(await bannerFaults(page)).toEqual([]);
+    await shot('victory-loot', '.quest-arena');
+    expect(await page.locator('.toast').count()).toBe(3);
+    await page.clock.resume();
   });
 });
