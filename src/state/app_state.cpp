@@ -36,12 +36,16 @@ std::vector<Instance> instances_to_save(AppState& state) {
     return list;
 }
 
-std::optional<Needs> care_needs_of(AppState& state, std::string_view pet_key) {
+std::optional<CareEntry> care_entry_of(AppState& state, std::string_view pet_key) {
     if (!state.settings.lock()->care) return std::nullopt;
     auto book = state.care.lock();
-    auto it = book->pets.find(pet_key);
-    if (it == book->pets.end()) it = book->pets.emplace(std::string(pet_key), kDefaultNeeds).first;
-    return it->second;
+    auto [it, made] = book->pets.try_emplace(std::string(pet_key), kDefaultNeeds);
+    return CareEntry{it->second, made};
+}
+
+std::optional<Needs> care_needs_of(AppState& state, std::string_view pet_key) {
+    if (auto entry = care_entry_of(state, pet_key)) return entry->needs;
+    return std::nullopt;
 }
 
 }  // namespace state

@@ -132,6 +132,14 @@ std::vector<Instance> instances_to_save(AppState& state);
 // here). Takes the settings lock, then the care lock.
 std::optional<Needs> care_needs_of(AppState& state, std::string_view pet_key);
 
+// The same read, saying whether the entry was made by it: a new entry is a
+// change of the book that its caller publishes.
+struct CareEntry {
+    Needs needs;
+    bool made = false;
+};
+std::optional<CareEntry> care_entry_of(AppState& state, std::string_view pet_key);
+
 // Sets the cursor watcher's wake flag and notifies it.
 inline void wake_cursor_watcher(AppState& state) { state.cursor_wake.wake(); }
 

@@ -11,6 +11,7 @@
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "commands/pet/walk.h"
+#include "persist/store.h"
 #include "state/broadcast.h"
 #include "windows/pet.h"
 #include "windows/pet_fixture.h"
@@ -85,6 +86,31 @@ TEST_F(PetCommands, InitWithCareOffAnswersNoNeeds) {
     ASSERT_TRUE(reply.ok) << reply.error;
     EXPECT_TRUE(reply.value["needs"].is_null());
     EXPECT_TRUE(app->care.lock()->pets.empty());
+    EXPECT_TRUE(manager_events("care-changed").empty());
+}
+
+// A pet out for the first time with care on: the manager hears of its needs
+// as its page starts, not a care pass (up to 15 s) later, and care.json
+// holds them.
+TEST_F(PetCommands, InitOfAPetNeverCaredForPublishesItsNewNeeds) {
+    app->care.lock()->pets["l_dog"] = state::Needs{20, 30, 40, 5, false};
+    auto reply = call("pet_init", channel_arg(shell.open_channel(kPet)));
+    ASSERT_TRUE(reply.ok) << reply.error;
+    auto changed = manager_events("care-changed");
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(json::write_compact(changed[0].payload["l_cat"]), json::write_compact(reply.value["needs"]));
+    EXPECT_EQ(changed[0].payload["l_cat"]["food"], 80.0);
+    EXPECT_EQ(changed[0].payload["l_dog"]["food"], 20.0);  // the whole book, as every care push
+    persist::wait_for_saver();
+    auto saved = persist::read_regular_file(app->paths.care);
+    ASSERT_TRUE(saved.ok());
+    auto book = state::read_care_book(*saved);
+    ASSERT_TRUE(book.ok());
+    EXPECT_EQ(book->pets.count("l_cat"), 1u);
+
+    // A page that starts again finds the entry: nothing new to tell.
+    ASSERT_TRUE(call("pet_init", channel_arg(shell.open_channel(kPet))).ok);
+    EXPECT_EQ(manager_events("care-changed").size(), 1u);
 }
 
 TEST_F(PetCommands, ASecondInitReplacesTheChannelAndAnswersAgain) {

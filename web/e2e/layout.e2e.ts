@@ -6,10 +6,11 @@
 // windows. Screenshots of each go to e2e/screenshots/layout-*.png.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buttonFaults, chartFaults, chosenFaults, edgeFaults, gearFaults } from './layout-checks';
-import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, managerTabs } from './layout-fixture';
+import { buttonFaults, chartFaults, chosenFaults, coverFaults, edgeFaults, gearFaults } from './layout-checks';
+import { LAYOUT_START, layoutBuddy, layoutGame, layoutSample, layoutShell, layoutSnapshot, managerTabs } from './layout-fixture';
 import { emit, inkRows, openPage, screenshot, sendMessage, shellLog, type ShellConfig, useBrowser } from './harness';
 import { battleResult, item } from '../manager/quest/fixtures';
+import { pet } from '../manager/fixtures';
 import { todo } from '../manager/today/fixtures';
 import { formatNumber } from '../shared/number-format';
 
@@ -1006,5 +1007,298 @@ describe.each(themes)('the capture chip (%s)', (theme) => {
     const w = ink[0].length;
     expect(ink.slice(3, -3).filter((row) => row.slice(w - 4, w - 2).includes('#'))).toEqual([]);
     await context.close();
+  });
+});
+
+// ---------------------------------------------------------------------------
+// What arrives while the user looks: a pet's first needs, an import's toast,
+// a Quest win's toasts and banner, a purchase in the Shop, a drink in the
+// log. At both sizes, in both themes; screenshots go to
+// e2e/screenshots/layout-<what>-<theme>-<width>.png.
+
+const MOCHI_OUT = { id: '5e6f7a8b', petKey: 'l_mochi', scale: 0.5, x: 400, y: 600, stay: false, lane: 'bottom' as const };
+
+/** The whole party fighting, and four offers of different lengths in the Shop. */
+function arrivalsGame() {
+  return {
+    ...layoutGame(),
+    party: ['l_biscuit', 'l_mochi', 'c_pixel'],
+    shop: {
+      offers: [
+        { item: item({ id: 20, slot: 'boots', rarity: 'uncommon', ilvl: 3 }), price: 800 },
+        { item: item({ id: 21, slot: 'helmet', rarity: 'common', ilvl: 1 }), price: 300 },
+        { item: item({ id: 22, slot: 'weapon', rarity: 'rare', base: 37, ilvl: 3 }), price: 1200 },
+        { item: item({ id: 23, slot: 'ring', rarity: 'common', ilvl: 0 }), price: 150 },
+      ],
+      refreshAt: 1_900_000_000,
+      rerollCost: null,
+    },
+  };
+}
+
+/** A first clear with an uncommon ring, an account level and a monster-book rank: loot and level toasts. */
+function arrivalsWin() {
+  const view = { ...arrivalsGame(), rev: 2, cleared: 4, record: 4, account: { level: 4, xp: 2, into: 2, next: 60, bonus: 0.02 } };
+  return battleResult({
+    gold: 900,
+    firstClear: true,
+    newRecord: true,
+    idleUp: true,
+    accountUp: 4,
+    ranks: [{ kind: 'goblin', rank: 2 }],
+    item: item({ id: 40, slot: 'ring', rarity: 'uncommon', base: 3, ilvl: 3 }),
+    view,
+  });
+}
+
+function arrivalsShell(theme: Theme): ShellConfig {
+  const config = layoutShell(theme, 'pets');
+  const snapshot = layoutSnapshot(theme, 'pets');
+  // Mochi is out; the first care push that lists it is still to come.
+  snapshot.instances = [...snapshot.instances, MOCHI_OUT];
+  const game = arrivalsGame();
+  const bought = { ...game, rev: 3, gold: game.gold - 800, shop: { ...game.shop, offers: [null, ...game.shop.offers.slice(1)] } };
+  // One drink logged, and no reminder planned (the footer says between
+  // which hours they come); a glass logs a second.
+  const at = LAYOUT_START.getTime() / 1000;
+  const buddy = layoutBuddy();
+  buddy.water = { ...buddy.water, ml: 250, next: null, drinks: [{ id: 1, at: at - 1800, ml: 250 }] };
+  const drunk = layoutBuddy();
+  drunk.water = { ...buddy.water, ml: 500, drinks: [...buddy.water.drinks, { id: 2, at, ml: 250 }] };
+  return {
+    ...config,
+    answers: {
+      ...config.answers,
+      get_snapshot: snapshot,
+      game_view: game,
+      game_seen: game,
+      game_battle: arrivalsWin(),
+      game_act: { view: bought, gold: -800, item: game.shop.offers[0].item, xp: 0, accountUp: null, unlocks: [] },
+      buddy_view: buddy,
+      buddy_action: drunk,
+    },
+  };
+}
+
+/**
+ * Records what the battle canvas draws after each word of its closing
+ * banner: pictures and boxes drawn later in the same frame lie over the word.
+ */
+function recordBanner(words: string[]) {
+  type Box = { left: number; top: number; right: number; bottom: number };
+  const w = window as unknown as { __banner: { frame: number; words: [string, Box][]; over: [string, Box][] } | null };
+  w.__banner = null;
+  let frame = 0;
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => raf((t) => { frame++; cb(t); });
+  const boxOf = (ctx: CanvasRenderingContext2D, x: number, y: number, wd: number, ht: number): Box => {
+    const m = ctx.getTransform();
+    const xs = [x, x + wd].map((px, i) => m.a * px + m.c * (i ? y + ht : y) + m.e);
+    const ys = [y, y + ht].map((py, i) => m.b * (i ? x + wd : x) + m.d * py + m.f);
+    return { left: Math.min(...xs), right: Math.max(...xs), top: Math.min(...ys), bottom: Math.max(...ys) };
+  };
+  const proto = CanvasRenderingContext2D.prototype;
+  const { fillText, drawImage, fillRect } = proto;
+  proto.fillText = function (this: CanvasRenderingContext2D, text: string, x: number, y: number, ...rest: number[]) {
+    if (words.includes(text)) {
+      const m = this.measureText(text);
+      const box = boxOf(this, x - m.actualBoundingBoxLeft, y - m.actualBoundingBoxAscent, m.actualBoundingBoxLeft + m.actualBoundingBoxRight, m.actualBoundingBoxAscent + m.actualBoundingBoxDescent);
+      if (!w.__banner || w.__banner.frame !== frame) w.__banner = { frame, words: [], over: [] };
+      w.__banner.words.push([text, box]);
+    }
+    return fillText.call(this, text, x, y, ...rest);
+  };
+  const after = (what: string, box: Box) => {
+    if (w.__banner && w.__banner.frame === frame) w.__banner.over.push([`${what} after ${w.__banner.words.length} words`, box]);
+  };
+  proto.drawImage = function (this: CanvasRenderingContext2D, ...args: unknown[]) {
+    const n = args.length;
+    const [x, y, wd, ht] = (n === 9 ? args.slice(5, 9) : n === 5 ? args.slice(1, 5) : [args[1], args[2], 0, 0]) as number[];
+    after('a picture', boxOf(this, x, y, wd, ht));
+    return (drawImage as (...a: unknown[]) => void).apply(this, args);
+  } as typeof proto.drawImage;
+  proto.fillRect = function (this: CanvasRenderingContext2D, x: number, y: number, wd: number, ht: number) {
+    after('a box', boxOf(this, x, y, wd, ht));
+    return fillRect.call(this, x, y, wd, ht);
+  };
+}
+
+/** Words of the banner that something drawn after them, or a toast, covers. */
+async function bannerFaults(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    type Box = { left: number; top: number; right: number; bottom: number };
+    const banner = (window as unknown as { __banner: { words: [string, Box][]; over: [string, Box][] } | null }).__banner;
+    if (!banner) return ['no banner drawn'];
+    const faults: string[] = [];
+    const meet = (a: Box, b: Box) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    // Each later drawing counts against the words drawn before it only.
+    for (const [what, o] of banner.over) {
+      const upTo = Number(what.match(/after (\d+) words/)![1]);
+      for (const [text, b] of banner.words.slice(0, upTo)) if (meet(o, b)) faults.push(`${what.replace(/ after.*/, '')} covers "${text}"`);
+    }
+    // The words on the page: the canvas is drawn to its box inside its border.
+    const canvas = document.querySelector<HTMLCanvasElement>('canvas.quest-arena')!;
+    const r = canvas.getBoundingClientRect();
+    const sx = canvas.clientWidth / canvas.width;
+    const sy = canvas.clientHeight / canvas.height;
+    const x0 = r.left + canvas.clientLeft;
+    const y0 = r.top + canvas.clientTop;
+    for (const toast of Array.from(document.querySelectorAll('.toast'))) {
+      const t = toast.getBoundingClientRect();
+      for (const [text, b] of banner.words) {
+        const onPage = { left: x0 + b.left * sx, right: x0 + b.right * sx, top: y0 + b.top * sy, bottom: y0 + b.bottom * sy };
+        if (meet(t, onPage)) faults.push(`the toast "${toast.textContent?.slice(0, 30)}" covers "${text}"`);
+      }
+    }
+    return faults;
+  });
+}
+
+const BANNER_WORDS = ['VICTORY!', 'FIRST CLEAR', 'NEW BEST!', 'IDLE GOLD UP', 'UNCOMMON LOOT!'];
+
+/**
+ * Stops the page's clock, so that toasts stay while they are checked however
+ * slow the machine; `page.clock.runFor` then moves it on, `resume` lets it run.
+ */
+async function stopClock(page: Page) {
+  for (let attempt = 1; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 200);
+      return;
+    } catch (error) {
+      if (attempt === 5) throw error; // the clock ran past the mark before it was set: set a later one
+    }
+  }
+}
+
+/** Polls `check` with the stopped clock moved on by 100 ms before each look. */
+const ticking = <T,>(page: Page, check: () => Promise<T>) => async () => {
+  await page.clock.runFor(100);
+  return check();
+};
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('what arrives while one looks (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const shot = (what: string, selector?: string) => screenshot(page, `layout-${what}-${theme}-${width}`, selector);
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  const toastFaults = (words: string[] = []) => page.evaluate(coverFaults, { cover: '.toast', words });
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, arrivalsShell(theme), {
+      time: LAYOUT_START,
+      colorScheme: theme,
+      width,
+      height,
+      before: (p) => p.addInitScript(recordBanner, BANNER_WORDS),
+    });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.ase-tabs [role="tab"]');
+  });
+  afterAll(() => close?.());
+
+  it('Care: a pet that is out waits for its first care push without being told to summon it, then shows its meters', async () => {
+    await openTab('Pets');
+    await page.locator('.roster__row', { hasText: 'Mochi' }).click();
+    const panel = page.locator('.petsheet__panel');
+    await expect.poll(() => panel.textContent()).toBe('Checking on Mochi…');
+    await settle(page);
+    await shot('care-before-push', '.petsheet');
+    expect(await page.evaluate(edgeFaults, { root: '.petsheet', margin: 4 })).toEqual([]);
+    const tabsTop = () => page.locator('.petsheet__tabs').evaluate((el) => Math.round(el.getBoundingClientRect().top));
+    const before = await tabsTop();
+    await emit(page, 'care-changed', { l_biscuit: { food: 64, energy: 22, fun: 81, bond: 45, asleep: false }, l_mochi: { food: 80, energy: 85, fun: 70, bond: 0, asleep: false } });
+    await page.waitForSelector('.care-panel .needs-meter');
+    await settle(page);
+    expect(await page.evaluate(meterFaults, '.care-panel')).toEqual([]);
+    expect(await page.locator('.care-panel button:not([disabled])').count()).toBe(5);
+    expect(await tabsTop()).toBe(before);
+  });
+
+  it("Pets: an import's toast leaves the import report's Dismiss free", async () => {
+    await openTab('Pets');
+    await page.evaluate((answers) => {
+      const shellApi = (window as unknown as { __shell: { answer: (c: string, v: unknown) => void } }).__shell;
+      for (const [command, value] of Object.entries(answers)) shellApi.answer(command, value);
+    }, {
+      take_imports: [
+        { imported: ['l_sprout'], errors: [], conflicts: [] },
+        { imported: [], errors: [{ path: '/home/ana/Downloads/holiday-photos.zip', message: 'This zip holds no pet.' }], conflicts: [] },
+      ],
+    });
+    await emit(page, 'library-changed', [...layoutSnapshot(theme, 'pets').pets, pet('l_sprout', 'Sprout')]);
+    await emit(page, 'import-pending', null);
+    const report = page.getByRole('region', { name: 'Import report' });
+    await report.waitFor();
+    await expect.poll(() => page.locator('.toast').count()).toBe(2);
+    await stopClock(page);
+    // The stack moves off what comes up under it (the new pet's stage) as it comes.
+    await expect.poll(ticking(page, () => toastFaults(['.import-report']))).toEqual([]);
+    await shot('import-toast');
+    // Dismiss takes the click where it stands (a toast over it would take it).
+    await report.getByRole('button', { name: 'Dismiss' }).click({ timeout: 5000 });
+    await expect.poll(() => report.count()).toBe(0);
+    await page.clock.runFor(8000);
+    await expect.poll(() => page.locator('.toast').count()).toBe(0);
+    await page.clock.resume();
+  });
+
+  it('Today: the Water footer keeps "Today\'s log (n)" on one line, whatever its status says', async () => {
+    await openTab('Today');
+    const footer = page.locator('.water__footer');
+    for (const [n, status, enter] of [
+      [1, /^Reminders from/, async () => {}],
+      [2, /^Added/, () => page.locator('.water-panel').getByTitle(/^Log a glass/).click()],
+    ] as const) {
+      await enter();
+      await footer.getByRole('button', { name: `Today's log (${n})` }).waitFor();
+      await expect.poll(() => footer.locator('.water__left').textContent()).toMatch(status);
+      await settle(page);
+      await shot(`water-footer-${n}`, '.water-panel');
+      expect({ n, faults: await page.evaluate(wrapFaults, ['.water__footer > .ase-link']) }).toEqual({ n, faults: [] });
+      expect({ n, faults: await page.evaluate(buttonFaults, { root: '.water-panel' }) }).toEqual({ n, faults: [] });
+    }
+  });
+
+  it('Shop: buying leaves every card where it was, the sold one as large as before', async () => {
+    await openTab('Quest');
+    await page.getByRole('tab', { name: /Bag & Shop/ }).click();
+    await page.waitForSelector('.quest-shop .quest-offer');
+    const cards = () => page.locator('.quest-shop .quest-offer').evaluateAll((els) => els.map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round); }));
+    await settle(page);
+    await shot('shop-before-buy', '.quest-shop');
+    const before = await cards();
+    expect(before).toHaveLength(4);
+    await page.locator('.quest-shop .quest-offer').first().getByRole('button', { name: /^Buy/ }).click();
+    await expect.poll(() => page.locator('.quest-shop .quest-offer.is-sold').count()).toBe(1);
+    await settle(page);
+    await shot('shop-after-buy', '.quest-shop');
+    expect(await cards()).toEqual(before);
+    expect(await page.evaluate(edgeFaults, { root: '.quest-shop', margin: 4 })).toEqual([]);
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+  });
+
+  it("Quest: a first clear with loot: neither the chest nor the toasts cover a word of the banner, and the toasts cover no control nor the party's words", async () => {
+    await openTab('Quest');
+    await page.waitForSelector('.quest-header');
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    await page.waitForSelector('.quest-ribbon .quest-ribbon__item', { timeout: 40_000 });
+    await expect.poll(() => page.locator('.toast').count()).toBe(3);
+    await stopClock(page);
+    // The chest opens over a few frames; the last one stays.
+    const chest = () => page.evaluate(() => (window as unknown as { __banner: { over: [string][] } | null }).__banner?.over.some(([w]) => w.startsWith('a picture')) ?? false);
+    await expect.poll(ticking(page, chest)).toBe(true);
+    // The whole arena in view (as its picture below needs it), the stack
+    // moves off the banner once it is drawn, and off the ribbon once it comes.
+    await page.locator('.quest-arena').scrollIntoViewIfNeeded();
+    await expect.poll(ticking(page, () => bannerFaults(page))).toEqual([]);
+    await expect.poll(ticking(page, () => toastFaults(['.quest-dock', '.quest-ribbon']))).toEqual([]);
+    await shot('victory-loot-tab');
+    await shot('victory-loot', '.quest-arena');
+    expect(await page.locator('.toast').count()).toBe(3);
+    await page.clock.resume();
   });
 });

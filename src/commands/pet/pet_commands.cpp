@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
+#include "care/book.h"
 #include "displays/displays.h"
 #include "events/services.h"
 #include "library/errors.h"
@@ -77,7 +78,11 @@ Answer pet_init(CommandContext& context) {
     const settings::Settings settings = app.settings.copy();
     const auto layout = displays::current_displays(shell, app);
     state::set_pet_channel(app, label, context.args.channel("channel"));
-    const std::optional<state::Needs> needs = state::care_needs_of(app, instance.pet_key);
+    const std::optional<state::CareEntry> care = state::care_entry_of(app, instance.pet_key);
+    // A pet's first time out with care on: the manager learns of its new
+    // entry now, not at the care thread's next pass; this page has it in
+    // its reply.
+    if (care && care->made) care::save_care_book(shell, {});
     const std::optional<std::string> hat = windows::hero_hat_of(app, instance.pet_key);
     const bool paused = app.paused.load();
     const bool hidden = app.pets_hidden();
@@ -95,7 +100,7 @@ Answer pet_init(CommandContext& context) {
     reply["paused"] = paused;
     reply["hidden"] = hidden;
     reply["pen"] = pen ? json::Value{{"x", pen->x}, {"y", pen->y}, {"w", pen->w}, {"h", pen->h}} : json::Value(nullptr);
-    reply["needs"] = needs ? state::needs_to_value(*needs) : json::Value(nullptr);
+    reply["needs"] = care ? state::needs_to_value(care->needs) : json::Value(nullptr);
     reply["hat"] = hat ? json::Value(*hat) : json::Value(nullptr);
     reply["quiet"] = quiet;
     reply["saver"] = saver;

@@ -8,7 +8,7 @@ import { NeedsMeter } from '@shared/NeedsMeter';
 import { PixelIcon } from '@shared/PixelIcon';
 import { api, useApp } from '../app-store';
 import { SLEEP_ICON } from '@shared/care-icons';
-import { NEED_COLOURS, NO_CHANGE, chips, panelButtons, type Change, type PanelButton } from './care-panel';
+import { NEED_COLOURS, NO_CHANGE, carePanelState, chips, panelButtons, type Change, type PanelButton } from './care-panel';
 import './care-panel.css';
 
 export interface CarePanelProps {
@@ -38,7 +38,8 @@ export function CarePanel({ pet, outCount }: CarePanelProps) {
   const openSettings = useApp((s) => s.openSettings);
   const [preview, setPreview] = useState<string | null>(null);
 
-  if (!care) {
+  const state = carePanelState(care, needs, outCount);
+  if (state === 'off') {
     return (
       <Empty>
         <strong>Pet care is off</strong>
@@ -49,6 +50,13 @@ export function CarePanel({ pet, outCount }: CarePanelProps) {
         <button class="ase-btn" onClick={() => openSettings('pets')}>
           Open Settings
         </button>
+      </Empty>
+    );
+  }
+  if (state === 'waiting') {
+    return (
+      <Empty>
+        <p class="ase-note" role="status">{`Checking on ${pet.displayName}…`}</p>
       </Empty>
     );
   }

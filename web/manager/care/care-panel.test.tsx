@@ -9,7 +9,7 @@ import { addPointerEventProperties } from '@shared/test-dom';
 import { appStore } from '../app-store';
 import type { Settings } from '../types';
 import { CarePanel } from './CarePanel';
-import { changeWords, panelButtons } from './care-panel';
+import { carePanelState, changeWords, panelButtons } from './care-panel';
 
 addPointerEventProperties();
 
@@ -35,6 +35,18 @@ describe('care panel rules', () => {
     expect(wake.label).toBe('Wake up');
     expect(wake.words).toBe(words);
     expect(wake.change.fun).toBe(fun);
+  });
+
+  it.each([
+    [false, needs(50, 50, 50), 1, 'off'],
+    [true, null, 0, 'never'],
+    // Out, but its needs have not come yet (the first care push is still to come).
+    [true, null, 1, 'waiting'],
+    [true, null, 3, 'waiting'],
+    [true, needs(50, 50, 50), 0, 'needs'],
+    [true, needs(50, 50, 50), 2, 'needs'],
+  ] as const)('care %s, needs %o, %i out: %s', (care, n, out, state) => {
+    expect(carePanelState(care, n, out)).toBe(state);
   });
 
   it('an awake pet gets Nap last', () => {
@@ -82,6 +94,18 @@ describe('the care panel', () => {
     draw(0);
     expect(root.textContent).toContain('Summon Mochi to start looking after it.');
     expect(root.querySelectorAll('button')).toHaveLength(0);
+  });
+
+  it('a pet that is out before its needs come waits without asking to be summoned, then shows them', () => {
+    setup(true, false, {});
+    draw(1);
+    expect(root.textContent).toBe('Checking on Mochi…');
+    expect(root.textContent).not.toContain('Summon');
+    expect(root.querySelectorAll('button')).toHaveLength(0);
+    // The care push that lists it.
+    act(() => appStore.setState({ care: { l_cat: needs(80, 85, 70) } }));
+    expect(root.querySelectorAll('.needs-meter')).toHaveLength(3);
+    expect(button('Snack').disabled).toBe(false);
   });
 
   it('shows hearts, mood and meters, and previews a button on the meters', () => {

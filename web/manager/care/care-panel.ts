@@ -5,6 +5,18 @@ import { DELIVERY_ICONS } from '@shared/care-icons';
 import type { Needs } from '@shared/care';
 import type { PixelArt } from '@shared/pixel-art';
 
+/**
+ * What the panel shows: care off; a pet never looked after (no needs, not
+ * out); a pet that is out whose needs have not reached the page yet; or the
+ * needs.
+ */
+export type CarePanelState = 'off' | 'never' | 'waiting' | 'needs';
+
+export function carePanelState(care: boolean, needs: Needs | null, outCount: number): CarePanelState {
+  if (!care) return 'off';
+  if (needs) return 'needs';
+  return outCount > 0 ? 'waiting' : 'never';
+}
 
 export interface Change {
   food: number;

@@ -576,6 +576,31 @@ describe('stage', () => {
     }
   });
 
+  it("names a new pet's hero class under its name before the game knows it, and never its format first", async () => {
+    const seams = await import('../seams');
+    const knight = pet('c_knight', 'Sir Pix', { source: 'codex', kind: 'person', version: 2 });
+    let heroes: Record<string, { level: number; tier: number }> | null = null;
+    seams.questParts.useHeroes = () => heroes;
+    const sub = () => $('.roster__row[data-key="c_knight"] .roster__sub')!.textContent;
+    try {
+      // Just imported: the game's view has not come, then comes without it.
+      show({ pets: [ash, knight], selected: 'c_knight' });
+      expect(sub()).toBe('Knight');
+      heroes = { l_ash: { level: 7, tier: 2 } };
+      act(() => render(h(PetsTab, null), root));
+      expect(sub()).toBe('Knight');
+      heroes = { l_ash: { level: 7, tier: 2 }, c_knight: { level: 1, tier: 0 } };
+      act(() => render(h(PetsTab, null), root));
+      expect(sub()).toBe('Knight');
+      expect($('.petsheet__hero')!.textContent).toContain('Knight');
+      // With the Quest off a pet is no hero: its format shows.
+      act(() => appStore.setState({ settings: { ...defaultSettings(), quest: false } }));
+      expect(sub()).toBe('Codex V2');
+    } finally {
+      delete seams.questParts.useHeroes;
+    }
+  });
+
   it('shows the hero tag only while the Quest is on', async () => {
     const seams = await import('../seams');
     seams.questParts.useHeroes = () => ({ l_ash: { level: 7, tier: 2 } });

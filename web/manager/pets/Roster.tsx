@@ -3,7 +3,7 @@
 import type { JSX } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { ENERGY_ICON, FOOD_ICONS, FUN_ICON, SLEEP_ICON } from '@shared/care-icons';
-import { HERO_CLASSES, heroClassOf, type HeroTag } from '@shared/hero';
+import type { HeroTag } from '@shared/hero';
 import { PixelIcon } from '@shared/PixelIcon';
 import { isMac } from '@shared/platform';
 import { appStore, useApp } from '../app-store';
@@ -18,7 +18,6 @@ import {
   collectionsOf,
   dropAction,
   FOLD_DELAY_MS,
-  formatLine,
   moveChoice,
   multiMenuItems,
   navigationTarget,
@@ -31,6 +30,7 @@ import {
   singleMenuItems,
   sortLabel,
   sortMenuItems,
+  subLine,
   visibleChecked,
   type Bubble,
   type Group,
@@ -275,6 +275,7 @@ export function Roster({ heroes, openRemove }: RosterProps) {
         pet={pet}
         count={counts.get(pet.key) ?? 0}
         hero={heroes?.[pet.key] ?? null}
+        quest={!!settings?.quest}
         bubble={needBubble(care[pet.key], careOn, isOut(pet.key))}
         selected={selected === pet.key}
         checked={checked.includes(pet.key)}
@@ -500,6 +501,7 @@ function PetRow(props: {
   pet: PetView;
   count: number;
   hero: HeroTag | null;
+  quest: boolean;
   bubble: Bubble | null;
   selected: boolean;
   checked: boolean;
@@ -543,7 +545,7 @@ function PetRow(props: {
       </span>
       <span class="roster__text">
         <span class="roster__petname">{pet.displayName}</span>
-        <span class="ase-mini roster__sub">{hero ? HERO_CLASSES[heroClassOf(pet)].name : formatLine(pet)}</span>
+        <span class="ase-mini roster__sub">{subLine(pet, props.quest)}</span>
       </span>
       {bubble && (
         <span class="roster__bubble" role="img" aria-label={bubble.label} title={bubble.label}>

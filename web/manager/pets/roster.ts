@@ -1,7 +1,7 @@
 // The roster's model: which pets show in which group and order, the texts and
 // menus built from them, and the rules of selection keys and drag and drop.
 // No DOM here.
-import { stringHash } from '@shared/hero';
+import { HERO_CLASSES, heroClassOf, stringHash } from '@shared/hero';
 import { fileManagerName } from '@shared/platform';
 import type { MenuEntry } from '@shared/shell-ops';
 import type { Collection, Instance, Needs, PetView, Settings } from '../types';
@@ -164,8 +164,14 @@ export function outTitle(n: number): string {
   return n === 1 ? `${n} of your pets is on the desktop` : `${n} of your pets are on the desktop`;
 }
 
-/** The line under a pet's name: its hero class, else its format. */
-export function formatLine(pet: Pick<PetView, 'layout' | 'version'>): string {
+/**
+ * The line under a pet's name: with the Quest on, every pet of the library
+ * is a hero, and its class (which the pet's own kind and layout decide)
+ * shows from the start, before the game's view of it arrives; otherwise its
+ * format.
+ */
+export function subLine(pet: Pick<PetView, 'key' | 'kind' | 'layout' | 'version'>, quest: boolean): string {
+  if (quest) return HERO_CLASSES[heroClassOf(pet)].name;
   return pet.layout?.kind === 'animation' ? 'GIF' : `Codex V${pet.version}`;
 }
 

@@ -215,6 +215,28 @@ const FONT = "'Purrlocke Pixel', sans-serif";
 /** Space between a banner chip's words and its ends. */
 const CHIP_PAD = 6;
 
+// The closing banner: its title's baseline (as a part of the arena's
+// height) and size, and its rows of chips below.
+const BANNER_Y = 0.32;
+const BANNER_TITLE_PX = 34;
+const CHIP_TOP = 14;
+const CHIP_H = 20;
+const CHIP_ROW = 26;
+/** Above a chip, the loot chip's chest stands this far out. */
+const CHEST_RISE = 10;
+
+/**
+ * The band of an arena `height` px high where a closing banner with `rows`
+ * rows of chips draws its words, as parts of the height: "top bottom", the
+ * form of the canvas's `data-keep-clear`, which keeps the page's toasts off
+ * it.
+ */
+export function bannerBand(rows: number, height: number): string {
+  const top = height * BANNER_Y - BANNER_TITLE_PX;
+  const bottom = height * BANNER_Y + (rows > 0 ? CHIP_TOP + (rows - 1) * CHIP_ROW + CHIP_H : 0);
+  return `${(top / height).toFixed(3)} ${(bottom / height).toFixed(3)}`;
+}
+
 const sheetCache = new Map<string, Promise<ImageBitmap | null>>();
 
 function fetchSheet(url: string): Promise<ImageBitmap | null> {
@@ -268,6 +290,7 @@ export class BattleScene {
   private last = 0;
   private disposed = false;
   private time = 0;
+  private kept: string | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -665,12 +688,13 @@ export class BattleScene {
       ctx.fillText(f.text, f.x, f.y - rise);
     }
     ctx.globalAlpha = 1;
+    let band: string | null = null;
     if (this.banner && this.banner.t < 1.6 + (this.playing ? 0 : 100)) {
-      ctx.font = `bold 34px ${FONT}`;
+      ctx.font = `bold ${BANNER_TITLE_PX}px ${FONT}`;
       ctx.fillStyle = '#1b1a20';
-      ctx.fillText(this.banner.text, W / 2 + 2, H * 0.32 + 2);
+      ctx.fillText(this.banner.text, W / 2 + 2, H * BANNER_Y + 2);
       ctx.fillStyle = this.banner.text === 'DEFEAT' ? '#d95763' : '#fbf236';
-      ctx.fillText(this.banner.text, W / 2, H * 0.32);
+      ctx.fillText(this.banner.text, W / 2, H * BANNER_Y);
       ctx.font = `bold 12px ${FONT}`;
       // Each chip is as wide as its words; the loot chip holds its chest at
       // its left end, before the words.
@@ -686,20 +710,30 @@ export class BattleScene {
       ctx.textAlign = 'left';
       chips.forEach((chip, i) => {
         const { x, row, width } = boxes[i];
-        const top = H * 0.32 + 14 + row * 26;
+        const top = H * BANNER_Y + CHIP_TOP + row * CHIP_ROW;
         ctx.fillStyle = 'rgba(27,26,32,0.8)';
-        ctx.fillRect(x, top, width, 20);
+        ctx.fillRect(x, top, width, CHIP_H);
         ctx.fillStyle = '#fbf236';
         ctx.fillText(chip, x + CHIP_PAD + chestAt(chip), top + 14);
         if (chest && chestAt(chip)) {
           ctx.imageSmoothingEnabled = false;
-          ctx.drawImage(this.dungeon!, chest[0], chest[1], chest[2], chest[3], x + 2, top - 10, chest[2] * 2, chest[3] * 2);
+          ctx.drawImage(this.dungeon!, chest[0], chest[1], chest[2], chest[3], x + 2, top - CHEST_RISE, chest[2] * 2, chest[3] * 2);
         }
       });
       ctx.textAlign = 'center';
+      band = bannerBand(boxes.reduce((rows, b) => Math.max(rows, b.row + 1), 0), H);
     }
+    this.keepClear(band);
     if (this.cutscene) this.drawCutscene(ctx, W, H, this.cutscene);
     ctx.restore();
+  }
+
+  /** Names the band of the canvas whose words nothing may be laid over (none: null). */
+  private keepClear(band: string | null): void {
+    if (band === this.kept) return;
+    this.kept = band;
+    if (band) this.canvas.setAttribute('data-keep-clear', band);
+    else this.canvas.removeAttribute('data-keep-clear');
   }
 
   private drawStroke(ctx: CanvasRenderingContext2D, k: Stroke): void {
