@@ -198,3 +198,53 @@ export function chosenFaults({ root }: { root: string }): string[] {
   }
   return faults;
 }
+
+/**
+ * Controls (and, in the boxes matching `words`, words) that an element
+ * matching `cover` lies over, as far as both can be seen: a part scrolled
+ * or clipped away by a box around it does not count.
+ */
+export function coverFaults({ cover, words = [] }: { cover: string; words?: string[] }): string[] {
+  const faults: string[] = [];
+  type Box = { left: number; top: number; right: number; bottom: number };
+  const cut = (a: Box, b: Box): Box => ({ left: Math.max(a.left, b.left), top: Math.max(a.top, b.top), right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom) });
+  const some = (b: Box) => b.right - b.left >= 1 && b.bottom - b.top >= 1;
+  const seen = (el: Element, box: Box): Box => {
+    let b = box;
+    for (let a = el.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+      const s = getComputedStyle(a);
+      if (s.overflowX === 'visible' && s.overflowY === 'visible') continue;
+      const r = a.getBoundingClientRect();
+      b = cut(b, { left: r.left + a.clientLeft, top: r.top + a.clientTop, right: r.left + a.clientLeft + a.clientWidth, bottom: r.top + a.clientTop + a.clientHeight });
+    }
+    return b;
+  };
+  const covers = Array.from(document.querySelectorAll(cover)).filter((el) => some(el.getBoundingClientRect()));
+  if (!covers.length) return [`nothing matches ${cover}`];
+  const controls = Array.from(
+    document.querySelectorAll<HTMLElement>('button, a[href], input, select, textarea, [role="button"], [role="tab"], [role="radio"], [role="checkbox"], [role="switch"], [role="slider"], [role="treeitem"]'),
+  ).filter((el) => !el.closest(cover) && getComputedStyle(el).visibility !== 'hidden');
+  const texts: [string, Box][] = [];
+  for (const selector of words) {
+    for (const el of Array.from(document.querySelectorAll(selector))) {
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.textContent?.trim()) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const r of Array.from(range.getClientRects())) texts.push([`"${node.textContent.trim().slice(0, 30)}"`, seen(node.parentElement!, r)]);
+      }
+    }
+  }
+  const what = (el: Element) => `${el.tagName.toLowerCase()} "${(el.getAttribute('aria-label') || el.textContent || '').trim().slice(0, 30)}"`;
+  for (const over of covers) {
+    const o = over.getBoundingClientRect();
+    const name = `"${(over.textContent ?? '').trim().slice(0, 30)}"`;
+    for (const el of controls) {
+      const b = cut(seen(el, el.getBoundingClientRect()), o);
+      if (some(b)) faults.push(`${name} covers ${what(el)}`);
+    }
+    for (const [text, box] of texts) if (some(cut(box, o))) faults.push(`${name} covers the words ${text}`);
+  }
+  return faults;
+}
