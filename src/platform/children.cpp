@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -18,11 +17,21 @@ struct ProcessStat {
     int parent = 0;
 };
 
+// The file's first bytes; empty when it cannot be read. A process may end
+// while its file is read, and the read fail (ESRCH).
+std::string read_small_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // /proc/<pid>/stat: "pid (name) state ppid ...". The name may hold blanks
 // and parentheses; it ends at the last ')'.
 std::optional<ProcessStat> read_stat(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read_small_file(folder / "stat");
     const auto open = text.find('(');
     const auto close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open || close + 4 > text.size())
@@ -43,11 +52,13 @@ std::vector<int> running_children(std::string_view program) {
     const int self = static_cast<int>(::getpid());
     std::vector<int> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    // Processes come and go while the folder is read: nothing here throws.
+    for (std::filesystem::directory_iterator it("/proc", ec), last; !ec && it != last; it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
         const std::string file = entry.path().filename().string();
         int pid = 0;
-        auto [end, error] = std::from_chars(file.data(), file.data() + file.size(), pid);
-        if (error != std::errc{} || end != file.data() + file.size()) continue;
+        auto [rest, error] = std::from_chars(file.data(), file.data() + file.size(), pid);
+        if (error != std::errc{} || rest != file.data() + file.size()) continue;
         const auto stat = read_stat(entry.path());
         // Gone meanwhile, or a zombie (Z) or dead (X) child: it has ended.
         if (!stat || stat->parent != self || stat->state == 'Z' || stat->state == 'X') continue;

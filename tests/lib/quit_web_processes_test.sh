@@ -65,6 +65,7 @@ manager_shown() { [[ -n $(manager) ]]; }
 some_pet() { [[ -n $(pet_windows) ]]; }
 some_pet_window() { xdotool search --name '^Purrlocke Pet$' >/dev/null 2>&1; }
 engine_children() { pgrep -P "$pid" -f 'webkit2gtk-4.1/WebKit' || true; }
+engine_started() { pgrep -P "$pid" -f 'webkit2gtk-4.1/WebKitWebProcess' >/dev/null; }
 # still_running <pid>: the process is there and has not ended (a zombie has).
 still_running() { [[ -r /proc/$1/stat ]] && ! awk '{ sub(/.*\) /, ""); exit !($1 == "Z") }' "/proc/$1/stat" 2>/dev/null; }
 all_gone() { local p; for p in "$@"; do [[ -e /proc/$p ]] && return 1; done; return 0; }
@@ -103,8 +104,8 @@ while read -r way count moment; do
     wait_for 90 "$count pets ($what)" count_pets "$count"
     wait_for 30 "the manager ($what)" manager_shown
   fi
+  wait_for 30 "the web engine's processes ($what)" engine_started
   helpers=$(engine_children)
-  [[ -n $helpers ]] || fail "no web engine process under the program ($what)"
   if [[ $way == quit ]]; then
     xdotool mousemove --window "$(manager)" 450 300
     xdotool key --clearmodifiers ctrl+q
