@@ -13,7 +13,11 @@ namespace base {
 // The logger for `target`, created on first use with the shared sinks.
 std::shared_ptr<spdlog::logger> logger(const std::string& target);
 
-// Adds the rotating log file (40,000 bytes) in `logs_folder`; Info and above.
+// The log file in `logs_folder`, purrlocke.log: rotated at 40,000 bytes, with
+// the three files before it kept.
+std::shared_ptr<spdlog::sinks::sink> log_file_sink(const std::filesystem::path& logs_folder);
+
+// Adds the log file (log_file_sink) to every logger; Info and above.
 void init_logging(const std::filesystem::path& logs_folder);
 
 // Writes out whatever every logger still holds.

@@ -116,7 +116,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     const auto scan_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scan_began).count();
     LOG_INFO(kLog, "scanned the library: {} pets in {} ms", pets.pets.size(), scan_ms);
-    for (const auto& problem : pets.problems) LOG_WARN(kLog, "skipped {}: {}", problem.folder.string(), problem.sentence);
+    library::log_problems(library::problems_to_log(pets), kLog);
 
     // 14.
     state::DisplayLayout layout = displays::list_monitors(shell);

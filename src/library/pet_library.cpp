@@ -352,6 +352,13 @@ void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::
     scan_library(library, hidden_codex);
 }
 
+std::vector<LibraryProblem> problems_to_log(PetLibrary& library) {
+    std::vector<PetView> pets = library_snapshot(library);
+    if (pets == library.logged.pets && library.problems == library.logged.problems) return {};
+    library.logged = {std::move(pets), library.problems};
+    return library.problems;
+}
+
 void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target) {
     for (const LibraryProblem& p : problems) LOG_WARN(target, "skipped {}: {}", p.folder.string(), p.sentence);
 }

@@ -139,6 +139,11 @@ struct PetLibrary {
     LibraryFolders folders;
     PetMap pets;                           // ordered by key, bytewise
     std::vector<LibraryProblem> problems;  // replaced by every scan
+    // The pets and problems when the problems were last logged.
+    struct Logged {
+        std::vector<PetView> pets;
+        std::vector<LibraryProblem> problems;
+    } logged;
     // Bumped by every change of `pets`; lets a scan that ran without the lock
     // see whether someone changed the map meanwhile.
     std::uint64_t revision = 0;
@@ -202,8 +207,14 @@ ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::st
 
 // Rebuilds `library` from disk. Takes `lock` only to copy the folders and to
 // swap the new map in, so sheet requests never wait on a scan. Scans are
-// serialised among themselves. Log each problem afterwards ("skipped {}: {}").
+// serialised among themselves. Log the problems afterwards (problems_to_log).
 void scan_library(std::mutex& lock, PetLibrary& library, const std::vector<std::string>& hidden_codex);
+
+// The problems of the last scan that are news: all of them when the pets or
+// the problems differ from when problems were last logged, else none (the
+// manager rescans whenever it takes the focus). Marks them logged. Run
+// under the library lock.
+std::vector<LibraryProblem> problems_to_log(PetLibrary& library);
 
 // Logs each problem at warning level as "skipped <folder>: <sentence>" under
 // `target` ("purrlocke_lib" after the start-up scan,

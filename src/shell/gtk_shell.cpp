@@ -1,6 +1,8 @@
 #include "shell/gtk_shell.h"
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include "shell/gtk_shell_impl.h"
@@ -15,6 +17,15 @@ bool env_set(const char* name) {
 }
 
 std::atomic<bool> shell_exists{false};
+
+constexpr std::string_view kWebProcessProgram = "WebKitWebProcess";
+// How long the end of the run waits for the web processes to end after
+// their pages closed. A process closes its pages one after another and
+// stops each page's compositor thread: some 100 ms for eight pets, and up
+// to 1.5 s on two cores busy with other work. A logout must not wait
+// longer for a process that hangs.
+constexpr std::chrono::milliseconds kWebProcessEndLimit{3000};
+constexpr std::chrono::milliseconds kWebProcessLook{10};
 
 }  // namespace
 
@@ -102,6 +113,45 @@ void GtkShell::Impl::destroy_all_windows() {
     }
     for (auto& view : all) {
         if (view->window) gtk_widget_destroy(view->window);
+    }
+}
+
+// A web process that loses the program without being told to end (the
+// program is gone, its pages still open) ends on its own, but ends while
+// its pages still run scripts and draw: a script that draws then may call
+// the GL library with no context left and abort the process (a core file,
+// and a crash dialog on desktops with a crash reporter). So the run ends
+// in order: the pages close with their windows (exit_main), the engine
+// tells each web process without pages to end, and only once those have
+// ended does the run return and the program end.
+void GtkShell::Impl::end_web_processes() {
+    if (!options.running_children) return;
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<int> left = options.running_children(kWebProcessProgram);
+    if (left.empty()) return;
+    // The engine sends its messages, and reaps its processes, on this loop;
+    // the timer wakes it to look again.
+    guint look = g_timeout_add(static_cast<guint>(kWebProcessLook.count()), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+                               nullptr);
+    auto looked = began;
+    while (!left.empty() && std::chrono::steady_clock::now() - began < kWebProcessEndLimit) {
+        g_main_context_iteration(nullptr, TRUE);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - looked < kWebProcessLook) continue;
+        looked = now;
+        left = options.running_children(kWebProcessProgram);
+    }
+    g_source_remove(look);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+    if (left.empty()) {
+        LOG_INFO(kLog, "the web processes ended {} ms after their pages closed", waited);
+        return;
+    }
+    // Hung: killed outright, which leaves no core file and no crash report.
+    for (int pid : left) {
+        LOG_WARN(kLog, "web process {} did not end within {} ms of its pages closing; killing it", pid, waited);
+        ::kill(pid, SIGKILL);
     }
 }
 
@@ -202,7 +252,10 @@ void GtkShell::set_menu_event_handler(std::function<void(const std::string&)> ha
 
 int GtkShell::run(std::function<void(RunEvent&)> on_run_event) {
     impl_->run_handler = std::move(on_run_event);
-    if (impl_->exiting) return impl_->exit_code;
+    if (impl_->exiting) {
+        impl_->end_web_processes();
+        return impl_->exit_code;
+    }
     impl_->running = true;
     impl_->queue->post([impl = impl_.get()] {
         if (impl->exiting) return;
@@ -214,6 +267,7 @@ int GtkShell::run(std::function<void(RunEvent&)> on_run_event) {
     // From now on main-thread work is dropped, and whoever waits for it is
     // released.
     impl_->queue->close();
+    impl_->end_web_processes();
     return impl_->exit_code;
 }
 

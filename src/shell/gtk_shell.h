@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/shell.h"
@@ -42,6 +44,10 @@ struct GtkShellOptions {
     // logged as warnings of "purrlocke_lib::shell".)
     bool developer_extras = false;
     bool console_to_system_log = false;
+    // The children of this process that run `program` and have not ended
+    // (the platform's list). With it the run, once its windows are closed,
+    // waits a moment for the web processes to end before it returns.
+    std::function<std::vector<int>(std::string_view program)> running_children;
 };
 
 class GtkShell final : public Shell {
@@ -67,6 +73,8 @@ public:
     void set_window_event_handler(std::function<void(WindowEvent&)> handler) override;
     void set_menu_event_handler(std::function<void(const std::string& id)> handler) override;
 
+    // Returns once the loop has ended and the web processes have ended
+    // after their pages (see GtkShellOptions::running_children).
     int run(std::function<void(RunEvent&)> on_run_event) override;
     void request_exit(int code) override;
     void exit(int code) override;

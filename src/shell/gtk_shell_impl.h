@@ -210,6 +210,7 @@ struct GtkShell::Impl {
     void request_exit_main(int code, bool from_last_window);
     void exit_main(int code);
     void destroy_all_windows();
+    void end_web_processes();
 
     // --- schemes (gtk_shell_schemes.cpp)
     void allow_scheme(const std::string& scheme);

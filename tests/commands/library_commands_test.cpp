@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include "base/log.h"
 #include "commands/manager_fixture.h"
 #include "library/test_files.h"
 
@@ -36,6 +40,68 @@ TEST_F(LibraryCommands, RescanAnnouncesOnlyARealChange) {
     EXPECT_EQ(keys_of(changed[0].payload), (std::vector<std::string>{"l_Biscuit", "l_mochi"}));
     ASSERT_TRUE(call("rescan").ok);
     EXPECT_EQ(manager_events("library-changed").size(), 1u);
+}
+
+// The program's log file in a folder of the test's, written by some loggers
+// while it lives.
+class LogFile {
+public:
+    LogFile(const fs::path& folder, std::vector<std::string> targets) : folder_(folder), sink_(base::log_file_sink(folder)) {
+        for (const auto& target : targets) loggers_.push_back(base::logger(target));
+        for (const auto& logger : loggers_) logger->sinks().push_back(sink_);
+    }
+    ~LogFile() {
+        for (const auto& logger : loggers_) std::erase(logger->sinks(), sink_);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Every file the rotation keeps, oldest first.
+    std::string text() const {
+        std::string all;
+        for (const char* name : {"purrlocke.3.log", "purrlocke.2.log", "purrlocke.1.log", "purrlocke.log"}) {
+            if (fs::exists(folder_ / name)) all += testing_support::read_all(folder_ / name);
+        }
+        return all;
+    }
+
+private:
+    fs::path folder_;
+    std::shared_ptr<spdlog::sinks::sink> sink_;
+    std::vector<std::shared_ptr<spdlog::logger>> loggers_;
+};
+
+std::size_t count_of(std::string_view text, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+// The manager rescans the library whenever it takes the focus, three times
+// as it opens. A broken pet is warned about once per change of the library,
+// and forty openings leave the record of the last crash in the log.
+TEST_F(LibraryCommands, ABrokenPetIsWarnedOncePerLibraryChangeAndTheLogKeepsTheLastCrash) {
+    add_codex_pet("mochi");
+    constexpr int kBroken = 8;
+    auto broken = [&](int i) { return (dir / "data" / "pets" / ("broken-" + std::to_string(i))).string() + ":"; };
+    for (int i = 1; i <= kBroken; ++i) dir.write("data/pets/broken-" + std::to_string(i) + "/pet.json", "{");
+    LogFile log(dir / "logs", {"purrlocke_lib", kManagerLog});
+    LOG_ERROR("purrlocke_lib", "the last run died of signal 11 (SIGSEGV)");
+
+    for (int opening = 0; opening < 40; ++opening) {
+        for (int focus = 0; focus < 3; ++focus) ASSERT_TRUE(call("rescan").ok);
+    }
+    std::string text = log.text();
+    EXPECT_EQ(count_of(text, "the last run died of signal 11 (SIGSEGV)"), 1u);
+    for (int i = 1; i <= kBroken; ++i) EXPECT_EQ(count_of(text, "skipped " + broken(i)), 1u) << broken(i);
+
+    // The library changes (a broken pet is taken away): each pet still
+    // skipped is warned once more, and only once.
+    fs::remove_all(dir / "data" / "pets" / "broken-1");
+    for (int focus = 0; focus < 3; ++focus) ASSERT_TRUE(call("rescan").ok);
+    text = log.text();
+    EXPECT_EQ(count_of(text, "skipped " + broken(1)), 1u);
+    for (int i = 2; i <= kBroken; ++i) EXPECT_EQ(count_of(text, "skipped " + broken(i)), 2u) << broken(i);
 }
 
 TEST_F(LibraryCommands, RescanSeesAReplacedSheet) {

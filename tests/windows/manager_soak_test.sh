@@ -2,6 +2,7 @@
 # The manager closed and opened again many times with the real program,
 # three pets out (two walking) and the tray on a StatusNotifier host of the
 # test's own:
+#  0. the start with the notification area logs no complaint of the toolkit's;
 #  1. each cycle closes the manager (Ctrl+W, or the window manager's close
 #     request as the title bar's button sends it) and opens it again, in
 #     turn from the pet's menu ("Open Purrlocke…"), the tray menu's open
@@ -202,6 +203,10 @@ show_and_hide_capture() {
   toggle_capture capture_shown "the capture bar"
   toggle_capture capture_hidden "the capture bar to hide"
 }
+
+# The start is over (pets, tray, card and the first manager are up), with
+# the notification area there: the toolkit complained of nothing.
+if grep -E '\[(error|warning)\] \[glib::' "$log" >&2; then fail "the start logged the toolkit's complaints"; fi
 
 started=$(date +%s)
 for cycle in $(seq "$cycles"); do

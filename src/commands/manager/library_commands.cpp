@@ -82,7 +82,7 @@ bool rescan_library(shell::Shell& shell, state::AppState& app) {
     {
         auto lib = app.library.lock();
         after = library::library_snapshot(*lib);
-        problems = lib->problems;
+        problems = library::problems_to_log(*lib);
     }
     library::log_problems(problems, kManagerLog);
     if (before == after) return false;
