@@ -14,13 +14,22 @@ shots=$3
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 # box <png>: the box around what is not see-through in a window's own
-# pixels (see-through reads black), as "X W", or nothing when all is.
+# pixels (see-through reads black), as "X W", or "none".
 box() {
-  convert "$1" -fuzz 4% -format '%@ %[fx:maxima>0.04]' info: 2>/dev/null |
-    sed -nE 's/^([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+ 1$/\2 \1/p'
+  local found
+  found=$(convert "$1" -fuzz 4% -format '%@ %[fx:maxima>0.04]' info: 2>/dev/null |
+    sed -nE 's/^([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+ 1$/\2 \1/p')
+  echo "${found:-none}"
 }
+# card_foot: the box of what the card draws in its last 10 px, from 2 px
+# over its bottom, where its pointer hangs below the bubble.
+card_foot() {
+  import -window "$card" "$tmp/card.png" &&
+    convert "$tmp/card.png" -crop "${cw}x$((8 * scale))+0+$((ch - 10 * scale))" +repage "$tmp/foot.png" &&
+    box "$tmp/foot.png"
+}
+pet_drawn() { import -window "$pet" "$tmp/pet.png" && [[ $(box "$tmp/pet.png") != none ]]; }
 
 only_reminders
 mkdir -p "$data/pets"
@@ -58,15 +67,11 @@ JSON
   echo "pet ${pw}x${ph} at ($px, $py); card ${cw}x${ch} at ($cx, $cy)"
   ((cx + cw <= screen_w && cy + ch <= py)) || fail "$name: the card is not above the pet inside the screen"
 
-  # The pointer hangs in the card's last 10 px, below the bubble, from 2 px
-  # over the bottom: those rows hold the pointer and nothing else. A card
-  # cut short has buttons there; a page drawn smaller than its window,
-  # nothing.
-  import -window "$card" "$tmp/card.png"
-  convert "$tmp/card.png" -crop "${cw}x$((8 * scale))+0+$((ch - 10 * scale))" +repage "$tmp/tail.png"
-  tx="" tw=""
-  read -r tx tw <<<"$(box "$tmp/tail.png")" || true
-  [[ -n $tx ]] || fail "$name: no pointer under the card"
+  # The card's foot holds its pointer and nothing else: a card cut short
+  # has buttons there; a page drawn smaller than its window, nothing.
+  wait_for 30 "the card's drawing to stand still" settled card_foot
+  read -r tx tw <<<"$(card_foot)"
+  [[ $tx != none ]] || fail "$name: no pointer under the card"
   ((tw <= 14 * scale)) || fail "$name: the card's content runs into its last rows (${tw} px wide there)"
   tip=$((cx + tx + tw / 2))
   middle=$((px + pw / 2))
@@ -76,10 +81,8 @@ JSON
 
   # The pet is drawn whole around its window's middle, and the pointer's
   # tip is over it.
-  import -window "$pet" "$tmp/pet.png"
-  qx="" qw=""
-  read -r qx qw <<<"$(box "$tmp/pet.png")" || true
-  [[ -n $qx ]] || fail "$name: the pet's window is empty"
+  wait_for 30 "the pet drawn" pet_drawn
+  read -r qx qw <<<"$(box "$tmp/pet.png")"
   ((qx > 0 && qx + qw < pw)) || fail "$name: the pet is cut at its window's side ($qw px from $qx of $pw)"
   ((tip > px + qx && tip < px + qx + qw)) || fail "$name: the pointer's tip is beside the drawn pet"
 
