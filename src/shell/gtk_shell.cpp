@@ -219,6 +219,8 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
         if (raw->menu_handler) raw->menu_handler(id);
     });
     impl->set_up_context();
+    if (GdkScreen* screen = gdk_screen_get_default())
+        g_signal_connect(screen, "notify::resolution", G_CALLBACK(&Impl::on_resolution_changed), impl.get());
     return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
 
@@ -226,6 +228,7 @@ GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GtkShell::~GtkShell() {
     impl_->exiting = true;
+    if (GdkScreen* screen = gdk_screen_get_default()) g_signal_handlers_disconnect_by_data(screen, impl_.get());
     impl_->destroy_all_windows();
     impl_->queue->close();
     // Let the views finish tearing down before their context goes.

@@ -228,6 +228,8 @@ struct GtkShell::Impl {
     void build_web(const ViewPtr& view, const std::string& uri);
     void rebuild_web(const ViewPtr& view);
     WebKitWebView* find_anchor() const;
+    static void apply_page_zoom(WebKitWebView* web);
+    static void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data);
     void apply_size(View& view, double width, double height);
     static void apply_input_shape(View& view);
     void forget(const ViewPtr& view);

@@ -13,6 +13,9 @@ constexpr const char* kMessageHandler = "purrlocke";
 // How long a page that asked to hear of close requests may take to answer one.
 constexpr guint kCloseWaitMs = 3000;
 
+// The text resolution at which the engine draws pages unzoomed.
+constexpr double kTextDpi = 96;
+
 // X11 coordinates are 16-bit.
 int clamp_coordinate(double v) {
     if (!std::isfinite(v)) return 0;
@@ -127,6 +130,7 @@ void GtkShell::Impl::build_web(const ViewPtr& view, const std::string& uri) {
         webkit_web_view_set_background_color(web, &clear);
     }
     if (!o.file_drops) gtk_drag_dest_unset(GTK_WIDGET(web));
+    apply_page_zoom(web);
 
     connect(web, "decide-policy", &Impl::on_decide_policy, view);
     connect(web, "context-menu", &Impl::on_context_menu, view);
@@ -172,6 +176,23 @@ WebKitWebView* GtkShell::Impl::find_anchor() const {
         if (view->process_epoch == shared_epoch && view->process_epoch != 0 && !view->page_dead) return web;
     }
     return nullptr;
+}
+
+// The engine zooms every page by the desktop's text resolution over 96 dpi
+// (Xft.dpi, GDK_DPI_SCALE), on top of the display's own scale. Every window
+// here is sized and placed in logical pixels, from sizes its page lays out
+// and points it draws at (the card's pointer, a pet's body), so a page keeps
+// one CSS pixel to one logical pixel: its zoom level undoes that factor.
+void GtkShell::Impl::apply_page_zoom(WebKitWebView* web) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(web));
+    const double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
+    webkit_web_view_set_zoom_level(web, std::isfinite(dpi) && dpi > 0 ? kTextDpi / dpi : 1.0);
+}
+
+// The desktop's text size changed while the program runs.
+void GtkShell::Impl::on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    for (const auto& [web, view] : impl->by_web) apply_page_zoom(web);
 }
 
 void GtkShell::Impl::apply_size(View& view, double width, double height) {

@@ -17,7 +17,6 @@ start() {
   pid=$!
 }
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 geometry() {  # geometry <window id>: X Y W H
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
                           /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'

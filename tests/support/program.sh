@@ -14,6 +14,7 @@
 #   stop                    stop_with TERM
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
+#   visible <title regex>   the first visible window of that title
 #   under_pointer           the window the X server gives the pointer to
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
@@ -126,6 +127,7 @@ stop_with() {  # stop_with <signal>
 }
 stop() { stop_with TERM; }
 
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
 count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x

@@ -37,7 +37,6 @@ on_fail() {
   fi
 }
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 manager() { visible '^Purrlocke$'; }
 manager_shown() { [[ -n $(manager) ]]; }
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
