@@ -27,6 +27,9 @@ purrlocke_pkg(canberra libcanberra)
 purrlocke_pkg(pulse libpulse)
 purrlocke_pkg(pulse_simple libpulse-simple)
 purrlocke_pkg(keybinder keybinder-3.0)
+# Only the indicator's header (its class layout): the library itself is
+# loaded at run time, so a desktop without it only lacks the tray icon.
+pkg_check_modules(pc_appindicator REQUIRED ayatana-appindicator3-0.1)
 
 # giflib has no pkg-config file on Debian 12.
 find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)

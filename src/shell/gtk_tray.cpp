@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <keybinder.h>
+#include <libayatana-appindicator/app-indicator.h>
 
 #include "shell/gtk_menu.h"
 
@@ -11,18 +12,120 @@ namespace shell::detail {
 
 // --- tray icons ------------------------------------------------------------------
 
-// The few entry points of libayatana-appindicator3 that the tray uses. The
-// enumerations are passed as their numbers: category "application status"
-// is 0, status "active" is 1.
+// The few entry points of libayatana-appindicator3 that the tray uses; the
+// header is included only for the indicator's class layout. Status
+// "active" is passed as its number, 1.
 struct GtkTrays::Api {
     void* library = nullptr;
-    GObject* (*make)(const char* id, const char* icon_name, int category, const char* theme_path) = nullptr;
+    GType (*type)() = nullptr;
     void (*set_status)(GObject* indicator, int status) = nullptr;
     void (*set_menu)(GObject* indicator, GtkMenu* menu) = nullptr;
     void (*set_title)(GObject* indicator, const char* title) = nullptr;
+    GtkMenu* (*get_menu)(GObject* indicator) = nullptr;
+    int (*get_status)(GObject* indicator) = nullptr;
     // Optional: older builds of the library lack it.
     void (*set_label)(GObject* indicator, const char* label, const char* guide) = nullptr;
 };
+
+namespace {
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+// Where no StatusNotifier host runs, the indicator shows a GtkStatusIcon on
+// the XEmbed tray instead. The library's own status icon is named after GTK
+// has shown it, and GTK renames a shown tray icon by unrealizing it and
+// showing it again: the new window then takes the old one's pending resize
+// as its own and the toolkit asserts ("gdk_window_thaw_toplevel_updates") at
+// every start. The tray's indicator type makes the same status icon without
+// renaming it; the tray then names it after the program, as any window.
+struct FallbackApi {
+    GtkMenu* (*menu)(GObject* indicator) = nullptr;
+    int (*status)(GObject* indicator) = nullptr;
+};
+FallbackApi fallback_api;
+
+void show_indicator_state(GObject* indicator, GtkStatusIcon* icon) {
+    gchar* name = nullptr;
+    gchar* folder = nullptr;
+    g_object_get(indicator, "icon-name", &name, "icon-theme-path", &folder, nullptr);
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (folder) {
+        gchar** path = nullptr;
+        gint count = 0;
+        gtk_icon_theme_get_search_path(theme, &path, &count);
+        bool known = false;
+        for (gint i = 0; i < count && !known; ++i) known = g_strcmp0(path[i], folder) == 0;
+        g_strfreev(path);
+        if (!known) gtk_icon_theme_append_search_path(theme, folder);
+    }
+    if (name) gtk_status_icon_set_from_icon_name(icon, name);
+    gtk_status_icon_set_visible(icon, fallback_api.status(indicator) != 0);  // 0 is "passive"
+    g_free(name);
+    g_free(folder);
+}
+
+void on_indicator_changed(GObject* indicator, gpointer icon) {
+    show_indicator_state(indicator, GTK_STATUS_ICON(icon));
+}
+void on_indicator_status(GObject* indicator, const gchar*, gpointer icon) {
+    show_indicator_state(indicator, GTK_STATUS_ICON(icon));
+}
+
+void popup_indicator_menu(GtkStatusIcon* icon, guint button, guint32 time, GObject* indicator) {
+    GtkMenu* menu = fallback_api.menu(indicator);
+    if (menu) gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+}
+void on_status_icon_activate(GtkStatusIcon* icon, gpointer indicator) {
+    popup_indicator_menu(icon, 1, gtk_get_current_event_time(), G_OBJECT(indicator));
+}
+void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer indicator) {
+    popup_indicator_menu(icon, button, time, G_OBJECT(indicator));
+}
+
+GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
+    GObject* object = G_OBJECT(indicator);
+    GtkStatusIcon* icon = gtk_status_icon_new();
+    gchar* title = nullptr;
+    g_object_get(object, "title", &title, nullptr);
+    if (title) gtk_status_icon_set_title(icon, title);
+    g_free(title);
+    show_indicator_state(object, icon);
+    g_signal_connect(object, "new-status", G_CALLBACK(on_indicator_status), icon);
+    g_signal_connect(object, "new-icon", G_CALLBACK(on_indicator_changed), icon);
+    g_signal_connect(icon, "activate", G_CALLBACK(on_status_icon_activate), object);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(on_status_icon_menu), object);
+    return icon;
+}
+
+void drop_status_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
+    g_signal_handlers_disconnect_by_data(indicator, icon);
+    gtk_status_icon_set_visible(icon, FALSE);
+    g_object_unref(icon);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void tray_indicator_class_init(gpointer klass, gpointer) {
+    auto* indicator_class = static_cast<AppIndicatorClass*>(klass);
+    indicator_class->fallback = make_status_icon;
+    indicator_class->unfallback = drop_status_icon;
+}
+
+// The library's indicator with the status icon above; its own type when
+// the loaded library's class is smaller than the header says.
+GType tray_indicator_type(GType library_type) {
+    static GType type = 0;
+    if (type == 0) {
+        GTypeQuery query;
+        g_type_query(library_type, &query);
+        if (query.class_size < sizeof(AppIndicatorClass)) return library_type;
+        type = g_type_register_static_simple(library_type, "PurrlockeTrayIndicator", query.class_size,
+                                             tray_indicator_class_init, query.instance_size, nullptr, GTypeFlags(0));
+    }
+    return type;
+}
+
+}  // namespace
 
 struct GtkTrays::Icon {
     GObject* indicator = nullptr;
@@ -48,15 +151,18 @@ base::Status GtkTrays::load() {
     }
     auto api = std::make_unique<Api>();
     api->library = library;
-    api->make = reinterpret_cast<decltype(api->make)>(dlsym(library, "app_indicator_new_with_path"));
+    api->type = reinterpret_cast<decltype(api->type)>(dlsym(library, "app_indicator_get_type"));
     api->set_status = reinterpret_cast<decltype(api->set_status)>(dlsym(library, "app_indicator_set_status"));
     api->set_menu = reinterpret_cast<decltype(api->set_menu)>(dlsym(library, "app_indicator_set_menu"));
     api->set_title = reinterpret_cast<decltype(api->set_title)>(dlsym(library, "app_indicator_set_title"));
+    api->get_menu = reinterpret_cast<decltype(api->get_menu)>(dlsym(library, "app_indicator_get_menu"));
+    api->get_status = reinterpret_cast<decltype(api->get_status)>(dlsym(library, "app_indicator_get_status"));
     api->set_label = reinterpret_cast<decltype(api->set_label)>(dlsym(library, "app_indicator_set_label"));
-    if (!api->make || !api->set_status || !api->set_menu || !api->set_title) {
+    if (!api->type || !api->set_status || !api->set_menu || !api->set_title || !api->get_menu || !api->get_status) {
         dlclose(library);
         return base::fail("libayatana-appindicator3 lacks the functions the tray needs");
     }
+    fallback_api = {api->get_menu, api->get_status};
     api_ = std::move(api);
     return {};
 }
@@ -74,7 +180,9 @@ base::Status GtkTrays::create(const TrayIcon& tray) {
     const std::string name = tray.icon.stem().string();
     const char* program = g_get_prgname();
     const std::string indicator_id = std::string(program && *program ? program : "app") + "-" + tray.id;
-    GObject* indicator = api_->make(indicator_id.c_str(), name.c_str(), 0, folder.c_str());
+    GObject* indicator = G_OBJECT(g_object_new(tray_indicator_type(api_->type()), "id", indicator_id.c_str(), "category",
+                                               "ApplicationStatus", "icon-name", name.c_str(), "icon-theme-path",
+                                               folder.c_str(), nullptr));
     if (!indicator) return base::fail("the notification area refused the icon");
     api_->set_title(indicator, tray.title.c_str());
 

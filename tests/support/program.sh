@@ -18,6 +18,7 @@
 #   under_pointer           the window the X server gives the pointer to
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
+#   menu_open               a pop-up menu is on the screen
 #   page_interactive <n>    the count of pet n's page taking the pointer
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
@@ -161,6 +162,13 @@ if d and x.XQueryPointer(d, x.XDefaultRootWindow(d), byref(root), byref(child), 
 PY
 }
 has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+menu_open() {
+  local m
+  for m in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do
+    xprop -id "$m" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _MENU && return 0
+  done
+  return 1
+}
 page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
 # point_taken <n>: where the cursor was, as pet n's page logged it, when the
 # page last took the pointer ("X Y").

@@ -84,15 +84,6 @@ x.XCloseDisplay(d)
 PY
 }
 
-# A pop-up menu is on the screen.
-menu_open() {
-  local m
-  for m in $(xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null); do
-    xprop -id "$m" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _MENU && return 0
-  done
-  return 1
-}
-
 # The tray menu's row with this label, chosen as a panel does it.
 tray_choose() {  # tray_choose <label>
   local service path menu layout id
