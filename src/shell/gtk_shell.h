@@ -68,8 +68,9 @@ public:
     void set_menu_event_handler(std::function<void(const std::string& id)> handler) override;
 
     int run(std::function<void(RunEvent&)> on_run_event) override;
-    void request_exit(int code) override;
+    void request_exit(int code, std::string reason) override;
     void exit(int code) override;
+    void set_display_lost_handler(std::function<void(int code)> handler) override;
 
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> task) override;
