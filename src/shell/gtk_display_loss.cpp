@@ -6,30 +6,34 @@
 
 #include <gdk/gdkx.h>
 
+#include <unistd.h>
+
 namespace shell::detail {
 namespace {
 
+// The toolkit's one connection, opened once per process, serves one shell
+// at a time: the one that set it last.
 struct Lost {
-    void (*lost)(void* data);
-    void* data;
-};
+    void (*lost)(void* data) = nullptr;
+    void* data = nullptr;
+} target;
 
 // Called for every X connection of the process whose connection breaks,
 // before that connection's own exit handler, which decides.
 int io_error(Display*) { return 0; }
 
-void exit_handler(Display*, void* data) {
-    auto* target = static_cast<Lost*>(data);
-    target->lost(target->data);
+void exit_handler(Display*, void*) {
+    if (target.lost) target.lost(target.data);
+    _exit(1);  // no shell any more: as the toolkit would
 }
 
 }  // namespace
 
 void on_display_lost(GdkDisplay* display, void (*lost)(void* data), void* data) {
-    if (!GDK_IS_X11_DISPLAY(display)) return;
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+    target = {lost, data};
     XSetIOErrorHandler(&io_error);
-    // Lives as long as the connection, which is the process's.
-    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &exit_handler, new Lost{lost, data});
+    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &exit_handler, nullptr);
 }
 
 }  // namespace shell::detail

@@ -235,6 +235,7 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
 GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GtkShell::~GtkShell() {
+    detail::on_display_lost(gdk_display_get_default(), nullptr, nullptr);
     if (impl_->exit_wait && impl_->exit_wait->timer) g_source_remove(impl_->exit_wait->timer);
     impl_->exit_wait.reset();
     impl_->exiting = true;

@@ -41,7 +41,10 @@ let lastInput = Number.NEGATIVE_INFINITY;
  * one at a time), so a close waits for the typing to rest.
  */
 export function noteInputs(target: Pick<EventTarget, 'addEventListener'>): void {
-  const note = () => {
+  const note = (event: Event) => {
+    // A shortcut (Ctrl+W, Ctrl+Q) changes nothing typed.
+    const key = event as KeyboardEvent;
+    if (event.type === 'keydown' && (key.ctrlKey || key.metaKey || key.altKey)) return;
     lastInput = Date.now();
   };
   for (const type of ['keydown', 'input']) target.addEventListener(type, note, true);
