@@ -117,8 +117,9 @@ row() {  # row <way out> <reason the log gives> <pet: pet|no-pet>
   fi
   if [[ $with_pet == pet ]]; then drop_pet; fi
   xdotool windowfocus --sync "$(manager)"
-  # The note's last words, and 0.2 s later the way out.
-  xdotool type --delay 15 " typed last"
+  # The note's last word, at a fast typist's pace, and 0.2 s later the way
+  # out (the pet was dropped less than 0.8 s before, its page's own delay).
+  xdotool type --delay 80 " last"
   sleep 0.2
   [[ $with_pet == pet ]] && pet_x=$(gx "$pet")
   case $way in
@@ -130,7 +131,7 @@ row() {  # row <way out> <reason the log gives> <pet: pet|no-pet>
   exited "$way"
   [[ -n $clicker ]] && { wait "$clicker" 2>/dev/null || true; }
 
-  notes_hold "Before $way: typed last" || fail "after $way the note lost its last words"
+  notes_hold "Before $way: last" || fail "after $way the note lost its last word"
   if [[ $with_pet == pet ]]; then
     ((pet_x > 400)) || fail "the drag did not carry the pet (it stands at x $pet_x)"
     [[ $(saved_x) == "$pet_x" ]] || fail "after $way instances.json has the pet at x $(saved_x), not $pet_x"

@@ -67,8 +67,15 @@ Answer notes_save(CommandContext& context) {
         if (!saved.ok()) return base::unexpected(std::move(saved).error());
         answer = state::note_to_value(saved->note);
         if (!saved->changed) return answer;
-        // Under the notes lock: the manager hears of the changes in their order.
-        if (context.window != events::kManagerWindow) events::emit_to_manager(context.shell, "notes-changed", answer);
+        if (context.window != events::kManagerWindow) {
+            // A note from elsewhere (a quick capture) is whole: written at
+            // once. Both under the notes lock: the file's saves queue in the
+            // order of the changes, and the manager hears of them in that
+            // order too.
+            persist::save_note_book(app.paths.notes, *book);
+            events::emit_to_manager(context.shell, "notes-changed", answer);
+            return answer;
+        }
     }
     // The manager saves as the user types: the file follows once the typing rests.
     persist::save_note_book_later(app.paths.notes, app.notes);
