@@ -78,10 +78,17 @@ void GtkShell::Impl::set_feature(WebKitSettings* settings, std::string_view id, 
 }
 
 void GtkShell::Impl::request_exit_main(int code, bool from_last_window, std::string reason) {
-    if (exiting || exit_wait || asking_exit) return;
+    if (exiting || exit_wait) return;
+    if (asking_exit) {
+        // From inside the handler: it follows once this request is decided.
+        queue->post([this, code, reason = std::move(reason)]() mutable {
+            request_exit_main(code, false, std::move(reason));
+        });
+        return;
+    }
     bool prevent = false;
     RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevent, reason};
-    asking_exit = true;  // a request from inside the handler changes nothing
+    asking_exit = true;
     raise_run_event(event);
     asking_exit = false;
     if (prevent) return;

@@ -312,17 +312,27 @@ void MemoryShell::set_display_lost_handler(std::function<void(int)> handler) {
 void MemoryShell::do_request_exit(int code, bool from_last_window, std::string reason) {
     {
         std::lock_guard lock(records_mutex_);
-        if (exit_code_ || exit_wait_ || asking_exit_) return;
-        asking_exit_ = true;  // a request from inside the handler changes nothing
+        if (exit_code_ || exit_wait_) return;
+        if (asking_exit_) {
+            // From inside the handler: it follows once this request is decided.
+            deferred_exit_.emplace(code, std::move(reason));
+            return;
+        }
+        asking_exit_ = true;
     }
     bool prevented = false;
     RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevented, reason};
     raise_run_event(event);
+    std::optional<std::pair<int, std::string>> deferred;
     {
         std::lock_guard lock(records_mutex_);
         asking_exit_ = false;
+        deferred.swap(deferred_exit_);
     }
-    if (prevented) return;
+    if (prevented) {
+        if (deferred) do_request_exit(deferred->first, false, std::move(deferred->second));
+        return;
+    }
     std::vector<std::string> guarded;
     {
         std::lock_guard lock(records_mutex_);

@@ -315,7 +315,8 @@ private:
     std::vector<std::string> close_requests_;  // asked by the exit
     std::vector<std::string> close_waiting_;   // asked and not answered
     std::optional<std::pair<int, std::string>> exit_wait_;
-    bool asking_exit_ = false;
+    bool asking_exit_ = false;  // ExitRequested is being raised
+    std::optional<std::pair<int, std::string>> deferred_exit_;  // asked for meanwhile
     std::function<void(int)> display_lost_handler_;
 
     mutable std::mutex channels_mutex_;
