@@ -23,8 +23,16 @@ on_cleanup() {
 on_fail() {
   [[ -f $data/notes.json ]] && { echo "--- notes.json" >&2; cat "$data/notes.json" >&2; }
   [[ -f $data/instances.json ]] && { echo "--- instances.json" >&2; cat "$data/instances.json" >&2; }
+  # Where the pages' processes stand, this run's and any left from the last.
+  local c
+  [[ -n $pid ]] && for c in $(pgrep -P "$pid"); do
+    echo "--- $(tr '\0' ' ' </proc/$c/cmdline | cut -c1-80)" >&2
+    timeout 60 gdb -q -batch -p "$c" -ex "thread apply all bt 8" 2>&1 | grep -E "^(Thread|#)" | cut -c1-160 | head -n 80 >&2
+  done
+  for c in $previous; do kill -0 "$c" 2>/dev/null && echo "--- still running from the last run: $(tr '\0' ' ' </proc/$c/cmdline | cut -c1-80)" >&2; done
   return 0
 }
+previous=""
 
 # One pet out, standing where it stays, and no reminders.
 mkdir -p "$data/pets"
@@ -128,6 +136,7 @@ row() {  # row <way out> <reason the log gives> <pet: pet|no-pet>
     display) kill "$own_xvfb" ;;
     *) kill "-$way" "$pid" ;;
   esac
+  previous=$(pgrep -P "$pid" | tr "\n" " " || true)
   exited "$way"
   [[ -n $clicker ]] && { wait "$clicker" 2>/dev/null || true; }
 
