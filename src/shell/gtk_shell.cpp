@@ -4,6 +4,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "shell/gtk_display_loss.h"
 #include "shell/gtk_shell_impl.h"
@@ -20,13 +23,13 @@ bool env_set(const char* name) {
 std::atomic<bool> shell_exists{false};
 
 constexpr std::string_view kWebProcessProgram = "WebKitWebProcess";
-// How long the end of the run waits for the web processes to end after
-// their pages closed. A process closes its pages one after another and
-// stops each page's compositor thread: some 100 ms for eight pets, and up
-// to 1.5 s on two cores busy with other work. A logout must not wait
-// longer for a process that hangs.
+// How long the end of the run waits for a web process that holds no page
+// (the pages' own were ended with the final exit) to end by itself. A
+// logout must not wait longer for a process that hangs.
 constexpr std::chrono::milliseconds kWebProcessEndLimit{3000};
 constexpr std::chrono::milliseconds kWebProcessLook{10};
+// How long the end of the display waits for the web processes it killed.
+constexpr std::chrono::milliseconds kWebProcessKillLimit{1000};
 
 }  // namespace
 
@@ -151,6 +154,7 @@ void GtkShell::Impl::exit_main(int code, std::string reason) {
     exit_wait.reset();
     RunEvent event{RunEventKind::Exit, code, false, nullptr, std::move(reason)};
     raise_run_event(event);
+    end_pages_processes();
     destroy_all_windows();
     if (running) gtk_main_quit();
 }
@@ -163,11 +167,39 @@ void GtkShell::Impl::display_lost() {
     exiting = true;
     queue->close();
     LOG_WARN(kLog, "the connection to the display is gone: exiting");
+    // The pages went with the display, and what the program keeps is in
+    // the back end: their processes are killed before the final saves,
+    // without the toolkit, so that none of them is left running its pages
+    // without a display, or without the program.
+    const std::vector<int> web = web_processes();
+    log_ending(web, "the display is gone");
+    for (int pid : web) ::kill(pid, SIGKILL);
     RunEvent event{RunEventKind::Exit, 0, false, nullptr, "the display closed"};
     raise_run_event(event);
+    kill_web_processes_left();
     if (display_lost_handler) display_lost_handler(0);
     base::flush_logs();
     std::_Exit(1);
+}
+
+// A killed process takes a moment to end (a large one gives its memory
+// back first), and one the engine started just now shows up only once it
+// runs: the list is read again until no web process runs, within a bound.
+// No toolkit call: the display may be gone.
+void GtkShell::Impl::kill_web_processes_left() {
+    if (!options.running_children) return;
+    const auto until = std::chrono::steady_clock::now() + kWebProcessKillLimit;
+    for (;;) {
+        const std::vector<int> left = web_processes();
+        if (left.empty()) return;
+        if (std::chrono::steady_clock::now() >= until) {
+            LOG_WARN(kLog, "web processes {} still run {} ms after they were killed", fmt::join(left, " "),
+                     kWebProcessKillLimit.count());
+            return;
+        }
+        for (int pid : left) ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(kWebProcessLook);
+    }
 }
 
 void GtkShell::Impl::destroy_all_windows() {
@@ -181,18 +213,43 @@ void GtkShell::Impl::destroy_all_windows() {
     }
 }
 
-// A web process that loses the program without being told to end (the
-// program is gone, its pages still open) ends on its own, but ends while
-// its pages still run scripts and draw: a script that draws then may call
-// the GL library with no context left and abort the process (a core file,
-// and a crash dialog on desktops with a crash reporter). So the run ends
-// in order: the pages close with their windows (exit_main), the engine
-// tells each web process without pages to end, and only once those have
-// ended does the run return and the program end.
+std::vector<int> GtkShell::Impl::web_processes() const {
+    return options.running_children ? options.running_children(kWebProcessProgram) : std::vector<int>{};
+}
+
+void GtkShell::Impl::log_ending(const std::vector<int>& pids, std::string_view why) {
+    if (!pids.empty()) LOG_INFO(kLog, "ending the web processes {}: {}", fmt::join(pids, " "), why);
+}
+
+// A web process that closes its pages tears each one down, and that
+// teardown, or the end of a process the program left with its pages still
+// open, can call the GL library with no context current and abort the
+// process (a core file, and a crash dialog on desktops with a crash
+// reporter). Once the final exit has saved what the program keeps, and the
+// pages have answered their close requests, nothing of the user's is left
+// in them: the engine kills their processes outright, which write no core,
+// and the windows then close on pages without a process.
+void GtkShell::Impl::end_pages_processes() {
+    log_ending(web_processes(), "the final exit is done");
+    std::vector<ViewPtr> all;
+    {
+        std::lock_guard lock(views_mutex);
+        for (auto& [label, view] : views) all.push_back(view);
+    }
+    // Views sharing a process all hear of its end at the first call; the
+    // others' calls find no process and do nothing.
+    for (auto& view : all) {
+        if (view->web) webkit_web_view_terminate_web_process(view->web);
+    }
+}
+
+// The engine may still hold a web process without pages (one it keeps
+// ready, say); it ends once told, and the run returns when it has, or once
+// a bounded wait has run out.
 void GtkShell::Impl::end_web_processes() {
     if (!options.running_children) return;
     const auto began = std::chrono::steady_clock::now();
-    std::vector<int> left = options.running_children(kWebProcessProgram);
+    std::vector<int> left = web_processes();
     if (left.empty()) return;
     // The engine sends its messages, and reaps its processes, on this loop;
     // the timer wakes it to look again.
@@ -204,18 +261,18 @@ void GtkShell::Impl::end_web_processes() {
         const auto now = std::chrono::steady_clock::now();
         if (now - looked < kWebProcessLook) continue;
         looked = now;
-        left = options.running_children(kWebProcessProgram);
+        left = web_processes();
     }
     g_source_remove(look);
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
     if (left.empty()) {
-        LOG_INFO(kLog, "the web processes ended {} ms after their pages closed", waited);
+        LOG_INFO(kLog, "the web processes ended {} ms after the windows closed", waited);
         return;
     }
     // Hung: killed outright, which leaves no core file and no crash report.
     for (int pid : left) {
-        LOG_WARN(kLog, "web process {} did not end within {} ms of its pages closing; killing it", pid, waited);
+        LOG_WARN(kLog, "web process {} did not end within {} ms of the windows closing; killing it", pid, waited);
         ::kill(pid, SIGKILL);
     }
 }

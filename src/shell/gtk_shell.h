@@ -45,8 +45,10 @@ struct GtkShellOptions {
     bool developer_extras = false;
     bool console_to_system_log = false;
     // The children of this process that run `program` and have not ended
-    // (the platform's list). With it the run, once its windows are closed,
-    // waits a moment for the web processes to end before it returns.
+    // (the platform's list). With it the exit logs which web processes it
+    // ends, the end of the display kills them, and the run, once its
+    // windows are closed, waits a moment for any left to end before it
+    // returns.
     std::function<std::vector<int>(std::string_view program)> running_children;
 };
 

@@ -224,6 +224,16 @@ struct GtkShell::Impl {
     static gboolean on_exit_wait_over(gpointer data);
     void exit_main(int code, std::string reason = {});
     void destroy_all_windows();
+    // This process's web processes, when the platform's list is given.
+    std::vector<int> web_processes() const;
+    static void log_ending(const std::vector<int>& pids, std::string_view why);
+    // Once the final exit is done: the pages' processes are killed by the
+    // engine, before their windows close.
+    void end_pages_processes();
+    // Once the display is gone: kills the web processes until none runs,
+    // within a bound.
+    void kill_web_processes_left();
+    // After the loop: waits, bounded, for any web process left to end.
     void end_web_processes();
     // The display's connection is gone: the final exit, from where the
     // toolkit stands, then the program's handler ends the process.

@@ -2,14 +2,15 @@
 # Every way out of the real program ends its pages' web processes first and
 # cleanly, while pets are being restored and once they are out:
 #  - a table of rounds: the way out (SIGTERM, SIGINT, SIGHUP, Ctrl+Q in the
-#    manager), how many pets come back from instances.json (1 to 10), and
+#    manager, the end of the X display), how many pets come back from instances.json (1 to 10), and
 #    when the program is told to go (once a pet's window is made, as the
 #    first pet shows, or once all are out). Each round starts with the web
 #    engine's caches gone, as on a first start, when its pages take longest
 #    to come up;
 #  - the program exits with 0, and none of its web processes is still
 #    running when it has gone;
-#  - no process of the web engine dies of a signal: the script runs as a
+#  - no process of the web engine dies of a signal other than the kill the
+#    program names in its log as it ends them: the script runs as a
 #    subreaper (tests/support/orphans.py), so the web processes left to it
 #    are seen ending; no core file is written (the program and its helpers
 #    run in a folder of their own, with core files allowed) and no
@@ -28,7 +29,11 @@ fi
 prog=$(readlink -f "$1")
 starters=$(readlink -f "$2")
 . "$support/program.sh"
+. "$support/../../scripts/xvfb.sh"
 orphans=$PURRLOCKE_ORPHANS
+own_xvfb=""
+on_cleanup() { [[ -n $own_xvfb ]] && kill "$own_xvfb" 2>/dev/null; return 0; }
+main_display=$DISPLAY
 
 # Core files land in the working folder where the kernel's pattern is a
 # plain file name (its default); elsewhere the orphans' lines still show a
@@ -79,22 +84,46 @@ show_cores() {
   done
 }
 
+# The web engine's processes that died of a signal the program did not send
+# as it ended them (it names them in its log): none, or the test fails.
+unasked_deaths() {
+  local ended line p name how sig found=1
+  ended=" $(grep -E 'ending the web processes|web process [0-9]+ did not end' "$log" 2>/dev/null |
+    grep -oE '(processes( [0-9]+)+|process [0-9]+)' | grep -oE '[0-9]+' | tr '\n' ' ') "
+  while read -r p name how sig; do
+    [[ $name == WebKit* && $how != exited ]] || continue
+    [[ $how == killed && $sig == 9 && $ended == *" $p "* ]] && continue
+    echo "$p $name $how $sig"
+    found=0
+  done <"$orphans"
+  return $found
+}
+
 #     way   pets moment
 rounds="TERM  8    starting
 INT   8    restoring
 HUP   8    out
 quit  8    out
 TERM  1    restoring
-HUP   10   restoring"
+HUP   10   restoring
+X     8    restoring
+X     3    out"
 
 n=0
 while read -r way count moment; do
   n=$((n + 1))
-  how="SIG$way"; [[ $way == quit ]] && how="Ctrl+Q"
+  how="SIG$way"; [[ $way == quit ]] && how="Ctrl+Q"; [[ $way == X ]] && how="the display's end"
   pets="$count pets"; ((count > 1)) || pets="1 pet"
   what="round $n ($how, $pets, $moment)"
   pets_out "$count"
   rm -rf "$XDG_CACHE_HOME" "$XDG_STATE_HOME/com.brackenwolde.purrlocke/webview"
+  : >"$orphans"
+  if [[ $way == X ]]; then
+    # On an X server of its own, which the round ends.
+    start_xvfb || fail "a second X server did not start ($what)"
+    own_xvfb=$xvfb
+    export DISPLAY=":$disp"
+  fi
   start
   if [[ $moment == starting ]]; then
     wait_for 90 "a pet's window ($what)" some_pet_window
@@ -109,6 +138,8 @@ while read -r way count moment; do
   if [[ $way == quit ]]; then
     xdotool mousemove --window "$(manager)" 450 300
     xdotool key --clearmodifiers ctrl+q
+  elif [[ $way == X ]]; then
+    kill "$own_xvfb"
   else
     kill "-$way" "$pid"
   fi
@@ -125,6 +156,11 @@ while read -r way count moment; do
   rc=0
   wait "$pid" || rc=$?
   kill "$guard" 2>/dev/null || true
+  if [[ $way == X ]]; then
+    wait "$own_xvfb" 2>/dev/null || true
+    own_xvfb=""
+    export DISPLAY=$main_display
+  fi
   left=""
   for p in $helpers; do
     if still_running "$p" && [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKitWebProces ]]; then left+=" $p"; fi
@@ -134,7 +170,7 @@ while read -r way count moment; do
   [[ -z $left ]] || fail "web processes$left were still running when the program had gone ($what)"
   # shellcheck disable=SC2086
   wait_for 30 "the web engine's processes to end ($what)" all_gone $helpers
-  if grep -E ' WebKit[A-Za-z]* (killed|dumped) ' "$orphans" >&2; then
+  if unasked_deaths >&2; then
     show_cores
     fail "a web engine process died of a signal ($what)"
   fi
