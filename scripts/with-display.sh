@@ -28,24 +28,8 @@ export NO_AT_BRIDGE=1
 export XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY
 
-# Xvfb takes the first free display itself and writes its number once it
-# accepts connections, so parallel runs never race for a number.
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-# No key repeats (-r): on a loaded machine a synthetic key's release can
-# come later than the repeat delay, and the repeats would press it again.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -r >/dev/null 2>&1 &
-xvfb=$!
-disp=""
-read -r -t 60 disp <&3 || true
-exec 3<&-
-if [[ -z $disp ]]; then
-  kill "$xvfb" 2>/dev/null || true
-  echo "with-display.sh: Xvfb did not start" >&2
-  exit 1
-fi
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb || { echo "with-display.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$disp"
 xcompmgr >/dev/null 2>&1 &
 comp=$!

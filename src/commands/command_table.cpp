@@ -84,7 +84,7 @@ const std::vector<CommandSpec>& table() {
         {"pet_log",              {{"level", String}, {"message", String}},                   Main,    Presence, kWindow, pet::pet_log},
         {"pet_nudge",            {},                                                         Main,    Presence, kWindow, care::pet_nudge},
         {"pet_persist",          {{"x", Number}, {"y", Number}, lane_arg},                   Main,    Presence, kWindow, pet::pet_persist},
-        {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}}, Main, Presence, kWindow, pet::pet_set_frame},
+        {"pet_set_frame",        {{"x", Number}, {"y", Number}, {"w", OptNumber}, {"h", OptNumber}, {"scale", OptNumber}}, Main, Presence, kWindow, pet::pet_set_frame},
         {"pet_set_interactive",  {{"interactive", Bool}},                                    Main,    Presence, kWindow, pet::pet_set_interactive},
         {"pet_set_scale",        {{"scale", Number}},                                        Main,    Presence, kWindow, pet::pet_set_scale},
         {"pet_walk",             {{"leg", Record, pet::decode_walk_leg}},                    Main,    Presence, kWindow, pet::pet_walk},

@@ -16,6 +16,7 @@
 #include "lib/last_run.h"
 #include "lib/logging.h"
 #include "lib/services.h"
+#include "lib/start.h"
 #include "platform/folders.h"
 #include "platform/signals.h"
 #include "platform/single_instance.h"
@@ -86,6 +87,23 @@ int stop(const std::string& message) {
     std::_Exit(code);
 }
 
+// Every way out ends here once the final exit has saved what the program
+// keeps: after the event loop, or from inside it when the display is gone.
+// The log's last line says how the program went and why.
+[[noreturn]] void leave(platform::InstanceServer& instance, LaunchInbox& inbox, int code) {
+    instance.stop();
+    inbox.detach();
+    const std::string reason = process_lifecycle().exit_reason();
+    LOG_INFO(kLog, "Purrlocke exiting with {} ({})", code, reason.empty() ? "no reason given" : reason);
+    if (auto program = update::restart_target()) {
+        LOG_INFO(kLog, "restarting {}", program->string());
+        update::exec_program(*program);
+        LOG_ERROR(kLog, "could not restart {}", program->string());
+        end_process(0);
+    }
+    end_process(code);
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
@@ -145,25 +163,19 @@ int run_app(int argc, char** argv) {
         end_process(stop("error while building Purrlocke: " + ready.error().message));
     inbox.attach(s);
 
-    // 6. The event loop. Exit signals leave through it like a quit.
+    // 6. The event loop. Exit signals leave through it like a quit; a lost
+    // display leaves from inside it, after the same final exit.
+    s.set_display_lost_handler([&](int code) { leave(*instance, inbox, code); });
     int code;
     {
         platform::SignalWatcher signals(platform::SignalWatcher::exit_signals(), [&s](int signal) {
-            LOG_INFO(kLog, "signal {}: exiting", signal);
-            s.request_exit(0);
+            const std::string name = platform::signal_name(signal);
+            LOG_INFO(kLog, "{}: exiting", name);
+            s.request_exit(0, name);
         });
         code = s.run([&s](shell::RunEvent& event) { on_run_event(s, event); });
     }
-    instance->stop();
-    inbox.detach();
-    LOG_INFO(kLog, "Purrlocke exiting with {}", code);
-    if (auto program = update::restart_target()) {
-        LOG_INFO(kLog, "restarting {}", program->string());
-        update::exec_program(*program);
-        LOG_ERROR(kLog, "could not restart {}", program->string());
-        end_process(0);
-    }
-    end_process(code);
+    leave(*instance, inbox, code);
 }
 
 }  // namespace app

@@ -42,11 +42,16 @@ void handle_run_event(shell::Shell& shell, shell::RunEvent& event, Lifecycle& li
             if (event.prevent_exit) *event.prevent_exit = true;
             return;
         }
+        life.note_exit_reason(event.reason);
         life.begin_exit();
         return;
     case shell::RunEventKind::Exit:
+        life.note_exit_reason(event.reason);
         life.begin_exit();
         if (auto* app = shell.try_state<state::AppState>()) {
+            // The pets stay where they are now, however lately they moved.
+            if (life.started()) windows::keep_pet_places(*app);
+            // Its wait for the saver also writes what it holds back (notes).
             persist::save_instances(*app, life.started());
         } else {
             persist::wait_for_saver();

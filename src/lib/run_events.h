@@ -17,9 +17,10 @@ void handle_window_event(shell::Shell& shell, shell::WindowEvent& event, const L
 
 // A request to exit that comes from the last window closing is held back once
 // the start has begun; the program's own exits (quit, restart, signals) go
-// ahead. At the final exit the pets that are out, with those still being
-// restored, are saved and the saver is waited for; then a downloaded update
-// that waits is installed.
+// ahead, and the first one's reason is kept. At the final exit the pets that
+// are out keep the places their windows are at and are saved, with those
+// still being restored, and the saver is waited for (writing what it holds
+// back); then a downloaded update that waits is installed.
 void handle_run_event(shell::Shell& shell, shell::RunEvent& event, Lifecycle& life);
 
 }  // namespace app

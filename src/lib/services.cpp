@@ -96,7 +96,7 @@ void install_updater(shell::Shell& shell, const AppContext& context) {
     env->refresh_tray = [&shell] { events::refresh_tray_menu(shell); };
     env->restart = [&shell, program = env->bundle.program] {
         update::request_restart(program);
-        shell.request_exit(update::kRestartExitCode);
+        shell.request_exit(update::kRestartExitCode, "a restart for the update");
     };
     shell.manage<update::UpdateEnvironment>(std::move(env));
 }

@@ -66,6 +66,16 @@ std::optional<StartFlags> Lifecycle::flags() const {
     return flags_;
 }
 
+void Lifecycle::note_exit_reason(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    if (exit_reason_.empty()) exit_reason_ = reason;
+}
+
+std::string Lifecycle::exit_reason() const {
+    std::lock_guard lock(mutex_);
+    return exit_reason_;
+}
+
 Lifecycle& process_lifecycle() {
     static Lifecycle* life = new Lifecycle;  // read by threads until the process ends
     return *life;

@@ -49,9 +49,15 @@ public:
     void begin_exit() { exiting_ = true; }
     bool exiting() const { return exiting_.load(); }
 
+    // Why the program goes: the first reason an exit gave ("Quit",
+    // "SIGTERM", "the display closed"); empty before.
+    void note_exit_reason(const std::string& reason);
+    std::string exit_reason() const;
+
 private:
     mutable std::mutex mutex_;
     std::optional<StartFlags> flags_;
+    std::string exit_reason_;
     std::atomic<bool> started_{false};
     std::atomic<bool> exiting_{false};
 };

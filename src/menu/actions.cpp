@@ -189,7 +189,7 @@ void dispatch_app_action(shell::Shell& shell, std::string_view id) {
         case Kind::Update:
             spawn("the update", [&shell] { update::install_update_and_report(shell); });
             return;
-        case Kind::Quit: return shell.request_exit(0);
+        case Kind::Quit: return shell.request_exit(0, "Quit");
     }
 }
 

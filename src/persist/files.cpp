@@ -8,6 +8,11 @@ void save_note_book(const std::filesystem::path& path, const state::NoteBook& bo
     save_data_file(path, state::note_book_pretty(book));
 }
 
+void save_note_book_later(const std::filesystem::path& path, state::Guarded<state::NoteBook>& book) {
+    save_data_file_later(
+        path, [&book]() -> base::Result<std::string> { return book.with(state::note_book_pretty); }, kNoteSaveDelay);
+}
+
 void save_care_book(const std::filesystem::path& path, const state::CareBook& book) {
     save_data_file(path, state::care_book_pretty(book));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -230,20 +231,50 @@ bool Saver::push(Job job) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
+        if (job.flush) {
+            release_held(true);
+        } else {
+            held_.erase(job.path.lexically_normal().string());
+        }
         queue_.push_back(std::move(job));
     }
     cv_.notify_one();
     return true;
 }
 
+void Saver::release_held(bool all) {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (all || it->second.due <= now) {
+            queue_.push_back(std::move(it->second.job));
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool Saver::queue_write(fs::path path, std::string bytes) {
-    return push(Job{std::move(path), std::move(bytes), nullptr});
+    return push(Job{std::move(path), std::move(bytes), nullptr, nullptr});
+}
+
+bool Saver::queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay) {
+    start();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        std::string key = path.lexically_normal().string();
+        held_[std::move(key)] = Held{Job{std::move(path), {}, std::move(produce), nullptr},
+                                     std::chrono::steady_clock::now() + delay};
+    }
+    cv_.notify_one();
+    return true;
 }
 
 void Saver::wait() {
     auto reply = std::make_shared<std::promise<void>>();
     auto done = reply->get_future();
-    if (!push(Job{{}, {}, reply})) return;
+    if (!push(Job{{}, {}, nullptr, reply})) return;
     done.wait();
 }
 
@@ -251,22 +282,48 @@ void Saver::stop() {
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
+        release_held(true);
     }
     cv_.notify_all();
 }
+
+namespace {
+
+void write_produced(const fs::path& path, const Produce& produce) {
+    auto bytes = produce();
+    if (!bytes.ok()) {
+        LOG_ERROR(kStoreLog, "could not save {}: {}", path.string(), bytes.error().message);
+        return;
+    }
+    (void)write_atomic(path, *bytes);  // failures are logged there
+}
+
+}  // namespace
 
 void Saver::run() {
     while (true) {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [this] { return !queue_.empty() || closed_; });
-            if (queue_.empty()) return;  // closed and drained
+            while (true) {
+                release_held(false);
+                if (!queue_.empty()) break;
+                if (closed_) return;  // closed and drained (stop() released what was held)
+                if (held_.empty()) {
+                    cv_.wait(lock);
+                } else {
+                    auto first = held_.begin()->second.due;
+                    for (const auto& [key, held] : held_) first = std::min(first, held.due);
+                    cv_.wait_until(lock, first);
+                }
+            }
             job = std::move(queue_.front());
             queue_.pop_front();
         }
         if (job.flush)
             job.flush->set_value();
+        else if (job.produce)
+            write_produced(job.path, job.produce);
         else
             (void)write_atomic(job.path, job.bytes);  // failures are logged there
     }
@@ -274,6 +331,10 @@ void Saver::run() {
 
 void save_data_file(const fs::path& path, std::string bytes) {
     if (!Saver::global().queue_write(path, bytes)) (void)write_atomic(path, bytes);
+}
+
+void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay) {
+    if (!Saver::global().queue_write_later(path, produce, delay)) write_produced(path, produce);
 }
 
 namespace {

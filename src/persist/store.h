@@ -14,11 +14,13 @@
 // tried and written back in place, and a notice says what happened.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +41,10 @@ namespace fs = std::filesystem;
 // failure. A path whose earlier load could not read it is first moved aside.
 base::Status write_atomic(const fs::path& path, std::string_view bytes);
 
+// Builds a file's bytes when they are written; a failure is logged and
+// nothing is written.
+using Produce = std::function<base::Result<std::string>()>;
+
 // The saver: one background thread, started by its first job.
 class Saver {
 public:
@@ -50,21 +56,37 @@ public:
     // The process-wide saver.
     static Saver& global();
 
-    // Queues a write; false (job handed back) once the thread has ended.
+    // Queues a write; false (job handed back) once the thread has ended. A
+    // write of `path` held back by queue_write_later is dropped: these bytes
+    // are newer.
     bool queue_write(fs::path path, std::string bytes);
-    // Blocks until every job queued before has been handled; returns at once
-    // when the thread has ended.
+    // Holds a write of `path` back until `delay` has passed without another
+    // one: a later call for the same path replaces it and waits anew. Then
+    // `produce` builds the bytes, on the saver thread, so a file that
+    // changes on every key press is serialised once per pause. wait() and
+    // stop() write it at once. `produce` must stay callable until then.
+    // False (nothing held) once the thread has ended.
+    bool queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay);
+    // Blocks until every job queued before, and every write held back, has
+    // been handled; returns at once when the thread has ended.
     void wait();
-    // Ends the thread after the jobs already queued; later jobs are handed back.
+    // Ends the thread after the jobs already queued and the writes held
+    // back; later jobs are handed back.
     void stop();
 
 private:
     struct Job {
         fs::path path;
         std::string bytes;
+        Produce produce;                            // set for a write held back
         std::shared_ptr<std::promise<void>> flush;  // set for a flush job
     };
+    struct Held {
+        Job job;
+        std::chrono::steady_clock::time_point due;
+    };
     bool push(Job job);
+    void release_held(bool all);  // moves due (or all) held writes to the queue; under mutex_
     void start();
     void run();
 
@@ -72,6 +94,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Job> queue_;
+    std::map<std::string, Held> held_;  // by normalised path
     bool closed_ = false;
     std::thread thread_;
 };
@@ -79,6 +102,9 @@ private:
 // Queues `bytes` for `path` on the global saver, or writes them at once on
 // this thread when the saver has ended.
 void save_data_file(const fs::path& path, std::string bytes);
+// Holds a write of `path` back on the global saver (Saver::queue_write_later),
+// or writes what `produce` gives at once when the saver has ended.
+void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay);
 
 // Saves what `produce` returns while holding the file's publish lock, so
 // saves of one file are queued in the order their snapshots were taken: the
@@ -92,7 +118,8 @@ void publish(const fs::path& path, const std::function<base::Result<std::string>
 void publish(Saver& saver, const fs::path& path, const std::function<base::Result<std::string>()>& produce,
              const std::function<void()>& then = nullptr);
 
-// Blocks until the global saver has written everything queued before.
+// Blocks until the global saver has written everything queued before, and
+// every write it holds back.
 void wait_for_saver();
 
 // --- reading --------------------------------------------------------------------

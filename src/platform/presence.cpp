@@ -4,12 +4,27 @@
 #include <string_view>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/idle_monitor.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace platform {
+
+namespace {
+
+// A lost display is noticed inside an Xlib call, which must not return.
+// This connection is the buddy thread's: that thread stops here, and the
+// toolkit's connection to the same display notices too and leaves through
+// the program's exit (ending Xlib's way would run the static destructors
+// under the program's threads).
+void stop_here(Display*, void*) {
+    for (;;) ::pause();
+}
+
+}  // namespace
 
 struct IdleClock::Impl {
     IdleClock::Session session = IdleClock::Session::Ask;
@@ -28,6 +43,7 @@ struct IdleClock::Impl {
         tried = true;
         display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
         if (!display) return false;
+        XSetIOErrorExitHandler(display, &stop_here, nullptr);
         int event_base = 0, error_base = 0;
         has_extension = XScreenSaverQueryExtension(display, &event_base, &error_base);
         if (has_extension) info = XScreenSaverAllocInfo();

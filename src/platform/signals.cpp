@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +25,11 @@ extern "C" void on_signal_received(int signal) {
 }
 
 }  // namespace
+
+std::string signal_name(int signal) {
+    if (const char* abbrev = ::sigabbrev_np(signal)) return std::string("SIG") + abbrev;
+    return "signal " + std::to_string(signal);
+}
 
 std::vector<int> SignalWatcher::exit_signals() { return {SIGTERM, SIGINT, SIGHUP}; }
 

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace platform {
+
+// "SIGTERM" for SIGTERM; "signal 64" for a number without a name.
+std::string signal_name(int signal);
 
 class SignalWatcher {
 public:

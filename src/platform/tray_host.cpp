@@ -1,11 +1,12 @@
 #include "platform/tray_host.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <X11/Xlib.h>
 #include <gio/gio.h>
+#include <xcb/xcb.h>
 
 #include "platform/session_bus.h"
 
@@ -35,13 +36,24 @@ bool status_notifier_watcher_present() {
     return owned;
 }
 
+// Through XCB, which reports a lost display as an error: a lost Xlib
+// connection would end the process.
 bool xembed_tray_present() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
-    Atom selection = XInternAtom(display, name.c_str(), False);
-    const bool owned = XGetSelectionOwner(display, selection) != None;
-    XCloseDisplay(display);
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    bool owned = false;
+    if (!xcb_connection_has_error(c)) {
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+        auto atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
     return owned;
 }
 

@@ -66,8 +66,9 @@
     return freeze({ id: id, toJSON: function () { return { __channel__: id }; } });
   }
 
-  // The window closes once every handler's promise has settled (the shell
-  // closes it anyway when the page takes too long).
+  // The window closes, or the program's exit goes on, once every handler's
+  // promise has settled (the shell goes on anyway when the page takes too
+  // long).
   function onCloseRequested(handler) {
     if (typeof handler !== 'function') throw new TypeError('A close request needs a handler.');
     closeHandlers.push(handler);

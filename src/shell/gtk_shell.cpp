@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "shell/gtk_display_loss.h"
 #include "shell/gtk_shell_impl.h"
 
 namespace shell {
@@ -87,22 +88,86 @@ void GtkShell::Impl::set_feature(WebKitSettings* settings, std::string_view id, 
     if (!found) LOG_WARN(kLog, "web engine has no feature {}", id);
 }
 
-void GtkShell::Impl::request_exit_main(int code, bool from_last_window) {
-    if (exiting) return;
+void GtkShell::Impl::request_exit_main(int code, bool from_last_window, std::string reason) {
+    if (exiting || exit_wait) return;
+    if (asking_exit) {
+        // From inside the handler: it follows once this request is decided.
+        queue->post([this, code, reason = std::move(reason)]() mutable {
+            request_exit_main(code, false, std::move(reason));
+        });
+        return;
+    }
     bool prevent = false;
-    RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevent};
+    RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevent, reason};
+    asking_exit = true;
     raise_run_event(event);
-    if (!prevent) exit_main(code);
+    asking_exit = false;
+    if (prevent) return;
+    // Pages finish what they hold (a note being typed, say) as before their
+    // window closes; the close request is the same.
+    exit_wait = ExitWait{code, std::move(reason)};
+    std::vector<ViewPtr> all;
+    {
+        std::lock_guard lock(views_mutex);
+        for (auto& [label, view] : views) all.push_back(view);
+    }
+    for (auto& view : all) {
+        if (view->close_guard && view->web && view->window && !view->page_dead)
+            view->exit_wait = enqueue_script(queue, view, "r.c();", std::nullopt);
+    }
+    exit_when_pages_answered();
+    if (exit_wait) exit_wait->timer = g_timeout_add(static_cast<guint>(kExitWait.count()), &Impl::on_exit_wait_over, this);
 }
 
-void GtkShell::Impl::exit_main(int code) {
+void GtkShell::Impl::exit_when_pages_answered() {
+    if (!exit_wait || exiting) return;
+    {
+        std::lock_guard lock(views_mutex);
+        for (auto& [label, view] : views)
+            if (view->exit_wait && view->window && !view->page_dead) return;
+    }
+    exit_main(exit_wait->code, exit_wait->reason);
+}
+
+gboolean GtkShell::Impl::on_exit_wait_over(gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (!self->exit_wait || self->exiting) return G_SOURCE_REMOVE;
+    self->exit_wait->timer = 0;
+    {
+        std::lock_guard lock(self->views_mutex);
+        for (auto& [label, view] : self->views)
+            if (view->exit_wait && view->window && !view->page_dead)
+                LOG_WARN(kLog, "the page of window {} did not answer before the exit", label);
+    }
+    self->exit_main(self->exit_wait->code, self->exit_wait->reason);
+    return G_SOURCE_REMOVE;
+}
+
+void GtkShell::Impl::exit_main(int code, std::string reason) {
     if (exiting) return;
     exiting = true;
     exit_code = code;
-    RunEvent event{RunEventKind::Exit, code};
+    if (exit_wait && exit_wait->timer) g_source_remove(exit_wait->timer);
+    exit_wait.reset();
+    RunEvent event{RunEventKind::Exit, code, false, nullptr, std::move(reason)};
     raise_run_event(event);
     destroy_all_windows();
     if (running) gtk_main_quit();
+}
+
+void GtkShell::Impl::display_lost() {
+    // The toolkit cannot go on, and the pages are gone with their windows:
+    // the final exit happens here, inside the toolkit's call, touching
+    // nothing of the display's. Work for the main thread is dropped from
+    // now on, and whoever waits for it is released.
+    exiting = true;
+    queue->close();
+    LOG_WARN(kLog, "the connection to the display is gone: exiting");
+    RunEvent event{RunEventKind::Exit, 0, false, nullptr, "the display closed"};
+    raise_run_event(event);
+    if (display_lost_handler) display_lost_handler(0);
+    base::flush_logs();
+    std::_Exit(1);
 }
 
 void GtkShell::Impl::destroy_all_windows() {
@@ -221,12 +286,17 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
     impl->set_up_context();
     if (GdkScreen* screen = gdk_screen_get_default())
         g_signal_connect(screen, "notify::resolution", G_CALLBACK(&Impl::on_resolution_changed), impl.get());
+    detail::on_display_lost(
+        gdk_display_get_default(), [](void* data) { static_cast<Impl*>(data)->display_lost(); }, impl.get());
     return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
 
 GtkShell::GtkShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GtkShell::~GtkShell() {
+    detail::on_display_lost(gdk_display_get_default(), nullptr, nullptr);
+    if (impl_->exit_wait && impl_->exit_wait->timer) g_source_remove(impl_->exit_wait->timer);
+    impl_->exit_wait.reset();
     impl_->exiting = true;
     if (GdkScreen* screen = gdk_screen_get_default()) g_signal_handlers_disconnect_by_data(screen, impl_.get());
     impl_->destroy_all_windows();
@@ -274,8 +344,14 @@ int GtkShell::run(std::function<void(RunEvent&)> on_run_event) {
     return impl_->exit_code;
 }
 
-void GtkShell::request_exit(int code) {
-    impl_->on_main_or_post([impl = impl_.get(), code] { impl->request_exit_main(code, false); });
+void GtkShell::request_exit(int code, std::string reason) {
+    impl_->on_main_or_post([impl = impl_.get(), code, reason = std::move(reason)]() mutable {
+        impl->request_exit_main(code, false, std::move(reason));
+    });
+}
+
+void GtkShell::set_display_lost_handler(std::function<void(int)> handler) {
+    impl_->display_lost_handler = std::move(handler);
 }
 
 void GtkShell::exit(int code) {

@@ -76,8 +76,9 @@ public:
     // Returns once the loop has ended and the web processes have ended
     // after their pages (see GtkShellOptions::running_children).
     int run(std::function<void(RunEvent&)> on_run_event) override;
-    void request_exit(int code) override;
+    void request_exit(int code, std::string reason) override;
     void exit(int code) override;
+    void set_display_lost_handler(std::function<void(int code)> handler) override;
 
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> task) override;

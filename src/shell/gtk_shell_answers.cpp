@@ -207,6 +207,11 @@ gboolean GtkShell::Impl::on_script_message(WebKitUserContentManager*, JSCValue* 
     }
     if (call.contains("closeReady")) {
         responder->resolve(nullptr);
+        if (view->exit_wait) {
+            view->exit_wait = false;
+            // Not from inside the page's own message either: the exit tears the views down.
+            self->queue->post([self] { self->exit_when_pages_answered(); });
+        }
         if (view->close_pending) {
             // Not from inside the page's own message.
             self->queue->post([weak = std::weak_ptr<View>(view)] {

@@ -58,6 +58,8 @@ struct View {
     // The page asked to hear of close requests; one is being answered.
     bool close_guard = false;
     bool close_pending = false;
+    // The exit waits for the page's answer to its close request.
+    bool exit_wait = false;
 
     std::atomic<bool> closed{false};
 
@@ -139,6 +141,15 @@ struct GtkShell::Impl {
     bool running = false;
     bool exiting = false;
     int exit_code = 0;
+    // An exit that waits for the pages to answer their close requests.
+    struct ExitWait {
+        int code = 0;
+        std::string reason;
+        guint timer = 0;
+    };
+    std::optional<ExitWait> exit_wait;
+    bool asking_exit = false;  // ExitRequested is being raised
+    std::function<void(int)> display_lost_handler;
 
     // The light or dark style (main thread): the theme setting's choice,
     // else the desktop's published one, else the toolkit's own setting as
@@ -207,10 +218,16 @@ struct GtkShell::Impl {
     // --- set-up and exit (gtk_shell.cpp)
     void set_up_context();
     static void set_feature(WebKitSettings* settings, std::string_view id, bool on);
-    void request_exit_main(int code, bool from_last_window);
-    void exit_main(int code);
+    void request_exit_main(int code, bool from_last_window, std::string reason);
+    // Exits once no page the exit asked is left to answer (main thread).
+    void exit_when_pages_answered();
+    static gboolean on_exit_wait_over(gpointer data);
+    void exit_main(int code, std::string reason = {});
     void destroy_all_windows();
     void end_web_processes();
+    // The display's connection is gone: the final exit, from where the
+    // toolkit stands, then the program's handler ends the process.
+    [[noreturn]] void display_lost();
 
     // --- schemes (gtk_shell_schemes.cpp)
     void allow_scheme(const std::string& scheme);

@@ -297,7 +297,11 @@ void GtkShell::Impl::on_destroy(GtkWidget*, gpointer data) {
         std::lock_guard lock(self->views_mutex);
         last = self->views.empty();
     }
-    if (last && self->running) self->request_exit_main(0, true);
+    if (self->exit_wait) {
+        self->exit_when_pages_answered();
+        return;
+    }
+    if (last && self->running) self->request_exit_main(0, true, "the last window closed");
 }
 
 gboolean GtkShell::Impl::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
@@ -384,6 +388,10 @@ void GtkShell::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     // A new document: channels and close handlers of the page before it are gone.
     view->close_guard = false;
     view->close_pending = false;
+    if (view->exit_wait) {
+        view->exit_wait = false;
+        link->impl->queue->post([impl = link->impl] { impl->exit_when_pages_answered(); });
+    }
     std::lock_guard lock(view->out_mutex);
     ++view->generation;
     view->committed = true;
@@ -416,6 +424,8 @@ void GtkShell::Impl::on_web_process_terminated(WebKitWebView* web, WebKitWebProc
     auto view = link->view.lock();
     if (!view || view->web != web || view->page_dead || self->exiting) return;
     view->page_dead = true;
+    // A page gone with its process answers no close request.
+    if (view->exit_wait) self->queue->post([self] { self->exit_when_pages_answered(); });
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                            : "was ended";

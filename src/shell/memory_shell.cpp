@@ -292,32 +292,130 @@ void MemoryShell::raise_run_event(RunEvent& event) {
     if (handler) handler(event);
 }
 
-void MemoryShell::request_exit(int code) {
+void MemoryShell::request_exit(int code, std::string reason) {
     {
         std::lock_guard lock(records_mutex_);
         exit_requests_.push_back(code);
     }
-    run_on_main([this, code] { do_request_exit(code, false); });
+    run_on_main([this, code, reason = std::move(reason)]() mutable { do_request_exit(code, false, std::move(reason)); });
 }
 
 void MemoryShell::exit(int code) {
     run_on_main([this, code] { do_exit(code); });
 }
 
-void MemoryShell::do_request_exit(int code, bool from_last_window) {
-    bool prevented = false;
-    RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevented};
-    raise_run_event(event);
-    if (!prevented) do_exit(code);
+void MemoryShell::set_display_lost_handler(std::function<void(int)> handler) {
+    std::lock_guard lock(handlers_mutex_);
+    display_lost_handler_ = std::move(handler);
 }
 
-void MemoryShell::do_exit(int code) {
+void MemoryShell::do_request_exit(int code, bool from_last_window, std::string reason) {
+    {
+        std::lock_guard lock(records_mutex_);
+        if (exit_code_ || exit_wait_) return;
+        if (asking_exit_) {
+            // From inside the handler: it follows once this request is decided.
+            deferred_exit_.emplace(code, std::move(reason));
+            return;
+        }
+        asking_exit_ = true;
+    }
+    bool prevented = false;
+    RunEvent event{RunEventKind::ExitRequested, code, from_last_window, &prevented, reason};
+    raise_run_event(event);
+    std::optional<std::pair<int, std::string>> deferred;
+    {
+        std::lock_guard lock(records_mutex_);
+        asking_exit_ = false;
+        deferred.swap(deferred_exit_);
+    }
+    if (prevented) {
+        if (deferred) do_request_exit(deferred->first, false, std::move(deferred->second));
+        return;
+    }
+    std::vector<std::string> guarded;
+    {
+        std::lock_guard lock(records_mutex_);
+        guarded = close_guards_;
+    }
+    std::erase_if(guarded, [this](const std::string& label) { return !has_window(label); });
+    {
+        std::lock_guard lock(records_mutex_);
+        exit_wait_.emplace(code, std::move(reason));
+        close_requests_.insert(close_requests_.end(), guarded.begin(), guarded.end());
+        close_waiting_ = std::move(guarded);
+    }
+    exit_when_pages_answered();
+}
+
+void MemoryShell::exit_when_pages_answered() {
+    std::pair<int, std::string> wait;
+    {
+        std::lock_guard lock(records_mutex_);
+        if (!exit_wait_ || !close_waiting_.empty()) return;
+        wait = *exit_wait_;
+    }
+    do_exit(wait.first, wait.second);
+}
+
+void MemoryShell::guard_close(const std::string& window) {
+    std::lock_guard lock(records_mutex_);
+    close_guards_.push_back(window);
+}
+
+std::vector<std::string> MemoryShell::close_requests() const {
+    std::lock_guard lock(records_mutex_);
+    return close_requests_;
+}
+
+void MemoryShell::answer_close(const std::string& window) {
+    run_on_main([this, window] {
+        {
+            std::lock_guard lock(records_mutex_);
+            std::erase(close_waiting_, window);
+        }
+        exit_when_pages_answered();
+    });
+}
+
+void MemoryShell::end_exit_wait() {
+    run_on_main([this] {
+        {
+            std::lock_guard lock(records_mutex_);
+            close_waiting_.clear();
+        }
+        exit_when_pages_answered();
+    });
+}
+
+void MemoryShell::lose_display() {
+    {
+        std::lock_guard lock(records_mutex_);
+        if (exit_code_) return;
+        exit_code_ = 0;
+    }
+    RunEvent event{RunEventKind::Exit, 0, false, nullptr, "the display closed"};
+    raise_run_event(event);
+    std::function<void(int)> handler;
+    {
+        std::lock_guard lock(handlers_mutex_);
+        handler = display_lost_handler_;
+    }
+    if (handler) handler(0);
+    // A test's handler returns: the loop ends as after any exit.
+    std::lock_guard lock(queue_mutex_);
+    loop_done_ = true;
+    queue_cv_.notify_all();
+}
+
+void MemoryShell::do_exit(int code, std::string reason) {
     {
         std::lock_guard lock(records_mutex_);
         if (exit_code_) return;  // already exiting
         exit_code_ = code;
+        exit_wait_.reset();
     }
-    RunEvent event{RunEventKind::Exit, code};
+    RunEvent event{RunEventKind::Exit, code, false, nullptr, std::move(reason)};
     raise_run_event(event);
     std::lock_guard lock(queue_mutex_);
     loop_done_ = true;
@@ -397,14 +495,25 @@ void MemoryShell::do_close(const std::string& label) {
         for (auto& [id, channel] : channels_)
             if (channel->window() == label) channel->close();
     }
+    bool waiting = false;
+    {
+        std::lock_guard lock(records_mutex_);
+        std::erase(close_guards_, label);
+        std::erase(close_waiting_, label);  // a page gone answers no close request
+        waiting = exit_wait_.has_value();
+    }
     WindowEvent destroyed{label, WindowEventKind::Destroyed};
     dispatch_window_event(destroyed);
+    if (waiting) {
+        exit_when_pages_answered();
+        return;
+    }
     bool looping;
     {
         std::lock_guard lock(queue_mutex_);
         looping = running_;
     }
-    if (last && looping) do_request_exit(0, true);
+    if (last && looping) do_request_exit(0, true, "the last window closed");
 }
 
 void MemoryShell::close_window(const std::string& label) {

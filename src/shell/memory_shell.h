@@ -106,8 +106,11 @@ public:
     void set_menu_event_handler(std::function<void(const std::string& id)> handler) override;
 
     int run(std::function<void(RunEvent&)> on_run_event) override;
-    void request_exit(int code) override;
+    // An exit asks the windows whose page guards its close (guard_close) and
+    // waits for answer_close from each, or for end_exit_wait.
+    void request_exit(int code, std::string reason) override;
     void exit(int code) override;
+    void set_display_lost_handler(std::function<void(int code)> handler) override;
 
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> task) override;
@@ -200,6 +203,20 @@ public:
     // and closes the window otherwise.
     bool raise_window_event(const std::string& window, WindowEventKind kind);
 
+    // The page of `window` asks to hear of close requests (until the window goes).
+    void guard_close(const std::string& window);
+    // The windows whose page an exit has asked, in the order asked, and the
+    // answer of one page (as main-thread work); the exit goes on once none
+    // is left to answer.
+    std::vector<std::string> close_requests() const;
+    void answer_close(const std::string& window);
+    // The exit's wait for the pages has run out.
+    void end_exit_wait();
+    // The connection to the display breaks: Exit ("the display closed"),
+    // then the display-lost handler, on the calling thread; then the loop
+    // ends (the real handler never returns).
+    void lose_display();
+
     // popup_context_menu fails with `sentence` while one is set.
     void refuse_menus(std::optional<std::string> sentence);
     // The tray: create_tray fails with `sentence` while one is set.
@@ -257,8 +274,9 @@ private:
     void with_window(const std::string& label, F&& f);
     void dispatch_window_event(WindowEvent& event);
     void do_close(const std::string& label);
-    void do_request_exit(int code, bool from_last_window);
-    void do_exit(int code);
+    void do_request_exit(int code, bool from_last_window, std::string reason);
+    void exit_when_pages_answered();
+    void do_exit(int code, std::string reason = {});
     void raise_run_event(RunEvent& event);
     bool pop_task(std::function<void()>& task);
 
@@ -300,6 +318,13 @@ private:
     std::deque<std::function<void(std::optional<std::string>)>> menu_waiting_;
     std::vector<int> exit_requests_;
     std::optional<int> exit_code_;
+    std::vector<std::string> close_guards_;    // windows whose page guards its close
+    std::vector<std::string> close_requests_;  // asked by the exit
+    std::vector<std::string> close_waiting_;   // asked and not answered
+    std::optional<std::pair<int, std::string>> exit_wait_;
+    bool asking_exit_ = false;  // ExitRequested is being raised
+    std::optional<std::pair<int, std::string>> deferred_exit_;  // asked for meanwhile
+    std::function<void(int)> display_lost_handler_;
 
     mutable std::mutex channels_mutex_;
     std::map<std::uint32_t, std::shared_ptr<MemoryChannel>> channels_;

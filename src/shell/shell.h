@@ -9,6 +9,7 @@
 // on it).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,7 @@ struct RunEvent {
     int code = 0;
     bool from_last_window = false;  // ExitRequested because the last window closed
     bool* prevent_exit = nullptr;   // ExitRequested only
+    std::string reason;             // why the program goes: "Quit", "SIGTERM", "the display closed"
 };
 
 // --- folders --------------------------------------------------------------
@@ -244,6 +246,10 @@ struct Folders {
 
 // --- the shell -----------------------------------------------------------------
 
+// The longest an exit waits for the pages to finish what they hold: a
+// logout is not held up for longer.
+inline constexpr std::chrono::milliseconds kExitWait{1000};
+
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -257,11 +263,21 @@ public:
 
     // Event loop (main thread). Returns the exit code once the loop ends.
     virtual int run(std::function<void(RunEvent&)> on_run_event) = 0;
-    // Asks to exit: raises ExitRequested (preventable), then Exit.
-    virtual void request_exit(int code) = 0;
+    // Asks to exit, saying why: raises ExitRequested (preventable). Then
+    // every page that asked to hear of its window's close gets its close
+    // request, as before the window closes, and the exit waits until each
+    // has answered, or a page's web process has ended, or kExitWait has
+    // passed; then it raises Exit. Further requests meanwhile change nothing.
+    virtual void request_exit(int code, std::string reason) = 0;
     // Exits without asking: raises Exit, then ends the loop. Windows torn
     // down by the exit raise no Destroyed event.
     virtual void exit(int code) = 0;
+    // When the connection to the display is lost the toolkit cannot go on,
+    // and neither can the pages (their windows are gone with it): the shell
+    // raises Exit ("the display closed") on the main thread, from wherever
+    // it stands, and then calls `handler`, which must end the process. With
+    // no handler the process ends with code 1.
+    virtual void set_display_lost_handler(std::function<void(int code)> /*handler*/) {}
 
     // Main-thread work.
     virtual bool is_main_thread() const = 0;

@@ -1,5 +1,6 @@
 #include "windows/pet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -103,6 +104,21 @@ Made make_pet_window(shell::Shell& shell, state::Instance instance) {
 }
 
 }  // namespace
+
+shell::Point pet_cell_origin(const state::PetWindow& window) {
+    const double cell_h = pet_window_size(window.instance.scale).h;
+    return {window.frame.x, window.frame.y + std::max(0.0, window.frame.h - cell_h)};
+}
+
+void keep_pet_places(state::AppState& app) {
+    auto table = app.instances.lock();
+    for (auto& [label, window] : *table) {
+        const shell::Point at = pet_cell_origin(window);
+        window.instance.x = std::round(at.x);
+        window.instance.y = std::round(at.y);
+        window.instance.lane = settings::Lane::Bottom;
+    }
+}
 
 double clamp_pet_scale(double scale) {
     if (std::isnan(scale)) return kDefaultPetScale;

@@ -99,6 +99,17 @@ bool pet_page_restarted(shell::Shell& shell, std::string_view label);
 // The entry of `label` in the locked table, or null.
 state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label);
 
+// Where the pet of `window` stands: the top-left of its sprite cell, which
+// is what the instance keeps. A window its page has sized carries the
+// overlay band above the cell; the cell's height follows the instance's
+// scale.
+shell::Point pet_cell_origin(const state::PetWindow& window);
+
+// Every pet that is out keeps the place its window is at now, whole pixels
+// (halves away from zero), on the bottom lane: its page saves a place only
+// a while after the pet comes to rest, and the window moves first.
+void keep_pet_places(state::AppState& app);
+
 // The sentences of refusals.
 std::string table_full_sentence();
 std::string label_taken_sentence(std::string_view label);

@@ -180,6 +180,7 @@ TEST_F(PetCommands, FrameValuesAreBoundedBeforeTheyReachTheWindow) {
         double x, y;
         std::optional<double> w, h;
         FrameRequest bounded;
+        std::optional<double> scale;
     };
     const Case cases[] = {
         {10.5, -3, 96, 104, {10.5, -3, 96, 104}},
@@ -187,8 +188,25 @@ TEST_F(PetCommands, FrameValuesAreBoundedBeforeTheyReachTheWindow) {
         {nan, inf, 0, 1e6, {0, 0, 1, 32767}},
         {-inf, 5, nan, 50, {0, 5, std::nullopt, 50}},
         {0, 0, -20, inf, {0, 0, 1, std::nullopt}},
+        // The scale counts with a whole size only, in the pet scale range.
+        {0, 0, 96, 104, {0, 0, 96, 104, 1.5}, 9},
+        {0, 0, 96, 104, {0, 0, 96, 104, 0.8}, 0.8},
+        {0, 0, 96, std::nullopt, {0, 0, 96, std::nullopt}, 0.8},
+        {0, 0, 96, 104, {0, 0, 96, 104}, inf},
     };
-    for (const auto& c : cases) EXPECT_EQ(bound_frame(c.x, c.y, c.w, c.h), c.bounded) << c.x << " " << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(bound_frame(c.x, c.y, c.w, c.h, c.scale), c.bounded) << c.x << " " << c.y << " " << c.scale.value_or(-1);
+}
+
+// The page sizes its window for a new scale at once and saves the scale a
+// while later: the instance holds the scale from the first, so that an exit
+// in between keeps it and places the pet by the size it is drawn at.
+TEST_F(PetCommands, ANewSizeBringsItsScaleToTheInstanceAtOnce) {
+    ASSERT_TRUE(call("pet_set_frame", {{"x", 300}, {"y", 400}, {"w", 288}, {"h", 418}, {"scale", 1.5}}).ok);
+    EXPECT_EQ(entry(kPet)->instance.scale, 1.5);
+    ASSERT_TRUE(call("pet_set_frame", {{"x", 300}, {"y", 400}, {"scale", 0.8}}).ok);  // a move: no new size
+    EXPECT_EQ(entry(kPet)->instance.scale, 1.5);
+    EXPECT_TRUE(manager_events("instances-changed").empty());  // the page's own save says so
 }
 
 TEST_F(PetCommands, SetFrameMovesAndResizesOnlyWithBothSides) {

@@ -24,7 +24,7 @@ public:
     void set_window_event_handler(std::function<void(shell::WindowEvent&)> h) override { memory.set_window_event_handler(std::move(h)); }
     void set_menu_event_handler(std::function<void(const std::string&)> h) override { memory.set_menu_event_handler(std::move(h)); }
     int run(std::function<void(shell::RunEvent&)> f) override { return memory.run(std::move(f)); }
-    void request_exit(int code) override { memory.request_exit(code); }
+    void request_exit(int code, std::string reason) override { memory.request_exit(code, std::move(reason)); }
     void exit(int code) override { memory.exit(code); }
     bool is_main_thread() const override { return memory.is_main_thread(); }
     void run_on_main(std::function<void()> t) override { memory.run_on_main(std::move(t)); }

@@ -7,6 +7,7 @@
 #include "persist/settings_file.h"
 #include "persist/store.h"
 #include "state/app_state.h"
+#include "support/eventually.h"
 #include "test_support.h"
 
 namespace {
@@ -163,6 +164,68 @@ TEST(Saver, FailedSerialisationWritesNothing) {
     saver.wait();
     EXPECT_FALSE(fs::exists(dir / "z.json"));
     EXPECT_TRUE(log.has("could not save " + (dir / "z.json").string() + ": no text"));
+}
+
+// A write held back: built once, from the record as it is when written,
+// after the last of a run of changes; the exit's wait writes it at once; a
+// plain write of the same file carries newer bytes and replaces it.
+TEST(Saver, AWriteHeldBackIsBuiltOnceFromTheNewestRecord) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const auto path = dir / "notes.json";
+    std::atomic<int> built{0};
+    std::atomic<int> record{0};
+    auto produce = [&]() -> base::Result<std::string> {
+        ++built;
+        return "v" + std::to_string(record.load());
+    };
+
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds delay;
+        bool plain_write_after;  // a plain write of the same file follows the held ones
+        bool wait;               // the exit's wait, before the delay is up
+        std::string want;
+        int want_built;
+    };
+    const Case cases[] = {
+        {"the wait writes it at once", 1h, false, true, "v3", 1},
+        {"a plain write replaces it", 1h, true, true, "plain", 0},
+        {"it is written once the delay is up", 50ms, false, false, "v3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        built = 0;
+        persist::Saver saver;
+        for (int i = 1; i <= 3; ++i) {
+            record = i;
+            ASSERT_TRUE(saver.queue_write_later(path, produce, c.delay));
+        }
+        if (c.plain_write_after) ASSERT_TRUE(saver.queue_write(path, "plain"));
+        if (c.wait) {
+            saver.wait();
+        } else {
+            ASSERT_TRUE(eventually([&] { return fs::exists(path); }));
+            saver.wait();
+        }
+        EXPECT_EQ(get(path), c.want);
+        EXPECT_EQ(built.load(), c.want_built);
+    }
+}
+
+TEST(Saver, TheSaversEndWritesWhatItHoldsBackAndRefusesMore) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    auto text = [](std::string t) { return [t]() -> base::Result<std::string> { return t; }; };
+    {
+        persist::Saver saver;
+        ASSERT_TRUE(saver.queue_write_later(dir / "a.json", text("held"), 1h));
+        saver.stop();
+        EXPECT_FALSE(saver.queue_write_later(dir / "b.json", text("late"), 1h));
+    }  // joined
+    EXPECT_EQ(get(dir / "a.json"), "held");
+    EXPECT_FALSE(fs::exists(dir / "b.json"));
 }
 
 // Threads that change the settings and save them leave the newest record on

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tray_host.h"
 #include "platform/x_pointer.h"
 
 namespace platform {
@@ -63,6 +64,26 @@ TEST(XPointerGui, ReadsThePointerWhetherItIsOverAWindowAndTheActiveWindowsFullSc
     xcb_destroy_window(c, w);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     EXPECT_FALSE((*pointer)->active_window_full_screen());
+    xcb_disconnect(c);
+}
+
+// An XEmbed tray is there while the default screen's tray selection has an owner.
+TEST(XEmbedTrayGui, IsPresentOnlyWhileTheTraySelectionHasAnOwner) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    EXPECT_FALSE(xembed_tray_present());
+
+    xcb_window_t tray = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, tray, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_set_selection_owner(c, tray, atom(c, "_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_TRUE(xembed_tray_present());
+
+    xcb_destroy_window(c, tray);  // the selection goes with its owner
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    EXPECT_FALSE(xembed_tray_present());
     xcb_disconnect(c);
 }
 

@@ -363,7 +363,7 @@ TEST(GtkShell, LastWindowClosingAsksToExitAndTheAnswerCanBeNo) {
                                (event.from_last_window ? " by last window" : ""));
                 if (event.from_last_window) {
                     *event.prevent_exit = true;
-                    std::thread([&harness] { harness.shell().request_exit(3); }).detach();
+                    std::thread([&harness] { harness.shell().request_exit(3, "a test"); }).detach();
                 }
                 break;
             case RunEventKind::Exit:
@@ -399,6 +399,45 @@ TEST(GtkShell, CloseButtonWaitsForThePageThatAskedAndNoLonger) {
         auto events = harness.window_events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().kind, WindowEventKind::Destroyed);
+    }
+}
+
+// An exit gives every page that asked to hear of its window's close that
+// request first, and the final exit follows once the page has finished
+// (what it does meanwhile still reaches the program), or once the wait has
+// run out for a page that never answers; pages that did not ask hold
+// nothing up.
+TEST(GtkShell, ExitWaitsForThePagesThatAskedAndNoLonger) {
+    for (const std::string test_case : {"closing", "hung", "hello"}) {
+        SCOPED_TRACE(test_case);
+        GuiHarness harness;
+        std::mutex mutex;
+        std::vector<std::string> seen;
+        auto note = [&](std::string what) {
+            std::lock_guard lock(mutex);
+            seen.push_back(std::move(what));
+        };
+        harness.on_command([&](Invocation& call) {
+            call.reply->resolve(nullptr);
+            note(call.command);
+            if (call.command == "hello") harness.shell().request_exit(4, "a test");
+        });
+        int code = harness.run(20s, [&] { harness.open("main", test_case); }, [&](RunEvent& event) {
+            if (event.kind == RunEventKind::ExitRequested) {
+                // Further requests, from the handler or while the pages finish, change nothing.
+                harness.shell().request_exit(5, "again");
+                std::thread([&harness] { harness.shell().request_exit(6, "later"); }).join();
+                note("exit requested: " + event.reason);
+            }
+            if (event.kind == RunEventKind::Exit) note("exit: " + event.reason);
+        });
+        EXPECT_EQ(code, 4);
+        std::vector<std::string> want = {"hello", "exit requested: a test"};
+        if (test_case == "closing") want.push_back("saved");
+        want.push_back("exit: a test");
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(harness.console().find("did not answer before the exit") != std::string::npos, test_case == "hung");
     }
 }
 

@@ -219,7 +219,7 @@ TEST(MemoryShellRun, ClosingTheLastWindowAsksToExitAndMayBePrevented) {
             if (e.from_last_window && keep_running) {
                 *e.prevent_exit = true;
                 keep_running = false;
-                s.request_exit(3);
+                s.request_exit(3, "a test");
             }
             break;
         case shell::RunEventKind::Exit:
@@ -230,6 +230,41 @@ TEST(MemoryShellRun, ClosingTheLastWindowAsksToExitAndMayBePrevented) {
     worker.join();
     EXPECT_EQ(code, 3);
     EXPECT_EQ(seen, (std::vector<std::string>{"ready", "sync", "exit-requested:last", "exit-requested:3", "exit:3"}));
+}
+
+// As the real shell does: an exit waits for the pages that guard their
+// window's close, until each has answered or its window has gone, or until
+// the wait runs out; a second request meanwhile changes nothing.
+TEST(MemoryShellRun, AnExitWaitsForThePagesThatGuardTheirClose) {
+    for (const std::string how : {"answered", "window gone", "wait over"}) {
+        SCOPED_TRACE(how);
+        MemoryShell s;
+        for (const char* label : {"manager", "capture", "pet-00000001"})
+            ASSERT_TRUE(s.create_window({.label = label}).ok());
+        s.guard_close("manager");
+        s.guard_close("capture");
+        std::vector<std::string> seen;
+        std::thread page;
+        int code = s.run([&](shell::RunEvent& e) {
+            if (e.kind == shell::RunEventKind::Ready) {
+                page = std::thread([&] {
+                    s.request_exit(2, "SIGTERM");
+                    s.request_exit(3, "Quit");
+                    s.run_on_main_sync([&] { seen.push_back("asked"); });
+                    s.answer_close("capture");
+                    s.run_on_main_sync([&] { seen.push_back("one answered"); });
+                    if (how == "answered") s.answer_close("manager");
+                    if (how == "window gone") s.close_window("manager");
+                    if (how == "wait over") s.end_exit_wait();
+                });
+            }
+            if (e.kind == shell::RunEventKind::Exit) seen.push_back("exit " + e.reason);
+        });
+        page.join();
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(s.close_requests(), (std::vector<std::string>{"manager", "capture"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{"asked", "one answered", "exit SIGTERM"}));
+    }
 }
 
 TEST(MemoryShellSchemes, UnknownSchemeIs404AndHandlersMayAnswerLater) {

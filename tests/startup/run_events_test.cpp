@@ -4,7 +4,12 @@
 
 #include <fstream>
 
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "commands/pet/pet_commands.h"
 #include "lib/run_events.h"
+#include "persist/instances_file.h"
+#include "support/eventually.h"
 #include "update/status.h"
 #include "update/update.h"
 #include "startup/app_fixture.h"
@@ -65,6 +70,119 @@ TEST_F(RunEventsTest, TheFinalExitSavesThePetsOnlyOnceStarted) {
     shell::RunEvent e{shell::RunEventKind::Exit, 0};
     app::handle_run_event(*f.shell, e, started);
     EXPECT_EQ(f.saved_ids(), std::vector<std::string>{"0000000a"});
+}
+
+// The pages save a pet's place and scale a while after it moved; the final
+// exit keeps where each pet is drawn now: the top-left of its sprite cell,
+// below the overlay band of a window its page has sized, by the scale the
+// window is drawn at.
+TEST_F(RunEventsTest, TheFinalExitKeepsWhereThePetsAreNow) {
+    begin();
+    struct Case {
+        const char* what;
+        std::string id;
+        std::optional<commands::pet::FrameRequest> sent;  // the page's last frame; none: the window as made
+        double x, y, scale;
+    };
+    using commands::pet::bound_frame;
+    const Case cases[] = {
+        {"dropped, its page sized it", "0000000a", bound_frame(512.4, 700, 96, 139), 512, 735, 0.5},
+        {"moved with no new size", "0000000b", bound_frame(-40.5, 20, std::nullopt, std::nullopt), -41, 20, 0.5},
+        {"made bigger", "0000000c", bound_frame(300, 600, 192, 279, 1.0), 300, 671, 1.0},
+        {"its page never placed it", "0000000d", std::nullopt, 100, 200, 0.5},
+    };
+    for (const auto& c : cases) {
+        state::Instance i = instance(c.id, "l_cat");
+        i.x = 100;
+        i.y = 200;
+        open_pet(c.id);
+        {
+            auto table = f.app->instances.lock();
+            auto& window = table->at(state::pet_window_label(c.id));
+            window.instance = i;
+            window.frame = {100, 200, 96, 104};  // where the window was made, at scale 0.5
+        }
+        if (c.sent)
+            ASSERT_TRUE(commands::pet::set_pet_frame(*f.shell, *f.app, state::pet_window_label(c.id), *c.sent).ok());
+    }
+    final_exit();
+    persist::wait_for_saver();
+    auto saved = persist::load_data_file(f.app->paths.instances, persist::read_instance_list,
+                                         [] { return std::vector<state::Instance>{}; });
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (std::size_t n = 0; n < saved.size(); ++n) {
+        SCOPED_TRACE(cases[n].what);
+        EXPECT_EQ(saved[n].x, cases[n].x);
+        EXPECT_EQ(saved[n].y, cases[n].y);
+        EXPECT_EQ(saved[n].scale, cases[n].scale);
+    }
+}
+
+// Every way out but the display's end runs the same sequence: the exit asks
+// the pages that guard their close (the manager) and waits; what the page
+// hands over meanwhile (the last words of a note) is in the final saves,
+// with the pets where they are; the first reason given is the one kept.
+TEST_F(RunEventsTest, AnExitSavesWhatThePagesHandOverBeforeItsFinalSaves) {
+    commands::Dispatcher dispatcher(*f.shell, commands::command_table(), std::make_shared<commands::Runtime>());
+    dispatcher.install();
+    begin();
+    ASSERT_TRUE(f.shell->create_window({.label = "manager"}).ok());
+    f.shell->guard_close("manager");
+    open_pet("0000000a");
+    ASSERT_TRUE(commands::pet::set_pet_frame(*f.shell, *f.app, "pet-0000000a", commands::pet::bound_frame(640, 500, std::nullopt, std::nullopt)).ok());
+
+    std::vector<std::string> saved_at_exit;
+    std::thread page;
+    f.shell->run([&](shell::RunEvent& e) {
+        app::handle_run_event(*f.shell, e, life);
+        if (e.kind == shell::RunEventKind::Exit) saved_at_exit = f.saved_ids();
+        if (e.kind != shell::RunEventKind::Ready) return;
+        page = std::thread([&] {
+            f.shell->request_exit(0, "SIGTERM");
+            f.shell->request_exit(0, "Quit");
+            if (!testing_support::eventually([&] { return !f.shell->close_requests().empty(); })) {
+                ADD_FAILURE() << "the exit asked no page";
+                f.shell->end_exit_wait();
+                return;
+            }
+            auto saved = f.shell->call_and_wait("manager", "notes_save", {{"id", nullptr}, {"text", "the last words"}});
+            EXPECT_TRUE(saved.ok) << saved.error;
+            f.shell->answer_close("manager");
+        });
+    });
+    page.join();
+
+    EXPECT_EQ(life.exit_reason(), "SIGTERM");
+    EXPECT_EQ(saved_at_exit, std::vector<std::string>{"0000000a"});
+    // Written by the exit, well before the note's own pause would have.
+    auto notes = state::read_note_book(persist::read_regular_file(f.app->paths.notes).value_or(""));
+    ASSERT_TRUE(notes.ok()) << notes.error().message;
+    ASSERT_EQ(notes->notes.size(), 1u);
+    EXPECT_EQ(notes->notes[0].text, "the last words");
+    auto pets = persist::load_data_file(f.app->paths.instances, persist::read_instance_list,
+                                        [] { return std::vector<state::Instance>{}; });
+    ASSERT_EQ(pets.size(), 1u);
+    EXPECT_EQ(pets[0].x, 640);
+}
+
+// When the display is gone the pages are too: the same final saves run at
+// once, with the reason, and only then the program's end.
+TEST_F(RunEventsTest, TheDisplaysEndRunsTheFinalSavesBeforeTheProgramEnds) {
+    begin();
+    open_pet("0000000a");
+    std::vector<std::string> saved_when_ended;
+    std::optional<int> ended;
+    f.shell->set_display_lost_handler([&](int code) {
+        ended = code;
+        saved_when_ended = f.saved_ids();
+    });
+    f.shell->run([&](shell::RunEvent& e) {
+        app::handle_run_event(*f.shell, e, life);
+        if (e.kind == shell::RunEventKind::Ready) f.shell->lose_display();
+    });
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(saved_when_ended, std::vector<std::string>{"0000000a"});
+    EXPECT_EQ(life.exit_reason(), "the display closed");
 }
 
 TEST_F(RunEventsTest, PetWindowsRefuseToBeClosedFromOutside) {

@@ -14,8 +14,17 @@
                                            "set N" on standard input changes
                                            it and emits SettingChanged;
                                            "other" emits it for another key
+    fake_desktop.py tray RECORD            a panel's StatusNotifier host: the
+                                           tray item that registers last is
+                                           written to RECORD ("name path")
 
 Prints "ready" once its name is owned, then serves until terminated.
+
+    fake_desktop.py tray-click RECORD LABEL
+                                           the panel opens that item's menu and
+                                           prints "armed", then chooses the row
+                                           LABEL once a line comes in; exits 1
+                                           when the menu has no such row (yet)
 """
 import json
 import os
@@ -54,6 +63,18 @@ KDE_IDLE = """
 <node>
   <interface name="org.freedesktop.ScreenSaver">
     <method name="GetSessionIdleTime"><arg type="u" direction="out"/></method>
+  </interface>
+</node>"""
+
+
+WATCHER = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
   </interface>
 </node>"""
 
@@ -158,11 +179,70 @@ def idle(name, path, xml, reply_type, ms):
     return name, path, xml, call
 
 
+def tray(record):
+    def call(conn, sender, path, iface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            (service,) = params.unpack()
+            item = service if service.startswith("/") else "/StatusNotifierItem"
+            with open(record, "w", encoding="utf-8") as out:
+                out.write(f"{sender} {item}\n")
+        invocation.return_value(None)
+
+    def get(conn, sender, path, iface, prop):
+        if prop == "IsStatusNotifierHostRegistered":
+            return GLib.Variant("b", True)
+        if prop == "ProtocolVersion":
+            return GLib.Variant("i", 0)
+        return GLib.Variant("as", [])
+
+    return "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", WATCHER, call, get
+
+
+def menu_rows(layout, rows):
+    """The (id, label) pairs of a dbusmenu layout, depth first."""
+    ident, props, children = layout
+    if "label" in props:
+        rows.append((ident, props["label"]))
+    for child in children:
+        menu_rows(child, rows)
+
+
+def tray_click(record, label):
+    with open(record, encoding="utf-8") as f:
+        name, item = f.read().split()
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def call(path, iface, method, args, reply=None):
+        return bus.call_sync(name, path, iface, method, args, GLib.VariantType(reply) if reply else None,
+                             Gio.DBusCallFlags.NONE, 5000, None)
+
+    (menu,) = call(item, "org.freedesktop.DBus.Properties", "Get",
+                   GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()
+    call(menu, "com.canonical.dbusmenu", "AboutToShow", GLib.Variant("(i)", (0,)))
+    _, layout = call(menu, "com.canonical.dbusmenu", "GetLayout", GLib.Variant("(iias)", (0, -1, []))).unpack()
+    rows = []
+    menu_rows(layout, rows)
+    for ident, text in rows:
+        if text == label:
+            print("armed", flush=True)
+            sys.stdin.readline()
+            call(menu, "com.canonical.dbusmenu", "Event",
+                 GLib.Variant("(isvu)", (ident, "clicked", GLib.Variant("i", 0), 0)))
+            return
+    sys.exit(1)
+
+
 def main():
     role, arg = sys.argv[1], sys.argv[2]
     served = [None]  # the bus, once connected
+    if role == "tray-click":
+        tray_click(arg, sys.argv[3])
+        return
+    get = None
     if role == "appearance":
         name, path, xml, call = appearance(int(arg), sys.argv[3], served)
+    elif role == "tray":
+        name, path, xml, call, get = tray(arg)
     elif role == "notifications":
         name, path, xml, call = notifications(arg)
     elif role == "gnome-idle":
@@ -177,7 +257,7 @@ def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     served[0] = bus
     info = Gio.DBusNodeInfo.new_for_xml(xml)
-    bus.register_object(path, info.interfaces[0], call, None, None)
+    bus.register_object(path, info.interfaces[0], call, get, None)
 
     owned = [False]
 

@@ -11,6 +11,7 @@
 #                           second apart (use with wait_for: windows at rest)
 #   start [args...]         start the program in the background ($pid)
 #   stop_with <signal>      send the signal; the program must exit with 0
+#   exited <what>           the program must exit with 0 after <what>
 #   stop                    stop_with TERM
 #   quits_by_itself <what>  the program ends through its exit sequence with
 #                           0 after <what> (a Quit it was sent)
@@ -125,17 +126,20 @@ start() {
 }
 stop_with() {  # stop_with <signal>
   kill "-$1" "$pid"
+  exited "SIG$1"
+}
+exited() {  # exited <what>: the program ends within 60 s of <what>, with 0
   local rc=0
   # An exit that hangs is a failure of its own: show where every thread stood.
   local began=$SECONDS
   while kill -0 "$pid" 2>/dev/null && ((SECONDS - began < 60)); do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "the program is still running 60 s after SIG$1; reading its threads" >&2
-    fail "the program did not exit within 60 s of SIG$1"
+    echo "the program is still running 60 s after $1; reading its threads" >&2
+    fail "the program did not exit within 60 s of $1"
   fi
   wait "$pid" || rc=$?
   pid=""
-  [[ $rc -eq 0 ]] || fail "exit code $rc after SIG$1"
+  [[ $rc -eq 0 ]] || fail "exit code $rc after $1"
 }
 stop() { stop_with TERM; }
 exited() { ! kill -0 "$pid" 2>/dev/null; }

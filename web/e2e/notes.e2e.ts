@@ -36,9 +36,9 @@ async function openNotes(notes = stored) {
 const saves = async (page: Page) =>
   (await shellLog(page)).filter((e) => e.name === 'notes_save').map((e) => e.args as { id: number | null; text: string });
 
-async function waitForSaves(page: Page, count: number) {
-  await page.clock.runFor(600);
-  await expect.poll(async () => (await saves(page)).length, { timeout: 10_000 }).toBe(count);
+/** Waits until the last save the page sent holds `text`; every edit goes to the back end as it is made. */
+async function waitForSaved(page: Page, text: string) {
+  await expect.poll(async () => (await saves(page)).at(-1)?.text, { timeout: 10_000 }).toBe(text);
 }
 
 describe('Notes tab', () => {
@@ -53,7 +53,7 @@ describe('Notes tab', () => {
     await context.close();
   });
 
-  it('turns typed shortcuts into lists, checklists, headings and links, and saves after a pause', async () => {
+  it('turns typed shortcuts into lists, checklists, headings and links, and hands each edit over as it is typed', async () => {
     const { context, page } = await openNotes([]);
     await page.getByRole('button', { name: 'New note', exact: true }).click();
     const body = page.locator('.note-editor__body');
@@ -71,13 +71,12 @@ describe('Notes tab', () => {
     await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('Enter');
     await page.keyboard.type('1) see www.example.com. ok');
-    expect(await saves(page)).toEqual([]);
-    expect(await page.locator('.notes-pane__status').textContent()).toBe('Saving…');
-    await waitForSaves(page, 1);
-    const text = (await saves(page))[0];
-    expect(text.id).toBeNull();
-    expect(text.text).toBe('Trip\n## Packing\n- [x] socks\n  - [ ] boots\n1. see www.example.com. ok');
-    expect(await page.locator('.notes-pane__status').textContent()).toBe('Saved');
+    await waitForSaved(page, 'Trip\n## Packing\n- [x] socks\n  - [ ] boots\n1. see www.example.com. ok');
+    // The first save makes the note; the others name the id it was given.
+    const all = await saves(page);
+    expect(all[0]).toEqual({ id: null, text: 'T' });
+    expect(all.slice(1).map((s) => s.id)).toEqual(all.slice(1).map(() => 77));
+    await expect.poll(() => page.locator('.notes-pane__status').textContent()).toBe('Saved');
     await screenshot(page, 'notes-typed');
     await context.close();
   });
@@ -96,8 +95,8 @@ describe('Notes tab', () => {
     await page.keyboard.type('loud');
     await expect.poll(() => page.getByRole('button', { name: 'Bold (Ctrl+B)' }).getAttribute('aria-pressed')).toBe('true');
     expect(await page.getByRole('button', { name: 'Heading' }).isDisabled()).toBe(false);
-    await waitForSaves(page, 1);
-    expect((await saves(page))[0]).toEqual({ id: 2, text: 'Call **Omber**\nabout [the plan](https://example.com/plan)\n- item\n**loud**' });
+    await waitForSaved(page, 'Call **Omber**\nabout [the plan](https://example.com/plan)\n- item\n**loud**');
+    expect((await saves(page))[0].id).toBe(2);
     await page.locator('.note-editor__body a').click();
     expect((await shellLog(page)).filter((e) => e.name === 'open_link').map((e) => e.args)).toEqual([{ url: 'https://example.com/plan' }]);
     await context.close();
@@ -130,8 +129,7 @@ describe('Notes tab', () => {
       document.querySelector('.note-editor__body')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     });
     expect(await page.locator('.note-editor__body b').count()).toBe(1); // Omber only
-    await waitForSaves(page, 1);
-    expect((await saves(page))[0].text.endsWith('plain words')).toBe(true);
+    await expect.poll(async () => (await saves(page)).at(-1)?.text.endsWith('plain words'), { timeout: 10_000 }).toBe(true);
     await context.close();
   });
 

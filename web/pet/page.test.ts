@@ -12,7 +12,7 @@ describe('boot', () => {
     expect(calls).toContain('pet_ready');
     expect(calls.indexOf('pet_set_frame')).toBeLessThan(calls.indexOf('pet_ready'));
     // 96 × 104 sprite and a 35 px band above it for overlays.
-    expect(commands(bridge, 'pet_set_frame')[0].args).toEqual({ x: 500, y: 905, w: 96, h: 139 });
+    expect(commands(bridge, 'pet_set_frame')[0].args).toEqual({ x: 500, y: 905, w: 96, h: 139, scale: 0.5 });
     expect(renderer.sizes).toEqual([{ w: 96, h: 139 }]);
     expect(renderer.draws).toHaveLength(1);
     expect(commands(bridge, 'pet_init')[0].args).toEqual({ channel: expect.objectContaining({ id: 1 }) });
@@ -215,7 +215,7 @@ describe('pointer and hover', () => {
     expect(page.treasure).toBeNull();
   });
 
-  it('a wheel with Ctrl resizes and saves the scale; a message resizes without saving', async () => {
+  it('a wheel with Ctrl resizes and saves the scale; a message resizes without saving; each size carries its scale', async () => {
     const { page, bridge, clock } = makeWorld();
     await page.boot();
     expect(page.onWheel(-100, false)).toBe(false);
@@ -226,7 +226,7 @@ describe('pointer and hover', () => {
     clock.frame();
     clock.advance(500);
     expect(commands(bridge, 'pet_set_scale').map((c) => c.args)).toEqual([{ scale: 0.5 * Math.exp(0.2) }]);
-    expect(commands(bridge, 'pet_set_frame').at(-1)!.args).toMatchObject({ w: 288, h: 312 + 106 });
+    expect(commands(bridge, 'pet_set_frame').at(-1)!.args).toMatchObject({ w: 288, h: 312 + 106, scale: 1.5 });
   });
 });
 

@@ -701,7 +701,7 @@ export class PetPage implements EmoteInputs {
       this.sizeDirty = false;
       this.env.renderer.resize(w, h + margin);
       this.lastDraw = null;
-      this.bridge.frame({ x, y, w, h: h + margin });
+      this.bridge.frame({ x, y, w, h: h + margin, scale: this.scale });
     } else {
       this.bridge.frame({ x, y });
     }

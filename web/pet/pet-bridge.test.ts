@@ -47,15 +47,15 @@ describe('window moves', () => {
     expect(calls.map((c) => c.args)).toEqual([{ x: 1, y: 1 }, { x: 3, y: 3 }]);
   });
 
-  it('keeps a waiting size when a later move carries none', async () => {
+  it('keeps a waiting size, and the scale it is drawn at, when a later move carries none', async () => {
     const { calls, invoke } = pendingCalls();
     const b = new PetBridge(invoke, fakeTimers());
     b.frame({ x: 1, y: 1 });
-    b.frame({ x: 2, y: 2, w: 96, h: 139 });
+    b.frame({ x: 2, y: 2, w: 96, h: 139, scale: 0.5 });
     b.frame({ x: 5, y: 6 });
     calls[0].resolve();
     await flush();
-    expect(calls[1].args).toEqual({ x: 5, y: 6, w: 96, h: 139 });
+    expect(calls[1].args).toEqual({ x: 5, y: 6, w: 96, h: 139, scale: 0.5 });
   });
 
   it('drops a repeat of the position last sent, with a move waiting before it', async () => {

@@ -9,6 +9,8 @@ export interface Frame {
   y: number;
   w?: number;
   h?: number;
+  /** The pet's scale a new size is drawn at: the back end holds it at once, before saveScale saves it. */
+  scale?: number;
 }
 
 export type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -50,6 +52,7 @@ export class PetBridge {
     if (last && last.w !== undefined && f.w === undefined) {
       f.w = last.w;
       f.h = last.h;
+      f.scale = last.scale;
     }
     if (f.w === undefined && this.sent && f.x === this.sent.x && f.y === this.sent.y) {
       if (last) this.ops.pop();
@@ -69,6 +72,7 @@ export class PetBridge {
     if (f.w !== undefined && f.h !== undefined) {
       args.w = f.w;
       args.h = f.h;
+      if (f.scale !== undefined) args.scale = f.scale;
     }
     this.call('pet_set_frame', args).then(this.frameDone, this.frameFailed);
   }

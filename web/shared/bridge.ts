@@ -21,8 +21,9 @@ export interface Bridge {
   channel(onMessage: (message: unknown) => void): ChannelHandle;
   /**
    * Runs `handler` when the user asks to close this window (its close
-   * button); the window closes once the promises of all handlers settled.
-   * Returns the function that stops listening.
+   * button) and when the program is about to exit; the window closes, or the
+   * exit goes on, once the promises of all handlers settled (the program
+   * waits about a second at most). Returns the function that stops listening.
    */
   onCloseRequested(handler: () => unknown): () => void;
 }

@@ -60,16 +60,25 @@ Answer notes_list(CommandContext& context) {
 
 Answer notes_save(CommandContext& context) {
     state::AppState& app = state::get_app_state(context.shell);
-    auto book = app.notes.lock();
-    auto saved = save_note(*book, context.args.opt_u32("id"), context.args.string("text"), base::unix_time_now_secs());
-    if (!saved.ok()) return base::unexpected(std::move(saved).error());
-    json::Value answer = state::note_to_value(saved->note);
-    if (saved->changed) {
-        // Both under the notes lock: the file's saves queue in the order of
-        // the changes, and the manager hears of them in that order too.
-        persist::save_note_book(app.paths.notes, *book);
-        if (context.window != events::kManagerWindow) events::emit_to_manager(context.shell, "notes-changed", answer);
+    json::Value answer;
+    {
+        auto book = app.notes.lock();
+        auto saved = save_note(*book, context.args.opt_u32("id"), context.args.string("text"), base::unix_time_now_secs());
+        if (!saved.ok()) return base::unexpected(std::move(saved).error());
+        answer = state::note_to_value(saved->note);
+        if (!saved->changed) return answer;
+        if (context.window != events::kManagerWindow) {
+            // A note from elsewhere (a quick capture) is whole: written at
+            // once. Both under the notes lock: the file's saves queue in the
+            // order of the changes, and the manager hears of them in that
+            // order too.
+            persist::save_note_book(app.paths.notes, *book);
+            events::emit_to_manager(context.shell, "notes-changed", answer);
+            return answer;
+        }
     }
+    // The manager saves as the user types: the file follows once the typing rests.
+    persist::save_note_book_later(app.paths.notes, app.notes);
     return answer;
 }
 

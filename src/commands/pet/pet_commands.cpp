@@ -38,8 +38,11 @@ double bound_position(double v) { return std::isfinite(v) ? std::clamp(v, kMinPo
 
 }  // namespace
 
-FrameRequest bound_frame(double x, double y, std::optional<double> w, std::optional<double> h) {
-    return {bound_position(x), bound_position(y), bound_extent(w), bound_extent(h)};
+FrameRequest bound_frame(double x, double y, std::optional<double> w, std::optional<double> h,
+                         std::optional<double> scale) {
+    FrameRequest frame{bound_position(x), bound_position(y), bound_extent(w), bound_extent(h), std::nullopt};
+    if (frame.w && frame.h && scale && std::isfinite(*scale)) frame.scale = windows::clamp_pet_scale(*scale);
+    return frame;
 }
 
 Answer pet_init(CommandContext& context) {
@@ -54,13 +57,12 @@ Answer pet_init(CommandContext& context) {
         const state::PetWindow* window = windows::find_pet_window(*table, label);
         if (!window) return base::unexpected(library::not_found(label));
         instance = window->instance;
-        x = window->frame.x;
-        // The page starts from where its sprite cell's top-left goes. A window
-        // its page has already sized carries the overlay band above the cell
-        // (a page starting again after its web process died): answer the
-        // cell's top, or the pet would come back one band higher and fall.
-        const double cell_h = windows::pet_window_size(instance.scale).h;
-        y = window->frame.y + std::max(0.0, window->frame.h - cell_h);
+        // The page starts from where its sprite cell's top-left goes, also
+        // when it starts again after its web process died: with the overlay
+        // band above, the pet would come back one band higher and fall.
+        const shell::Point at = windows::pet_cell_origin(*window);
+        x = at.x;
+        y = at.y;
     }
 
     std::optional<library::PetView> pet;
@@ -120,13 +122,15 @@ base::Status set_pet_frame(shell::Shell& shell, state::AppState& app, const std:
         window->frame.y = frame.y;
         if (frame.w) window->frame.w = *frame.w;
         if (frame.h) window->frame.h = *frame.h;
+        if (frame.scale) window->instance.scale = *frame.scale;
     }
     return {};
 }
 
 Answer pet_set_frame(CommandContext& context) {
     const auto& args = context.args;
-    FrameRequest frame = bound_frame(args.number("x"), args.number("y"), args.opt_number("w"), args.opt_number("h"));
+    FrameRequest frame = bound_frame(args.number("x"), args.number("y"), args.opt_number("w"), args.opt_number("h"),
+                                     args.opt_number("scale"));
     auto done = set_pet_frame(context.shell, state::get_app_state(context.shell), context.window, frame);
     if (!done.ok()) return base::unexpected(std::move(done).error());
     return json::Value(nullptr);

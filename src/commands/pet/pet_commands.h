@@ -27,15 +27,21 @@ Answer pet_log(CommandContext& context);
 
 // A window frame as a page reported it, bounded to what X11 can take:
 // positions 0 when not finite, else within -32768 .. 32767; sizes count as
-// not given when not finite, else within 1 .. 32767.
+// not given when not finite, else within 1 .. 32767. The scale a new size
+// is drawn at counts only with both sizes and when finite, limited to the
+// pet scale range.
 struct FrameRequest {
     double x = 0, y = 0;
     std::optional<double> w, h;
+    std::optional<double> scale;
     bool operator==(const FrameRequest&) const = default;
 };
-FrameRequest bound_frame(double x, double y, std::optional<double> w, std::optional<double> h);
+FrameRequest bound_frame(double x, double y, std::optional<double> w, std::optional<double> h,
+                         std::optional<double> scale = std::nullopt);
 
-// The body of pet_set_frame: queues the move and records the frame.
+// The body of pet_set_frame: queues the move and records the frame, and the
+// scale with it: the instance is drawn at it from now on, before the page
+// saves it (pet_set_scale).
 base::Status set_pet_frame(shell::Shell& shell, state::AppState& app, const std::string& label,
                            const FrameRequest& frame);
 

@@ -150,7 +150,7 @@ describe('the list', () => {
 });
 
 describe('new notes', () => {
-  it('Ctrl+N starts one, typing saves it after a pause, and the footer follows', async () => {
+  it('Ctrl+N starts one, typing hands it to the back end at once, and the footer follows', async () => {
     const { bridge } = await showTab(sample);
     act(() => void window.dispatchEvent(key('n', { ctrlKey: true })));
     await settle();
@@ -159,9 +159,7 @@ describe('new notes', () => {
     body.innerHTML = '<div>Fresh idea</div>';
     act(() => void body.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: 'a' })));
     expect(root.querySelector('.notes-pane__status')!.textContent).toBe('Saving…');
-    await settle(499);
-    expect(bridge.calls.filter((c) => c.command === 'notes_save')).toEqual([]);
-    await settle(1);
+    await settle();
     expect(bridge.calls.filter((c) => c.command === 'notes_save').map((c) => c.args)).toEqual([{ id: null, text: 'Fresh idea' }]);
     expect(root.querySelector('.notes-pane__status')!.textContent).toBe('Saved');
     expect(rows()[0]).toBe('Fresh idea');

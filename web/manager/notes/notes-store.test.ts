@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createNotesStore, saveDelayMs, sortNotes, type Note, type NotesDeps } from './notes-store';
+import { createNotesStore, sortNotes, type Note, type NotesDeps } from './notes-store';
 
 interface Call {
   command: string;
@@ -96,25 +96,43 @@ describe('loading', () => {
 });
 
 describe('saving', () => {
-  it('waits for a pause in typing, then saves once and records the new id', async () => {
+  it('sends an edit at once and the edits made while it is answered together in the next save', async () => {
     const { notes, s, back } = setUp();
     notes.load();
     await settle();
     notes.create();
     const key = s().open!;
+    const quick = back.api.saveNote;
+    const releases: (() => void)[] = [];
+    const sent: unknown[][] = [];
+    back.api.saveNote = (id, text) => {
+      sent.push([id, text]);
+      return new Promise((resolve) => releases.push(() => resolve(quick(id, text))));
+    };
+    const saves = () => sent.map((args) => ({ command: 'saveNote', args }));
+
     notes.edit(key, 'H');
-    await settle(saveDelayMs - 100);
+    await settle();
+    expect(saves()).toEqual([{ command: 'saveNote', args: [null, 'H'] }]);
+    notes.edit(key, 'He');
+    notes.edit(key, 'Hel');
     notes.edit(key, 'Hello');
+    await settle();
+    expect(saves()).toHaveLength(1);
     expect(s().unsaved[key]).toBe('saving');
-    await settle(saveDelayMs - 1);
-    expect(back.calls.filter((c) => c.command === 'saveNote')).toEqual([]);
-    await settle(1);
-    expect(back.calls.filter((c) => c.command === 'saveNote')).toEqual([{ command: 'saveNote', args: [null, 'Hello'] }]);
+
+    releases.shift()!();
+    await settle();
+    // The next save names the id the back end gave the note, with the newest text.
+    expect(saves()).toEqual([
+      { command: 'saveNote', args: [null, 'H'] },
+      { command: 'saveNote', args: [0, 'Hello'] },
+    ]);
+    expect(s().unsaved[key]).toBe('saving');
+    releases.shift()!();
+    await settle();
     expect(s().unsaved[key]).toBeUndefined();
-    // The next save of that note names the id the back end gave it.
-    notes.edit(key, 'Hello there');
-    await settle(saveDelayMs);
-    expect(back.calls.at(-1)).toEqual({ command: 'saveNote', args: [0, 'Hello there'] });
+    expect(back.notes.get(0)!.text).toBe('Hello');
   });
 
   it('never sends a note that stays blank, and drops it when left', async () => {
@@ -124,7 +142,7 @@ describe('saving', () => {
     notes.create();
     const blank = s().open!;
     notes.edit(blank, '   ');
-    await settle(saveDelayMs);
+    await settle();
     notes.select('n2');
     await settle();
     expect(s().notes!.map((n) => n.key)).toEqual(['n2']);
@@ -141,7 +159,7 @@ describe('saving', () => {
     expect(s().open).toBe('n3');
     notes.edit('n3', '');
     notes.select('n2');
-    await settle(saveDelayMs);
+    await settle();
     expect(back.calls.slice(1)).toEqual([{ command: 'deleteNote', args: [3] }]);
     expect(back.notes.has(3)).toBe(false);
   });
@@ -166,59 +184,43 @@ describe('saving', () => {
     await settle();
     back.state.failSave = 'That note is too long to save. Split it into smaller notes.';
     notes.edit('n2', 'b');
-    await settle(saveDelayMs);
+    await settle();
     notes.edit('n2', 'bb');
-    await settle(saveDelayMs);
+    await settle();
     expect(s().unsaved.n2).toBe('failed');
     expect(toasts).toEqual(['That note is too long to save. Split it into smaller notes.']);
     back.state.failSave = null;
     notes.edit('n2', 'bbb');
     expect(s().unsaved.n2).toBe('failed');
-    await settle(saveDelayMs);
+    await settle();
     expect(s().unsaved.n2).toBeUndefined();
     expect(back.notes.get(2)!.text).toBe('bbb');
     back.state.failSave = 'Again.';
     notes.edit('n2', 'x');
-    await settle(saveDelayMs);
+    await settle();
     expect(toasts).toHaveLength(2);
   });
 
-  it('an answer to older text keeps the mark; the newer text goes by its own timer', async () => {
-    const { notes, s, back } = setUp([{ id: 2, text: 'a', created: 1, updated: 1 }]);
-    notes.load();
-    await settle();
-    let release!: () => void;
-    const slow = back.api.saveNote;
-    back.api.saveNote = (id, text) => new Promise((resolve) => (release = () => resolve(slow(id, text))));
-    notes.edit('n2', 'one');
-    await settle(saveDelayMs);
-    notes.edit('n2', 'two');
-    release();
-    await settle();
-    expect(s().unsaved.n2).toBe('saving');
-    back.api.saveNote = slow;
-    await settle(saveDelayMs);
-    expect(back.notes.get(2)!.text).toBe('two');
-    expect(s().unsaved.n2).toBeUndefined();
-  });
-
-  it('flush saves pending notes at once, and a removal waits for a save already running', async () => {
+  it('flush settles once the saves asked for are answered; a removal waits for a save already running', async () => {
     const { notes, s, back } = setUp();
     notes.load();
     await settle();
     notes.create();
     const key = s().open!;
-    notes.edit(key, 'draft');
     let release!: () => void;
     const quick = back.api.saveNote;
     back.api.saveNote = (id, text) => new Promise((resolve) => (release = () => resolve(quick(id, text))));
-    const flushed = notes.flush();
+    notes.edit(key, 'draft');
+    let flushed = false;
+    void notes.flush().then(() => (flushed = true));
     await settle();
     expect(release).toBeDefined(); // the save is under way
     notes.remove(key);
-    release();
-    await flushed;
     await settle();
+    expect(flushed).toBe(false);
+    release();
+    await settle();
+    expect(flushed).toBe(true);
     expect(back.calls.slice(1)).toEqual([
       { command: 'saveNote', args: [null, 'draft'] },
       { command: 'deleteNote', args: [0] },
@@ -234,7 +236,7 @@ describe('saving', () => {
     const key = s().open!;
     notes.edit(key, 'draft');
     notes.remove(key);
-    await settle(saveDelayMs * 2);
+    await settle();
     expect(back.calls.map((c) => c.command)).toEqual(['notes']);
   });
 

@@ -1,5 +1,7 @@
 // The Notes tab's page-wide store: its own copy of the notes, which one is
-// open and which wait to be saved. Edits save after a short pause, every
+// open and which wait to be saved. Every edit goes to the back end at once
+// (which writes the file once the typing rests), one save of a note at a
+// time: edits made while one is under way go together in the next. Every
 // back-end call for notes runs in one queue in the order it was asked for,
 // a note reaches the back end only once it holds text, and a note left blank
 // is deleted.
@@ -47,8 +49,6 @@ export interface NotesDeps {
   onClose(handler: () => Promise<unknown>): void;
 }
 
-export const saveDelayMs = 500;
-
 export const isBlank = (text: string) => text.trim() === '';
 
 /** The list order: last edited first, then last created; ties keep the store's order. */
@@ -65,7 +65,8 @@ export function createNotesStore(deps: NotesDeps) {
   const store: StoreApi<NotesState> = createStore<NotesState>(() => ({ notes: null, open: null, unsaved: {} }));
   const get = store.getState;
   const ids = new Map<string, number>();
-  const timers = new Map<string, ReturnType<typeof setTimeout>>();
+  /** Notes with a save in the queue that has not started: it takes their text as it is then. */
+  const queued = new Set<string>();
   let queue: Promise<void> = Promise.resolve();
   let loading = false;
   let listening = false;
@@ -82,19 +83,16 @@ export function createNotesStore(deps: NotesDeps) {
     else delete unsaved[key];
     store.setState({ unsaved });
   };
-  const cancelTimer = (key: string) => {
-    const timer = timers.get(key);
-    if (timer !== undefined) clearTimeout(timer);
-    timers.delete(key);
-  };
   const keyOfId = (id: number) => {
     for (const [key, known] of ids) if (known === id) return key;
     return undefined;
   };
 
   function save(key: string): Promise<void> {
-    cancelTimer(key);
+    if (queued.has(key)) return queue;
+    queued.add(key);
     return enqueue(async () => {
+      queued.delete(key);
       const note = entry(key);
       if (!note || !get().unsaved[key]) return;
       const id = ids.get(key);
@@ -116,7 +114,6 @@ export function createNotesStore(deps: NotesDeps) {
   }
 
   function remove(key: string): void {
-    cancelTimer(key);
     const { notes, open, unsaved } = get();
     const rest = { ...unsaved };
     delete rest[key];
@@ -169,15 +166,11 @@ export function createNotesStore(deps: NotesDeps) {
     const updated = deps.now();
     store.setState({ notes: notes.map((n) => (n.key === key ? { ...n, text, updated } : n)) });
     if (!get().unsaved[key]) setMark(key, 'saving');
-    cancelTimer(key);
-    timers.set(
-      key,
-      setTimeout(() => void save(key), saveDelayMs),
-    );
+    void save(key);
   }
 
+  /** Settles once every save asked for so far has been answered. */
   function flush(): Promise<void> {
-    for (const key of [...timers.keys()]) void save(key);
     return queue;
   }
 

@@ -1,0 +1,23 @@
+# A private X server (Xvfb) for display tests. Source it, then
+#   start_xvfb    starts one: $xvfb is its process, $disp its display number
+#                 (fails when it does not come up within a minute)
+# Xvfb takes the first free display itself and writes its number once it
+# accepts connections, so parallel runs never race for a number.
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  exec 3<>"$fifo"
+  rm -f "$fifo"
+  # No key repeats (-r): on a loaded machine a synthetic key's release can
+  # come later than the repeat delay, and the repeats would press it again.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -r >/dev/null 2>&1 &
+  xvfb=$!
+  disp=""
+  read -r -t 60 disp <&3 || true
+  exec 3<&-
+  if [[ -z $disp ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    return 1
+  fi
+}
