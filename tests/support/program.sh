@@ -142,13 +142,8 @@ exited() {  # exited <what>: the program ends within 60 s of <what>, with 0
   [[ $rc -eq 0 ]] || fail "exit code $rc after $1"
 }
 stop() { stop_with TERM; }
-exited() { ! kill -0 "$pid" 2>/dev/null; }
 quits_by_itself() {
-  wait_for 30 "the program to quit after $1" exited
-  local rc=0
-  wait "$pid" || rc=$?
-  pid=""
-  [[ $rc -eq 0 ]] || fail "exit code $rc after $1"
+  exited "$1"
   grep -q "Purrlocke exiting with 0" "$log" || fail "no orderly exit in the log after $1"
 }
 
