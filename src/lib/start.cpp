@@ -130,7 +130,10 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
     if (flags->first_launch) shared->save_settings(app.paths.settings, settings);
     shared->register_hotkey(hotkey::HotkeySlot::Hide, settings.hide_hotkey);
     shared->register_hotkey(hotkey::HotkeySlot::Capture, settings.capture_hotkey);
-    const bool tray_added = shared->create_tray();
+    // True only when a notification area shows the icon: an icon still
+    // waiting for its panel is no way to the manager yet, so the manager
+    // opens then, as it does without an icon.
+    const bool tray_shown = shared->create_tray();
 
     shared->spawn("cursor-watcher", "the cursor watcher", shared->cursor_watcher);
     shared->spawn("care", "the care thread", shared->care_loop);
@@ -150,7 +153,7 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
         shared->open_manager_window();
         shared->spawn("", "the starter import",
                       [shared, nothing_kept = kept.empty()] { run_starter_import(*shared, nothing_kept); });
-    } else if (!tray_added || flags->has_notices || (kept.empty() && !flags->autostart)) {
+    } else if (!tray_shown || flags->has_notices || (kept.empty() && !flags->autostart)) {
         shared->open_manager_window();
     }
 

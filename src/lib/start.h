@@ -71,6 +71,7 @@ inline constexpr std::chrono::milliseconds kRestorePace{150};
 struct StartServices {
     std::function<void(const std::filesystem::path&, const settings::Settings&)> save_settings;
     std::function<void(hotkey::HotkeySlot, bool on)> register_hotkey;
+    // True when the tray icon was added and a notification area shows it.
     std::function<bool()> create_tray;
     // Starts `body` on a new thread (named when `name` is not empty). When no
     // thread can be made the program stops; `what` names the thread then.

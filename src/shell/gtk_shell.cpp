@@ -467,6 +467,8 @@ base::Status GtkShell::create_tray(const TrayIcon& tray) {
 
 bool GtkShell::has_tray(const std::string& id) const { return impl_->trays->has(id); }
 
+TrayHost GtkShell::tray_host(const std::string& id) const { return impl_->trays->host(id); }
+
 base::Status GtkShell::set_tray_menu(const std::string& id, std::vector<MenuItem> menu) {
     base::Status set = base::fail("the main thread has stopped");
     run_on_main_sync([&] { set = impl_->trays->set_menu(id, menu); });

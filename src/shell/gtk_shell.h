@@ -126,6 +126,7 @@ public:
 
     base::Status create_tray(const TrayIcon& tray) override;
     bool has_tray(const std::string& id) const override;
+    TrayHost tray_host(const std::string& id) const override;
     base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
     void set_tray_title(const std::string& id, const std::string& title) override;
     void set_tray_label(const std::string& id, const std::string& label) override;

@@ -29,6 +29,36 @@ struct GtkTrays::Api {
 
 namespace {
 
+// Where the indicator shows, kept on the indicator itself: the fallback
+// icon below is made and dropped by class functions that know only the
+// indicator. Main thread only.
+struct Sighting {
+    bool registered = false;  // a StatusNotifier watcher took the item
+    bool embedded = false;    // the fallback status icon sits in an XEmbed tray
+    std::function<void()> changed;
+};
+constexpr const char* kSightingKey = "purrlocke-tray-sighting";
+
+Sighting* sighting_of(GObject* indicator) { return static_cast<Sighting*>(g_object_get_data(indicator, kSightingKey)); }
+
+void note_sighting(GObject* indicator, bool Sighting::*field, bool value) {
+    Sighting* seen = sighting_of(indicator);
+    if (!seen || seen->*field == value) return;
+    seen->*field = value;
+    if (seen->changed) seen->changed();
+}
+
+TrayHost host_of(const Sighting& seen) {
+    if (seen.registered) return TrayHost::StatusNotifier;
+    return seen.embedded ? TrayHost::XEmbed : TrayHost::None;
+}
+
+// The library says so when a watcher takes the item and when the watcher
+// goes (a panel quits or restarts); it then falls back to the status icon.
+void on_indicator_connection(GObject* indicator, gboolean connected, gpointer) {
+    note_sighting(indicator, &Sighting::registered, connected != FALSE);
+}
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 // Where no StatusNotifier host runs, the indicator shows a GtkStatusIcon on
@@ -81,6 +111,11 @@ void on_status_icon_activate(GtkStatusIcon* icon, gpointer indicator) {
 void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer indicator) {
     popup_indicator_menu(icon, button, time, G_OBJECT(indicator));
 }
+// The status icon waits for an XEmbed tray and docks whenever one comes up,
+// after a panel restart too.
+void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer indicator) {
+    note_sighting(G_OBJECT(indicator), &Sighting::embedded, gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon)) != FALSE);
+}
 
 GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
     GObject* object = G_OBJECT(indicator);
@@ -94,13 +129,17 @@ GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
     g_signal_connect(object, "new-icon", G_CALLBACK(on_indicator_changed), icon);
     g_signal_connect(icon, "activate", G_CALLBACK(on_status_icon_activate), object);
     g_signal_connect(icon, "popup-menu", G_CALLBACK(on_status_icon_menu), object);
+    g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_status_icon_embedded), object);
+    note_sighting(object, &Sighting::embedded, gtk_status_icon_is_embedded(icon) != FALSE);
     return icon;
 }
 
 void drop_status_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
     g_signal_handlers_disconnect_by_data(indicator, icon);
+    g_signal_handlers_disconnect_by_data(icon, indicator);
     gtk_status_icon_set_visible(icon, FALSE);
     g_object_unref(icon);
+    note_sighting(G_OBJECT(indicator), &Sighting::embedded, false);
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS
@@ -131,13 +170,20 @@ struct GtkTrays::Icon {
     GObject* indicator = nullptr;
     // The current menu's plain and check items by id; the indicator owns the menu.
     std::multimap<std::string, GtkWidget*> items;
+    TrayHost host = TrayHost::None;  // as last told
+    std::function<void(TrayHost)> host_changed;
 };
 
 GtkTrays::GtkTrays(std::function<void(const std::string&)> choose) : choose_(std::move(choose)) {}
 
 GtkTrays::~GtkTrays() {
     for (auto& [id, icon] : icons_) {
-        if (icon->indicator) g_object_unref(icon->indicator);
+        if (!icon->indicator) continue;
+        // The library may hold the indicator a while longer; it tells no one now.
+        if (Sighting* seen = sighting_of(icon->indicator)) seen->changed = nullptr;
+        g_signal_handlers_disconnect_by_func(icon->indicator, reinterpret_cast<gpointer>(on_indicator_connection),
+                                             nullptr);
+        g_object_unref(icon->indicator);
     }
     // The library stays loaded: its types are registered with GObject.
 }
@@ -186,19 +232,52 @@ base::Status GtkTrays::create(const TrayIcon& tray) {
     if (!indicator) return base::fail("the notification area refused the icon");
     api_->set_title(indicator, tray.title.c_str());
 
+    // The indicator finds its watcher and makes its fallback icon later, on
+    // the main loop: whatever it sees reaches the icon's host handler.
+    auto* seen = new Sighting;
+    g_object_set_data_full(indicator, kSightingKey, seen, [](gpointer data) { delete static_cast<Sighting*>(data); });
+    seen->changed = [this, id = tray.id] { tell_host(id); };
+    g_signal_connect(indicator, "connection-changed", G_CALLBACK(on_indicator_connection), nullptr);
+
     auto icon = std::make_unique<Icon>();
     icon->indicator = indicator;
+    icon->host_changed = tray.host_changed;
     GtkWidget* menu = build_gtk_menu(tray.menu, choose_, &icon->items);
     api_->set_menu(indicator, GTK_MENU(menu));
     api_->set_status(indicator, 1);
-    std::lock_guard lock(mutex_);
-    icons_.emplace(tray.id, std::move(icon));
+    {
+        std::lock_guard lock(mutex_);
+        icons_.emplace(tray.id, std::move(icon));
+    }
+    tell_host(tray.id);
     return {};
+}
+
+void GtkTrays::tell_host(const std::string& id) {
+    std::function<void(TrayHost)> tell;
+    TrayHost now = TrayHost::None;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = icons_.find(id);
+        if (it == icons_.end()) return;
+        const Sighting* seen = sighting_of(it->second->indicator);
+        now = seen ? host_of(*seen) : TrayHost::None;
+        if (now == it->second->host) return;
+        it->second->host = now;
+        tell = it->second->host_changed;
+    }
+    if (tell) tell(now);
 }
 
 bool GtkTrays::has(const std::string& id) const {
     std::lock_guard lock(mutex_);
     return icons_.contains(id);
+}
+
+TrayHost GtkTrays::host(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto it = icons_.find(id);
+    return it == icons_.end() ? TrayHost::None : it->second->host;
 }
 
 base::Status GtkTrays::set_menu(const std::string& id, const std::vector<MenuItem>& menu) {

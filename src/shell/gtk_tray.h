@@ -26,6 +26,8 @@ public:
 
     base::Status create(const TrayIcon& tray);
     bool has(const std::string& id) const;
+    // Any thread.
+    TrayHost host(const std::string& id) const;
     base::Status set_menu(const std::string& id, const std::vector<MenuItem>& menu);
     void set_title(const std::string& id, const std::string& title);
     void set_label(const std::string& id, const std::string& label);
@@ -35,10 +37,12 @@ private:
     struct Api;
     struct Icon;
     base::Status load();
+    // Reads where the icon shows now and, when that changed, tells its handler.
+    void tell_host(const std::string& id);
 
     std::function<void(const std::string&)> choose_;
     std::unique_ptr<Api> api_;
-    mutable std::mutex mutex_;  // guards the map for has(); everything else runs on the main thread
+    mutable std::mutex mutex_;  // guards the map and the icons' hosts for has() and host(); all else is main-thread work
     std::map<std::string, std::unique_ptr<Icon>> icons_;
 };
 

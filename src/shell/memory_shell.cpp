@@ -779,6 +779,26 @@ bool MemoryShell::has_tray(const std::string& id) const {
     return trays_.contains(id);
 }
 
+TrayHost MemoryShell::tray_host(const std::string& id) const {
+    std::lock_guard lock(tray_mutex_);
+    auto it = tray_hosts_.find(id);
+    return it == tray_hosts_.end() ? TrayHost::None : it->second;
+}
+
+void MemoryShell::set_tray_host(TrayHost host, const std::string& id) {
+    std::function<void(TrayHost)> changed;
+    {
+        std::lock_guard lock(tray_mutex_);
+        auto it = trays_.find(id);
+        if (it == trays_.end()) return;
+        TrayHost& now = tray_hosts_[id];
+        if (now == host) return;
+        now = host;
+        changed = it->second.host_changed;
+    }
+    if (changed) run_on_main([changed, host] { changed(host); });
+}
+
 base::Status MemoryShell::set_tray_menu(const std::string& id, std::vector<MenuItem> menu) {
     std::lock_guard lock(tray_mutex_);
     auto it = trays_.find(id);

@@ -157,6 +157,7 @@ public:
 
     base::Status create_tray(const TrayIcon& tray) override;
     bool has_tray(const std::string& id) const override;
+    TrayHost tray_host(const std::string& id) const override;
     base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> menu) override;
     void set_tray_title(const std::string& id, const std::string& title) override;
     void set_tray_label(const std::string& id, const std::string& label) override;
@@ -226,6 +227,10 @@ public:
     std::size_t tray_menu_sets() const;
     // The label last set beside the icon; "" when none was.
     std::string tray_label(const std::string& id = "main") const;
+    // A panel comes up, goes or changes: the icon's host becomes `host` and,
+    // when that is a change, its host handler runs (as main-thread work).
+    // Icons start with none.
+    void set_tray_host(TrayHost host, const std::string& id = "main");
     // Another client holds `accelerator`: registering it fails with `sentence`.
     void refuse_shortcut(const std::string& accelerator, std::string sentence);
     // Presses a shortcut: the handler runs (as main-thread work) when it is registered.
@@ -328,6 +333,7 @@ private:
     mutable std::mutex tray_mutex_;
     std::map<std::string, TrayIcon> trays_;
     std::map<std::string, std::string> tray_labels_;
+    std::map<std::string, TrayHost> tray_hosts_;
     std::optional<std::string> tray_refusal_;
     std::optional<std::string> menu_refusal_;  // guarded by records_mutex_
     std::size_t tray_menu_sets_ = 0;

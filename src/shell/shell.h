@@ -180,14 +180,22 @@ struct OpenDialog {
 
 // --- tray and global shortcuts ---------------------------------------------------
 
+// Where a tray icon shows: nowhere (no notification area is up), with a
+// StatusNotifier host, or embedded in an XEmbed system tray.
+enum class TrayHost { None, StatusNotifier, XEmbed };
+
 // The notification-area icon: an image file, a hover text and a menu that
 // opens on a left and a right click. Chosen items go to the menu event
-// handler.
+// handler. An icon made while no notification area is up shows once one
+// comes up, and again after a panel restarts.
 struct TrayIcon {
     std::string id;
     std::filesystem::path icon;  // a PNG file
     std::string title;           // hover text
     std::vector<MenuItem> menu;
+    // Runs on the main thread each time the icon's host changes: a panel
+    // came up, went away or took over from another.
+    std::function<void(TrayHost)> host_changed;
 };
 
 // The sound theme the desktop's event sounds come from (empty: the default
@@ -331,12 +339,16 @@ public:
     virtual void start_dragging(const std::string& /*window*/) {}
 
     // Tray icons (waits for the main thread when called off it). A shell
-    // without a notification area fails create_tray with a sentence.
+    // that can show no tray icons fails create_tray with a sentence; a
+    // desktop whose panel is not up yet makes the icon all the same.
     virtual base::Status create_tray(const TrayIcon& tray) {
         (void)tray;
         return base::fail("this shell has no notification area");
     }
+    // The icon exists, whether or not a notification area shows it now.
     virtual bool has_tray(const std::string& /*id*/) const { return false; }
+    // Where the icon shows now; None for an unknown id. Any thread.
+    virtual TrayHost tray_host(const std::string& /*id*/) const { return TrayHost::None; }
     // Replaces the icon's whole menu.
     virtual base::Status set_tray_menu(const std::string& id, std::vector<MenuItem> /*menu*/) {
         return base::fail("there is no tray icon " + id);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -49,14 +50,40 @@ std::optional<std::string> system_item_text(shell::Shell& shell, const settings:
     return std::nullopt;
 }
 
-// Where the status shows, decided once per run.
-struct StatusPlace {
-    state::Guarded<std::optional<platform::TrayText>> place;
+// What the tray keeps between a panel's comings and goings: what a
+// StatusNotifier host on this desktop shows (asked once), the status last
+// set (put beside the icon again when a host that shows labels comes up),
+// and whether the icon has shown at all.
+struct TrayPresence {
+    state::Guarded<std::optional<platform::TrayText>> status_notifier_place;
+    state::Guarded<std::optional<std::string>> status;
+    std::atomic<bool> shown_once{false};
 };
 
-StatusPlace& status_place_state(shell::Shell& shell) {
-    shell.manage<StatusPlace>(std::make_shared<StatusPlace>());  // kept when one is registered
-    return shell.state<StatusPlace>();
+TrayPresence& presence_state(shell::Shell& shell) {
+    shell.manage<TrayPresence>(std::make_shared<TrayPresence>());  // kept when one is registered
+    return shell.state<TrayPresence>();
+}
+
+const char* host_name(shell::TrayHost host) {
+    switch (host) {
+    case shell::TrayHost::StatusNotifier: return "a StatusNotifier host";
+    case shell::TrayHost::XEmbed: return "an XEmbed system tray";
+    case shell::TrayHost::None: break;
+    }
+    return "none";
+}
+
+// A panel came up, went away or took over from another (main thread).
+void on_host_changed(shell::Shell& shell, shell::TrayHost host) {
+    TrayPresence& presence = presence_state(shell);
+    if (host == shell::TrayHost::None) {
+        LOG_INFO(kLog, "the notification area has gone; the tray icon shows again when one comes up");
+        return;
+    }
+    if (!presence.shown_once.exchange(true)) LOG_INFO(kLog, "the tray icon is shown in {}", host_name(host));
+    else LOG_INFO(kLog, "the tray icon is now shown in {}", host_name(host));
+    set_tray_status(shell, presence.status.copy());
 }
 
 }  // namespace
@@ -109,12 +136,11 @@ base::Result<std::filesystem::path> write_tray_icon(const std::filesystem::path&
 bool create_tray(shell::Shell& shell, std::function<bool()> host_present) {
     FaultScope scope;
     system_line_state(shell);
+    presence_state(shell);
     try {
+        // A panel that starts after the program (at login, beside it) is no
+        // failure: the icon is made all the same and shows once it is up.
         const bool present = host_present ? host_present() : platform::tray_host_present();
-        if (!present) {
-            LOG_ERROR(kLog, "could not add the tray icon: {}", "there is no notification area on this desktop");
-            return false;
-        }
         auto icon = write_tray_icon(shell.folders().runtime);
         if (!icon.ok()) {
             LOG_ERROR(kLog, "could not add the tray icon: {}", icon.error().message);
@@ -125,11 +151,13 @@ bool create_tray(shell::Shell& shell, std::function<bool()> host_present) {
         tray.icon = *icon;
         tray.title = kProduct;
         tray.menu = build_tray_menu(shell);
+        tray.host_changed = [&shell](shell::TrayHost host) { on_host_changed(shell, host); };
         if (auto made = shell.create_tray(tray); !made.ok()) {
             LOG_ERROR(kLog, "could not add the tray icon: {}", made.error().message);
             return false;
         }
-        return true;
+        if (!present) LOG_INFO(kLog, "there is no notification area yet; the tray icon shows once one comes up");
+        return present;
     } catch (...) {
         LOG_ERROR(kLog, "could not add the tray icon (is libayatana-appindicator3 installed?)");
         return false;
@@ -147,20 +175,24 @@ void refresh_tray_menu(shell::Shell& shell) {
 }
 
 void set_tray_status(shell::Shell& shell, const std::optional<std::string>& status) {
+    presence_state(shell).status.set(status);
     if (!shell.has_tray(kTrayId)) return;
     shell.set_tray_title(kTrayId, status ? std::string(kProduct) + " \u00b7 " + *status : std::string(kProduct));
     if (tray_status_place(shell) == platform::TrayText::Label) shell.set_tray_label(kTrayId, status.value_or(""));
 }
 
-void set_tray_status_place(shell::Shell& shell, platform::TrayText place) { status_place_state(shell).place.set(place); }
+void set_tray_status_place(shell::Shell& shell, platform::TrayText place) {
+    presence_state(shell).status_notifier_place.set(place);
+}
 
 platform::TrayText tray_status_place(shell::Shell& shell) {
-    if (!shell.has_tray(kTrayId)) return platform::TrayText::None;
-    StatusPlace& state = status_place_state(shell);
-    if (auto known = state.place.copy()) return *known;
-    const platform::TrayText place =
-        platform::tray_text_place(platform::current_desktop(), platform::status_notifier_watcher_present());
-    state.place.set(place);
+    // An XEmbed tray shows neither a hover text nor a label, and with no
+    // notification area up there is nothing to show them.
+    if (shell.tray_host(kTrayId) != shell::TrayHost::StatusNotifier) return platform::TrayText::None;
+    TrayPresence& presence = presence_state(shell);
+    if (auto known = presence.status_notifier_place.copy()) return *known;
+    const platform::TrayText place = platform::tray_text_place(platform::current_desktop(), true);
+    presence.status_notifier_place.set(place);
     return place;
 }
 

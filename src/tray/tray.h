@@ -30,9 +30,12 @@ struct SystemTrayLine {
 // handled by the tray and is no crash to report.
 bool fault_handled();
 
-// Adds the tray icon on the main thread; false when it could not be added
-// (the failure is logged here). `host_present` says whether the desktop has
-// a notification area (asked of the platform when empty).
+// Adds the tray icon on the main thread; true when a notification area is
+// up to show it. Where none is up yet (a panel that starts after the
+// program) the icon is made all the same and shows once one comes up, and
+// again after a panel restarts: false then, as when the icon could not be
+// made (that failure is logged here). `host_present` says whether the
+// desktop has a notification area now (asked of the platform when empty).
 bool create_tray(shell::Shell& shell, std::function<bool()> host_present = {});
 
 // Rebuilds the menu of the icon and puts it in place; nothing without an
@@ -47,13 +50,16 @@ std::vector<shell::MenuItem> build_tray_menu(shell::Shell& shell);
 
 // The status (the minutes left of a focus round or timer): in the hover
 // text, the product name or "Purrlocke · {status}"; where the desktop's
-// tray shows no hover text, also as the label beside the icon.
+// tray shows no hover text, also as the label beside the icon. The last
+// status is kept and put in place again when a panel comes up.
 void set_tray_status(shell::Shell& shell, const std::optional<std::string>& status);
 
-// Where this desktop's tray shows the status; None without a tray icon.
-// Asked of the desktop once, unless set first (tests).
+// Where the status shows now: None without a tray icon and while the icon
+// is in an XEmbed tray or in no notification area at all; with a
+// StatusNotifier host, what this desktop's host shows, asked of the desktop
+// once unless set first (tests).
 platform::TrayText tray_status_place(shell::Shell& shell);
-void set_tray_status_place(shell::Shell& shell, platform::TrayText place);
+void set_tray_status_place(shell::Shell& shell, platform::TrayText status_notifier_place);
 // The same as the manager page reads it: "hover", "label" or "none".
 std::string tray_status_place_name(shell::Shell& shell);
 

@@ -13,13 +13,15 @@
 #   stop_with <signal>      send the signal; the program must exit with 0
 #   exited <what>           the program must exit with 0 after <what>
 #   stop                    stop_with TERM
+#   quits_by_itself <what>  the program ends through its exit sequence with
+#                           0 after <what> (a Quit it was sent)
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
 #   visible <title regex>   the first visible window of that title
 #   under_pointer           the window the X server gives the pointer to
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
-#   menu_open               a pop-up menu is on the screen
+#   menu_open, menu_closed  a pop-up menu is on the screen, or none is
 #   page_interactive <n>    the count of pet n's page taking the pointer
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
@@ -29,15 +31,24 @@
 #   only_reminders          a home that is no first launch, no pet out and
 #                           only reminders on
 #   due_reminder            one reminder, "Water the plants", due just now
+#   start_panel, stop_panel tint2's panel with nothing but an XEmbed
+#                           notification area ($panel, killed at exit); the
+#                           start waits until the area is up
+#   tray_icon               the program's icon as the panel shows it
+#   tray_choose <label>     chooses that row of the tray menu as a
+#                           StatusNotifier host does, for the item the
+#                           test's status_notifier_host wrote to $tmp/tray-item
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps.
 
 tmp=$(mktemp -d)
 pid=""
 desk=""
+panel=""
 cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
+  [[ -n $panel ]] && kill "$panel" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
   # Web processes notice their parent is gone a moment later and may still
   # write their shader cache while the folder goes: try again until it is gone.
@@ -131,6 +142,10 @@ exited() {  # exited <what>: the program ends within 60 s of <what>, with 0
   [[ $rc -eq 0 ]] || fail "exit code $rc after $1"
 }
 stop() { stop_with TERM; }
+quits_by_itself() {
+  exited "$1"
+  grep -q "Purrlocke exiting with 0" "$log" || fail "no orderly exit in the log after $1"
+}
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
@@ -173,6 +188,7 @@ menu_open() {
   done
   return 1
 }
+menu_closed() { ! menu_open; }
 page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
 # point_taken <n>: where the cursor was, as pet n's page logged it, when the
 # page last took the pointer ("X Y").
@@ -221,4 +237,55 @@ JSON
 due_reminder() {
   printf '{"reminders": [{"id": 1, "text": "Water the plants", "dueAt": %d}], "nextId": 2}\n' "$(($(date +%s) - 5))" \
     >"$data/buddy.json"
+}
+
+# The tray's selection has an owner.
+tray_owned() {
+  python3 - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+start_panel() {
+  tint2 -c "$(dirname "${BASH_SOURCE[0]}")/../tray/tint2rc" >>"$tmp/panel.out" 2>&1 &
+  panel=$!
+  wait_for 30 "the panel's notification area" tray_owned
+}
+stop_panel() {
+  kill "$panel"
+  wait "$panel" 2>/dev/null || true
+  panel=""
+}
+# The program's window embedded in the panel, once the panel shows it.
+tray_icon() {
+  local bar w
+  bar=$(xdotool search --classname '^tint2$' 2>/dev/null | head -n1)
+  [[ -n $bar ]] || return 1  # (xwininfo with no id would wait for a click)
+  for w in $(xwininfo -tree -id "$bar" | awk '$1 ~ /^0x/ {print $1}'); do
+    xprop -id "$w" WM_CLASS 2>/dev/null | grep -qi purrlocke || continue
+    xwininfo -id "$w" | grep -q IsViewable || continue
+    echo "$w"
+    return 0
+  done
+  return 1
+}
+tray_choose() {  # tray_choose <label>
+  local service path menu layout id
+  read -r service path <"$tmp/tray-item"
+  menu=$(gdbus call --session --dest "$service" --object-path "$path" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
+  gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.AboutToShow 0 >/dev/null
+  layout=$(gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.GetLayout 0 'int32 -1' '@as []')
+  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | head -n1 | grep -o '^([0-9]*' | tr -d '(')
+  [[ -n $id ]] || return 1
+  gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.Event \
+    "$id" "'clicked'" '<0>' 'uint32 0' >/dev/null
 }

@@ -280,6 +280,22 @@ TEST(DesktopGui, WithAStatusNotifierHostTheTrayMenuOpensAndActs) {
     });
 }
 
+// A text property of the registered item, as the host reads it.
+std::string item_text(testing_support::StatusNotifierHost& host, const std::string& service, const std::string& path,
+                      const char* property) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        host.bus(), service.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", property), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    if (!reply) return "(no answer)";
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string text = g_variant_get_string(value, nullptr);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return text;
+}
+
 // Where the host shows no hover text (GNOME's), the minutes left are the
 // label beside the icon.
 TEST(DesktopGui, WithAHostThatShowsNoHoverTextTheStatusIsTheIconsLabel) {
@@ -295,25 +311,42 @@ TEST(DesktopGui, WithAHostThatShowsNoHoverTextTheStatusIsTheIconsLabel) {
         if (!wait_until([&] { return host.item().has_value(); }, 10s)) host.reannounce();
         ASSERT_TRUE(wait_until([&] { return host.item().has_value(); })) << "the icon never registered";
         const auto [service, path] = *host.item();
-        EXPECT_EQ(tray_status_place_name(desk.shell), "label");
+        // The program hears of the registration when the watcher answers it.
+        EXPECT_TRUE(wait_until([&] { return tray_status_place_name(desk.shell) == "label"; }))
+            << tray_status_place_name(desk.shell);
 
-        auto label = [&]() -> std::string {
-            GVariant* reply = g_dbus_connection_call_sync(
-                host.bus(), service.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
-                g_variant_new("(ss)", "org.kde.StatusNotifierItem", "XAyatanaLabel"), G_VARIANT_TYPE("(v)"),
-                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            if (!reply) return "(no answer)";
-            GVariant* value = nullptr;
-            g_variant_get(reply, "(v)", &value);
-            std::string text = g_variant_get_string(value, nullptr);
-            g_variant_unref(value);
-            g_variant_unref(reply);
-            return text;
-        };
+        auto label = [&] { return item_text(host, service, path, "XAyatanaLabel"); };
         set_tray_status(desk.shell, std::string("12m"));
         EXPECT_TRUE(wait_until([&] { return label() == "12m"; })) << label();
         set_tray_status(desk.shell, std::nullopt);
         EXPECT_TRUE(wait_until([&] { return label().empty(); })) << label();
+    });
+}
+
+// The program started before the panel, as at a login: the icon made with
+// no notification area registers once a host comes up, and shows at once
+// the minutes left of the round that was already running.
+TEST(DesktopGui, AnIconMadeBeforeItsHostShowsOnceTheHostComesUp) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    Desktop desk;
+    desk.play([&] {
+        bool shown = true;
+        desk.shell.run_on_main_sync([&] { shown = create_tray(desk.shell); });
+        EXPECT_FALSE(shown) << "no notification area is up";
+        ASSERT_TRUE(desk.shell.has_tray(kTrayId));
+        set_tray_status(desk.shell, std::string("24m"));
+        EXPECT_EQ(tray_status_place_name(desk.shell), "none");
+
+        testing_support::StatusNotifierHost host;
+        ASSERT_TRUE(host.owned()) << "could not own the watcher name";
+        ASSERT_TRUE(wait_until([&] { return host.item().has_value(); })) << "the icon never registered";
+        const auto [service, path] = *host.item();
+        EXPECT_TRUE(wait_until([&] { return tray_status_place_name(desk.shell) == "label"; }))
+            << tray_status_place_name(desk.shell);
+        EXPECT_TRUE(wait_until([&] { return item_text(host, service, path, "XAyatanaLabel") == "24m"; }))
+            << item_text(host, service, path, "XAyatanaLabel");
+        EXPECT_EQ(item_text(host, service, path, "Title"), "Purrlocke \u00b7 24m");
     });
 }
 

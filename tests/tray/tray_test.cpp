@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "image/image.h"
+#include "persist/test_support.h"
 #include "shell/memory_shell.h"
 
 namespace tray {
@@ -70,14 +71,32 @@ TEST_F(TrayTest, TheImageFileIsReplacedWholeAndAFailedWriteSaysWhichFile) {
         << failed.error().message;
 }
 
-TEST_F(TrayTest, NoNotificationAreaOrARefusalMeansNoIcon) {
+// A panel that comes up after the program (at login) finds the icon made,
+// its menu kept current, and shows it: the start hears false only so that
+// it opens the manager meanwhile.
+TEST_F(TrayTest, WithoutANotificationAreaTheIconIsMadeAndWaits) {
+    testing_support::LogCapture logs("purrlocke_lib::tray");
     EXPECT_FALSE(create_tray(shell, absent));
-    EXPECT_FALSE(shell.tray(kTrayId));
+    ASSERT_TRUE(shell.has_tray(kTrayId));
+    EXPECT_FALSE(logs.has("error"));
+    EXPECT_TRUE(logs.has("info there is no notification area yet"));
+    EXPECT_EQ(tray_status_place_name(shell), "none");
 
+    app->paused = true;
+    refresh_tray_menu(shell);
+    EXPECT_EQ(shell.tray_menu_sets(), 1u);
+
+    shell.set_tray_host(shell::TrayHost::XEmbed);
+    EXPECT_TRUE(logs.has("info the tray icon is shown in an XEmbed system tray"));
+    EXPECT_EQ(tray_status_place_name(shell), "none") << "an XEmbed tray shows no status";
+}
+
+TEST_F(TrayTest, WhatCanShowNoIconIsAnErrorAndLeavesNone) {
+    testing_support::LogCapture logs("purrlocke_lib::tray");
     shell.refuse_tray("no indicator library");
     EXPECT_FALSE(create_tray(shell, present));
-    EXPECT_FALSE(shell.tray(kTrayId));
-
+    EXPECT_FALSE(shell.has_tray(kTrayId));
+    EXPECT_TRUE(logs.has("error could not add the tray icon: no indicator library"));
     refresh_tray_menu(shell);  // nothing to refresh, nothing fails
     EXPECT_EQ(shell.tray_menu_sets(), 0u);
 }
@@ -151,6 +170,7 @@ TEST_F(TrayTest, HoverTextNamesTheStatus) {
 TEST_F(TrayTest, WhereTheTrayShowsNoHoverTextTheStatusIsTheLabel) {
     EXPECT_EQ(tray_status_place_name(shell), "none");  // no icon yet
     ASSERT_TRUE(create_tray(shell, present));
+    shell.set_tray_host(shell::TrayHost::StatusNotifier);
     set_tray_status_place(shell, platform::TrayText::Label);
     EXPECT_EQ(tray_status_place_name(shell), "label");
     set_tray_status(shell, std::string("12m"));
@@ -164,6 +184,33 @@ TEST_F(TrayTest, WhereTheTrayShowsNoHoverTextTheStatusIsTheLabel) {
     set_tray_status(shell, std::string("Break 4m"));
     EXPECT_EQ(shell.tray_label(), "") << "a hover text needs no label";
     EXPECT_EQ(shell.tray()->title, "Purrlocke \u00b7 Break 4m");
+}
+
+// A focus round that runs while the panel is down or not up yet: the host
+// that comes up shows the minutes left at once, not only at the next change.
+TEST_F(TrayTest, TheStatusFollowsTheIconFromHostToHost) {
+    testing_support::LogCapture logs("purrlocke_lib::tray");
+    set_tray_status_place(shell, platform::TrayText::Label);  // this desktop's StatusNotifier host shows labels
+    EXPECT_FALSE(create_tray(shell, absent));
+    set_tray_status(shell, std::string("24m"));
+    EXPECT_EQ(shell.tray()->title, "Purrlocke \u00b7 24m");
+    EXPECT_EQ(shell.tray_label(), "") << "nothing shows a label yet";
+
+    shell.set_tray_host(shell::TrayHost::StatusNotifier);
+    EXPECT_EQ(tray_status_place_name(shell), "label");
+    EXPECT_EQ(shell.tray_label(), "24m");
+    EXPECT_TRUE(logs.has("info the tray icon is shown in a StatusNotifier host"));
+
+    // The panel restarts: while it is away the round goes on.
+    shell.set_tray_host(shell::TrayHost::None);
+    EXPECT_EQ(tray_status_place_name(shell), "none");
+    EXPECT_TRUE(logs.has("info the notification area has gone"));
+    set_tray_status(shell, std::string("23m"));
+    EXPECT_EQ(shell.tray_label(), "24m");
+    shell.set_tray_host(shell::TrayHost::StatusNotifier);
+    EXPECT_EQ(shell.tray_label(), "23m");
+    EXPECT_TRUE(logs.has("info the tray icon is now shown in a StatusNotifier host"));
+    for (const auto& line : logs.lines()) EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
 }
 
 TEST_F(TrayTest, TheFaultFlagIsSetOnlyWhileTheTrayIsMade) {

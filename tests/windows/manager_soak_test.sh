@@ -84,20 +84,6 @@ x.XCloseDisplay(d)
 PY
 }
 
-# The tray menu's row with this label, chosen as a panel does it.
-tray_choose() {  # tray_choose <label>
-  local service path menu layout id
-  read -r service path <"$tmp/tray-item"
-  menu=$(gdbus call --session --dest "$service" --object-path "$path" \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
-  gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.AboutToShow 0 >/dev/null
-  layout=$(gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.GetLayout 0 'int32 -1' '@as []')
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | head -n1 | grep -o '^([0-9]*' | tr -d '(')
-  [[ -n $id ]] || return 1
-  gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.Event \
-    "$id" "'clicked'" '<0>' 'uint32 0' >/dev/null
-}
-
 # Both starters in the library; three pets out: 0000aaaa stays put (the
 # menu and the card are opened on it), the other two walk.
 mkdir -p "$data/pets"
