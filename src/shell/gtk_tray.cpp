@@ -185,6 +185,7 @@ GtkTrays::~GtkTrays() {
                                              nullptr);
         g_object_unref(icon->indicator);
     }
+    if (bus_) g_object_unref(bus_);
     // The library stays loaded: its types are registered with GObject.
 }
 
@@ -226,6 +227,12 @@ base::Status GtkTrays::create(const TrayIcon& tray) {
     const std::string name = tray.icon.stem().string();
     const char* program = g_get_prgname();
     const std::string indicator_id = std::string(program && *program ? program : "app") + "-" + tray.id;
+    // The indicator asks for the session bus and, at the same time, watches
+    // for a StatusNotifier host. When a host appears while the bus is still
+    // being connected, the library makes its proxy on no connection and the
+    // icon never registers with that host. With the connection already up,
+    // the library's own request is answered first.
+    if (!bus_) bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     GObject* indicator = G_OBJECT(g_object_new(tray_indicator_type(api_->type()), "id", indicator_id.c_str(), "category",
                                                "ApplicationStatus", "icon-name", name.c_str(), "icon-theme-path",
                                                folder.c_str(), nullptr));

@@ -14,6 +14,8 @@
 #include "base/result.h"
 #include "shell/shell.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace shell::detail {
 
 class GtkTrays {
@@ -42,6 +44,7 @@ private:
 
     std::function<void(const std::string&)> choose_;
     std::unique_ptr<Api> api_;
+    GDBusConnection* bus_ = nullptr;  // the session bus, held while icons exist (main thread)
     mutable std::mutex mutex_;  // guards the map and the icons' hosts for has() and host(); all else is main-thread work
     std::map<std::string, std::unique_ptr<Icon>> icons_;
 };

@@ -20,6 +20,7 @@
 #include "displays/displays.h"
 #include "hotkey/hotkey.h"
 #include "menu/actions.h"
+#include "persist/store.h"
 #include "shell/gui_harness.h"
 #include "tray/tray.h"
 #include "support/desktop.h"
@@ -100,6 +101,9 @@ struct Desktop {
         hotkey::install_shortcut_handler(shell);
     }
     ~Desktop() {
+        // Saves the commands queued are written before their folder goes: a
+        // write that fails then would log while the process ends.
+        persist::Saver::global().wait();
         std::error_code ec;
         fs::remove_all(folder, ec);
     }

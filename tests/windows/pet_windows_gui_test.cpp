@@ -21,6 +21,7 @@
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "displays/displays.h"
+#include "persist/store.h"
 #include "protocol/pet_message.h"
 #include "shell/gui_harness.h"
 #include "support/desktop.h"
@@ -82,6 +83,9 @@ struct Scene {
         });
     }
     ~Scene() {
+        // Saves the commands queued are written before their folder goes: a
+        // write that fails then would log while the process ends.
+        persist::Saver::global().wait();
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
