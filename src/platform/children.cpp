@@ -2,20 +2,15 @@
 
 #include <charconv>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/proc_text.h"
+
 namespace platform {
 namespace {
-
-struct ProcessStat {
-    std::string name;
-    char state = '?';
-    int parent = 0;
-};
 
 // The file's first bytes; empty when it cannot be read. A process may end
 // while its file is read, and the read fail (ESRCH).
@@ -26,23 +21,6 @@ std::string read_small_file(const std::filesystem::path& path) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-// /proc/<pid>/stat: "pid (name) state ppid ...". The name may hold blanks
-// and parentheses; it ends at the last ')'.
-std::optional<ProcessStat> read_stat(const std::filesystem::path& folder) {
-    const std::string text = read_small_file(folder / "stat");
-    const auto open = text.find('(');
-    const auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open || close + 4 > text.size())
-        return std::nullopt;
-    ProcessStat stat;
-    stat.name = text.substr(open + 1, close - open - 1);
-    stat.state = text[close + 2];
-    const char* first = text.data() + close + 4;
-    const char* last = text.data() + text.size();
-    if (std::from_chars(first, last, stat.parent).ec != std::errc{}) return std::nullopt;
-    return stat;
 }
 
 }  // namespace
@@ -59,9 +37,17 @@ std::vector<int> running_children(std::string_view program) {
         int pid = 0;
         auto [rest, error] = std::from_chars(file.data(), file.data() + file.size(), pid);
         if (error != std::errc{} || rest != file.data() + file.size()) continue;
-        const auto stat = read_stat(entry.path());
-        // Gone meanwhile, or a zombie (Z) or dead (X) child: it has ended.
-        if (!stat || stat->parent != self || stat->state == 'Z' || stat->state == 'X') continue;
+        const std::string text = read_small_file(entry.path() / "stat");
+        const auto stat = base::parse_proc_stat(text);
+        // Gone meanwhile (no line, or one cut short).
+        if (!stat || stat->fields.size() < 2 || stat->fields[0].empty()) continue;
+        int parent = 0;
+        const std::string_view ppid = stat->fields[1];
+        if (std::from_chars(ppid.data(), ppid.data() + ppid.size(), parent).ec != std::errc{} || parent != self)
+            continue;
+        // A zombie (Z) or dead (X) child has ended.
+        const char state = stat->fields[0][0];
+        if (state == 'Z' || state == 'X') continue;
         if (stat->name == name) found.push_back(pid);
     }
     return found;

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/proc_text.h"
 #include "base/utf8.h"
 
 #ifdef PURRLOCKE_HAVE_SENSORS
@@ -82,18 +83,6 @@ std::optional<std::int64_t> parse_i64(std::string_view s) {
     return v;
 }
 
-std::vector<std::string_view> split_ws(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
-
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> out;
     while (!text.empty()) {
@@ -116,7 +105,7 @@ std::optional<std::string_view> field_of(std::string_view text, std::string_view
 
 std::optional<std::uint64_t> first_number(std::optional<std::string_view> value) {
     if (!value) return std::nullopt;
-    auto words = split_ws(*value);
+    auto words = base::split_blanks(*value);
     if (words.empty()) return std::nullopt;
     return parse_u64(words[0]);
 }
@@ -251,7 +240,7 @@ void SystemReader::refresh_cpu() {
     std::vector<CpuTimes> now;
     for (std::string_view line : lines_of(text)) {
         if (line.substr(0, 3) != "cpu") continue;
-        auto words = split_ws(line);
+        auto words = base::split_blanks(line);
         if (words.size() < 5) continue;
         // user nice system idle iowait irq softirq steal (guest time is in user)
         std::uint64_t total = 0, idle = 0;
@@ -328,7 +317,7 @@ void SystemReader::refresh_memory() {
 
 std::array<double, 3> SystemReader::load_average() const {
     const std::string line = first_line(roots_.proc / "loadavg");
-    auto words = split_ws(line);
+    auto words = base::split_blanks(line);
     std::array<double, 3> out{0.0, 0.0, 0.0};
     if (words.size() < 3) return out;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -341,7 +330,7 @@ std::array<double, 3> SystemReader::load_average() const {
 
 std::uint64_t SystemReader::uptime_ms() const {
     const std::string line = first_line(roots_.proc / "uptime");
-    auto words = split_ws(line);
+    auto words = base::split_blanks(line);
     if (words.empty()) return 0;
     auto v = parse_double(words[0]);
     if (!v || !std::isfinite(*v) || *v < 0) return 0;
@@ -391,19 +380,12 @@ std::string_view read_process_file(int proc_fd, std::uint32_t pid, const char* n
     return std::string_view(buffer.data(), got);
 }
 
-// The fields of <pid>/stat after the command name (which may itself hold
-// ") "), and the name; none when the text is cut short.
-struct StatLine {
-    std::string_view comm;
-    std::vector<std::string_view> fields;  // from the state on
-};
+using StatLine = base::ProcStat;
 
+// The fields of <pid>/stat and the name; none when the text is cut short.
 std::optional<StatLine> parse_stat(std::string_view stat) {
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-    StatLine line{stat.substr(open + 1, close - open - 1), split_ws(stat.substr(close + 1))};
-    if (line.fields.size() < 13) return std::nullopt;
+    std::optional<StatLine> line = base::parse_proc_stat(stat);
+    if (!line || line->fields.size() < 13) return std::nullopt;
     return line;
 }
 
@@ -502,7 +484,7 @@ void SystemReader::refresh_processes(Instant now) {
             entry.pid = pid;
             entry.inode = item->d_ino;
             std::string name = executable_name(proc_fd, pid);
-            if (name.empty()) name = std::string(stat->comm);
+            if (name.empty()) name = std::string(stat->name);
             entry.name = base::utf8_lossy(name);
             const std::string_view status = read_process_file(proc_fd, pid, "status", buffer);
             if (auto uid = first_number(field_of(status, "Uid")); uid && *uid <= 0xFFFFFFFFu)
@@ -537,7 +519,7 @@ void SystemReader::refresh_network() {
         if (colon == std::string_view::npos) continue;
         std::string name = trim(line.substr(0, colon));
         if (name.empty() || name.find('|') != std::string::npos) continue;
-        auto words = split_ws(line.substr(colon + 1));
+        auto words = base::split_blanks(line.substr(colon + 1));
         if (words.size() < 10) continue;
         auto rx_bytes = parse_u64(words[0]), rx_packets = parse_u64(words[1]);
         auto tx_bytes = parse_u64(words[8]), tx_packets = parse_u64(words[9]);
@@ -642,7 +624,7 @@ std::vector<DiskEntry> SystemReader::disks() const {
     std::size_t seen = 0;
     for (std::string_view line : lines_of(text)) {
         if (++seen > kMaxMounts || out.size() >= kMaxVolumes) break;
-        auto words = split_ws(line);
+        auto words = base::split_blanks(line);
         if (words.size() < 4) continue;
         // Real file systems sit on a block device.
         if (words[0].substr(0, 5) != "/dev/" || words[0].substr(0, 9) == "/dev/loop") continue;

@@ -17,10 +17,6 @@ start() {
   pid=$!
 }
 
-geometry() {  # geometry <window id>: X Y W H
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
 card_shown() { [[ -n $(visible '^Purrlocke Card$') ]]; }
 card_hidden() { [[ -z $(visible '^Purrlocke Card$') ]]; }
 # The program's windows on screen other than the pet and the card: the

@@ -134,7 +134,7 @@ while read -r way count moment; do
     wait_for 30 "the manager ($what)" manager_shown
   fi
   wait_for 30 "the web engine's processes ($what)" engine_started
-  helpers=$(engine_children)
+  engine=$(engine_children)
   if [[ $way == quit ]]; then
     xdotool mousemove --window "$(manager)" 450 300
     xdotool key --clearmodifiers ctrl+q
@@ -162,14 +162,14 @@ while read -r way count moment; do
     export DISPLAY=$main_display
   fi
   left=""
-  for p in $helpers; do
+  for p in $engine; do
     if still_running "$p" && [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKitWebProces ]]; then left+=" $p"; fi
   done
   pid=""
   [[ $rc -eq 0 ]] || fail "exit code $rc ($what)"
   [[ -z $left ]] || fail "web processes$left were still running when the program had gone ($what)"
   # shellcheck disable=SC2086
-  wait_for 30 "the web engine's processes to end ($what)" all_gone $helpers
+  wait_for 30 "the web engine's processes to end ($what)" all_gone $engine
   if unasked_deaths >&2; then
     show_cores
     fail "a web engine process died of a signal ($what)"

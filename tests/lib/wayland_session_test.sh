@@ -41,12 +41,6 @@ mkdir -p "$shots"
 support=$(cd "$(dirname "$0")/../support" && pwd)
 . "$support/program.sh"
 
-helpers=()
-on_cleanup() {
-  local p
-  for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
 on_fail() {
   echo "--- weston" >&2
   tail -n 40 "$tmp/weston.log" >&2 || true

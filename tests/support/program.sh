@@ -39,17 +39,22 @@
 #                           StatusNotifier host does, for the item the
 #                           test's status_notifier_host wrote to $tmp/tray-item
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
-# exiting on a failure) for its own extra steps.
+# exiting on a failure) for its own extra steps; processes it adds to
+# `helpers` are ended at exit.
 
 tmp=$(mktemp -d)
 pid=""
 desk=""
 panel=""
+helpers=()
 cleanup() {
+  local p
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
   [[ -n $panel ]] && kill "$panel" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
+  for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
+  ((${#helpers[@]} == 0)) || wait "${helpers[@]}" 2>/dev/null || true
   # Web processes notice their parent is gone a moment later and may still
   # write their shader cache while the folder goes: try again until it is gone.
   for _ in $(seq 50); do rm -rf "$tmp" 2>/dev/null && return 0; sleep 0.2; done

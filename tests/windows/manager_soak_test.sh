@@ -47,10 +47,6 @@ capture_hidden() { [[ -z $(visible '^Purrlocke Capture$') ]]; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
 count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program died (cycle $cycle)"; }
-geometry() {  # geometry <window id>: X Y W H
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
 # The window manager's close request (WM_DELETE_WINDOW), as a title bar's
 # close button sends it.
 close_request() {

@@ -34,15 +34,20 @@ async function openManager(theme: Theme, tab = 'pets') {
   return { context, page };
 }
 
-describe.each(themes)('the manager at 940 × 620 (%s)', (theme) => {
-  let page: Page;
-  let close: () => Promise<void>;
+/** Opens the manager before a describe block's tests, hands its page over, and closes it after them. */
+function managerForBlock(take: (page: Page) => void, theme: Theme, tab = 'pets') {
+  let close: (() => Promise<void>) | undefined;
   beforeAll(async () => {
-    const opened = await openManager(theme);
-    page = opened.page;
+    const opened = await openManager(theme, tab);
+    take(opened.page);
     close = () => opened.context.close();
   });
   afterAll(() => close?.());
+}
+
+describe.each(themes)('the manager at 940 × 620 (%s)', (theme) => {
+  let page: Page;
+  managerForBlock((opened) => (page = opened), theme);
 
   it.each(tabs)('%s keeps its content inside the window', async (label, ready) => {
     await page.getByRole('tab', { name: label, exact: true }).click();
@@ -297,13 +302,7 @@ async function focusFaults(page: Page, limit: number): Promise<{ stops: number; 
 
 describe.each(themes)('keyboard focus (%s)', (theme) => {
   let page: Page;
-  let close: () => Promise<void>;
-  beforeAll(async () => {
-    const opened = await openManager(theme);
-    page = opened.page;
-    close = () => opened.context.close();
-  });
-  afterAll(() => close?.());
+  managerForBlock((opened) => (page = opened), theme);
 
   it('the tab bar is one tab stop that the arrow keys, Home and End move along', async () => {
     const tab = (name: string) => page.getByRole('tab', { name, exact: true });
@@ -373,13 +372,7 @@ function contrastOf(selector: string): number {
 
 describe.each(themes)('reading and moving about (%s)', (theme) => {
   let page: Page;
-  let close: () => Promise<void>;
-  beforeAll(async () => {
-    const opened = await openManager(theme);
-    page = opened.page;
-    close = () => opened.context.close();
-  });
-  afterAll(() => close?.());
+  managerForBlock((opened) => (page = opened), theme);
 
   it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer, the System details', async () => {
     await page.getByRole('tab', { name: 'Pets', exact: true }).click();
@@ -635,13 +628,7 @@ async function tabTo(page: Page, selector: string) {
 
 describe.each(themes)('focus marks (%s)', (theme) => {
   let page: Page;
-  let close: () => Promise<void>;
-  beforeAll(async () => {
-    const opened = await openManager(theme, 'today');
-    page = opened.page;
-    close = () => opened.context.close();
-  });
-  afterAll(() => close?.());
+  managerForBlock((opened) => (page = opened), theme, 'today');
 
   it("a panel's gear shows its focus mark inside its own box", async () => {
     await page.waitForSelector('.today .panel__gear');
@@ -835,13 +822,7 @@ const focusName = (page: Page) =>
 
 describe.each(themes)('keyboard paths (%s)', (theme) => {
   let page: Page;
-  let close: () => Promise<void>;
-  beforeAll(async () => {
-    const opened = await openManager(theme);
-    page = opened.page;
-    close = () => opened.context.close();
-  });
-  afterAll(() => close?.());
+  managerForBlock((opened) => (page = opened), theme);
 
   it('Tab from the roster reaches Summon in a few stops, and the arrow keys walk the frames', async () => {
     await page.getByRole('tab', { name: 'Pets', exact: true }).click();
