@@ -195,7 +195,7 @@ describe.each(cases)('$name', (c) => {
     act(() => render(h(TasksPanel, { view: buddyView(), act: async () => null }), root));
     const hint = root.querySelector('.today-muted')?.textContent;
     expect(hint).toBe(
-      c.shortcutsUnavailable === null ? 'Nothing on the list. Add a task, or capture one with Ctrl+Alt+Shift+N.' : 'Nothing on the list. Add a task.',
+      c.shortcutsUnavailable === null ? 'Nothing on the list. Add a task, or capture one with Shift+Ctrl+Alt+N.' : 'Nothing on the list. Add a task.',
     );
   });
 });

@@ -71,7 +71,7 @@ export function GeneralSettings({ settings, update }: PageProps) {
       </SettingsGroup>
       <SettingsGroup title="Battery">
         <ToggleRow
-          label="Save power on battery (and in Low Power Mode)"
+          label="Save power on battery (and in Power Saver mode)"
           checked={settings.energySaver}
           onChange={(energySaver) => update({ energySaver })}
           description={`Pets slow to 30 frames a second and the ${trayWord} summary updates every 15 seconds instead of 5.`}

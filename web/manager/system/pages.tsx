@@ -686,7 +686,7 @@ function PowerRows({ sample }: { sample: SysmonSample }) {
       )}
       {b && <Row label="Voltage" value={b.voltage === null ? null : `${b.voltage.toFixed(2)} V`} />}
       <Row label="Power adapter" value={pw.adapterWatts ? `${pw.adapterWatts} W` : null} />
-      <Row label="Low Power Mode" value={pw.lowPowerMode ? 'On' : 'Off'} />
+      <Row label="Power Saver" value={pw.lowPowerMode ? 'On' : 'Off'} />
     </>
   );
 }
