@@ -171,13 +171,17 @@ describe('settings pages', () => {
     await page.evaluate((run) => (window as any).__shell.emit('run-state-changed', run), runState({ shortcutsUnavailable: sentence }));
     await settle(page);
     await screenshot(page, 'settings-shortcuts-unavailable');
-    expect(await page.locator('.settings-group__note').allTextContents()).toEqual([sentence]);
+    // The page's own line says it, in place of keys that work from any app.
+    expect(await page.locator('.settings-page__head .ase-note').textContent()).toBe(sentence);
+    expect(await page.getByText('Keys that work from any app, even while Purrlocke is in the background.').count()).toBe(0);
     expect(await page.locator('kbd.settings-key').count()).toBe(0);
     expect(await page.locator('.settings-row__error').count()).toBe(0);
-    // The switches stay, greyed: their values are kept for a session that has shortcuts.
-    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isChecked()).toBe(true);
-    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isDisabled()).toBe(true);
-    expect(await page.getByRole('checkbox', { name: 'Open Quick capture' }).isDisabled()).toBe(true);
+    // The switches show as off here, greyed; their stored values wait for a session that has shortcuts.
+    expect(await page.locator('.settings-row__off').allTextContents()).toEqual(['Off in this session', 'Off in this session']);
+    for (const name of ['Hide or show pets', 'Open Quick capture']) {
+      expect(await page.getByRole('checkbox', { name }).isChecked()).toBe(false);
+      expect(await page.getByRole('checkbox', { name }).isDisabled()).toBe(true);
+    }
     await context.close();
   });
 
