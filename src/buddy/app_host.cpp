@@ -8,6 +8,7 @@
 #include "locale/locale.h"
 #include "persist/files.h"
 #include "persist/run_book.h"
+#include "platform/abilities.h"
 #include "platform/microphone.h"
 #include "platform/presence.h"
 #include "platform/session.h"
@@ -23,7 +24,10 @@ namespace {
 class AppBuddyHost final : public BuddyHost {
 public:
     AppBuddyHost(shell::Shell& shell, state::AppState& app, AppHostHooks hooks)
-        : shell_(shell), app_(app), hooks_(std::move(hooks)) {}
+        : shell_(shell), app_(app), hooks_(std::move(hooks)) {
+        const auto* can = shell_.try_state<platform::Abilities>();
+        watch_calls_ = can && can->calls;
+    }
 
     BuddyClock clock() override { return read_buddy_clock(); }
     Mono mono() override { return std::chrono::steady_clock::now(); }
@@ -37,7 +41,14 @@ public:
         see_idle(idle_.source());
         return idle;
     }
-    bool microphone_in_use() override { return microphone_.in_use(); }
+    // Where the start found no way to see calls, no switch for them shows,
+    // and none is watched for.
+    bool microphone_in_use() override {
+        if (!watch_calls_) return false;
+        const bool in_use = microphone_.in_use();
+        see_calls(microphone_.sight());
+        return in_use;
+    }
     void check_power_saver() override { power::check_power_saver(shell_, app_); }
 
     void save_book(const state::BuddyBook& book) override { persist::save_buddy_book(app_.paths.buddy, book); }
@@ -110,9 +121,24 @@ private:
         events::emit_run_state_changed(shell_, app_);
     }
 
+    // Says in the log when the calls' source changes: the sound server gone
+    // (ALSA takes over, or nothing can tell until it is back) and back.
+    void see_calls(platform::MicrophoneWatch::Sight sight) {
+        using Sight = platform::MicrophoneWatch::Sight;
+        if (sight == calls_sight_) return;
+        const bool first = !calls_sight_;
+        calls_sight_ = sight;
+        if (sight == Sight::Nothing)
+            LOG_WARN("purrlocke_lib::buddy", "calls: no sound server answers and ALSA isn't there: calls aren't seen until one is back");
+        else if (!first)
+            LOG_INFO("purrlocke_lib::buddy", "calls: now seen through {}", platform::sight_name(sight));
+    }
+
     shell::Shell& shell_;
     state::AppState& app_;
     AppHostHooks hooks_;
+    bool watch_calls_ = false;
+    std::optional<platform::MicrophoneWatch::Sight> calls_sight_;
     bool idle_answered_ = false;
     platform::IdleClock idle_;
     platform::MicrophoneWatch microphone_;

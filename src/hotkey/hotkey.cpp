@@ -71,7 +71,8 @@ std::string default_hotkey(HotkeySlot slot) {
     return slot == HotkeySlot::Hide ? "Control+Alt+Shift+P" : "Control+Alt+Shift+N";
 }
 
-std::string shown_hotkey(HotkeySlot slot) { return slot == HotkeySlot::Hide ? "Ctrl+Alt+Shift+P" : "Ctrl+Alt+Shift+N"; }
+// In GTK's order, as the tray's menu draws the key beside its item.
+std::string shown_hotkey(HotkeySlot slot) { return slot == HotkeySlot::Hide ? "Shift+Ctrl+Alt+P" : "Shift+Ctrl+Alt+N"; }
 
 std::string taken_sentence(HotkeySlot slot) { return "Another app is already using " + shown_hotkey(slot) + "."; }
 

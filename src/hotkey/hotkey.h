@@ -33,9 +33,9 @@ void stop_shortcuts(shell::Shell& shell);
 const char* slot_name(HotkeySlot slot);
 // The key combination as the shortcut service takes it: "Control+Alt+Shift+P".
 std::string default_hotkey(HotkeySlot slot);
-// As the user reads it: "Ctrl+Alt+Shift+P".
+// As the user reads it: "Shift+Ctrl+Alt+P".
 std::string shown_hotkey(HotkeySlot slot);
-// "Another app is already using Ctrl+Alt+Shift+P."
+// "Another app is already using Shift+Ctrl+Alt+P."
 std::string taken_sentence(HotkeySlot slot);
 
 // Key grab: (re)registers the slot's shortcut when `on` (always releasing it

@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_settings.h"
 #include "platform/folders.h"
+#include "platform/microphone.h"
 #include "platform/notifications.h"
 #include "platform/opener.h"
 #include "platform/session.h"
@@ -104,7 +105,9 @@ void install_updater(shell::Shell& shell, const AppContext& context) {
 void install_global_shortcuts(shell::Shell& shell) { hotkey::install_shortcut_handler(shell); }
 
 void install_desktop_abilities(shell::Shell& shell) {
-    shell.manage(std::make_shared<platform::Abilities>(platform::session_abilities(platform::desktop_session())));
+    // Asked once: the call switches show only where the watch can tell.
+    const bool calls = platform::MicrophoneWatch().can_see();
+    shell.manage(std::make_shared<platform::Abilities>(platform::session_abilities(platform::desktop_session(), calls)));
 }
 
 void install_desktop_style(shell::Shell& shell) {

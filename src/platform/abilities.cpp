@@ -2,8 +2,8 @@
 
 namespace platform {
 
-Abilities session_abilities(const DesktopSession& session) {
-    Abilities can{.calls = true, .capture_exclusion = false};
+Abilities session_abilities(const DesktopSession& session, bool calls) {
+    Abilities can{.calls = calls, .capture_exclusion = false};
     switch (session.kind) {
     case SessionKind::X11: can.full_screen = FullScreenSight::AllApps; break;
     case SessionKind::Wayland: can.full_screen = FullScreenSight::XWaylandApps; break;
@@ -30,7 +30,8 @@ std::string describe_abilities(const Abilities& can) {
     case FullScreenSight::None: break;
     }
     if (!full_screen.empty()) seen += (seen.empty() ? "" : " and ") + full_screen;
-    std::string out = seen.empty() ? "sees neither calls nor full-screen windows" : "sees " + seen;
+    std::string out = seen.empty() ? "sees no full-screen windows" : "sees " + seen;
+    if (!can.calls) out += "; calls can't be seen: no sound server answers and ALSA isn't there";
     out += can.capture_exclusion ? "; keeps windows out of screen captures" : "; cannot keep windows out of screen captures";
     return out;
 }

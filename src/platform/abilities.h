@@ -23,11 +23,12 @@ struct Abilities {
     bool operator==(const Abilities&) const = default;
 };
 
-// Calls come from the sound server (or ALSA) in any session; full-screen
-// windows from the X server: every app's in an X11 session, only XWayland
-// apps' in a Wayland one, none without a display. No X server can keep a
-// window out of a capture.
-Abilities session_abilities(const DesktopSession& session);
+// Calls come from the sound server (or ALSA) in any session that has one:
+// `calls` says whether the call watch can see them (MicrophoneWatch::can_see).
+// Full-screen windows come from the X server: every app's in an X11 session,
+// only XWayland apps' in a Wayland one, none without a display. No X server
+// can keep a window out of a capture.
+Abilities session_abilities(const DesktopSession& session, bool calls);
 
 // "all", "xwayland" or "none", as the pages name them.
 std::string_view full_screen_sight_name(FullScreenSight sight);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 #include <set>
 #include <string>
 #include <vector>
@@ -145,9 +146,34 @@ MicrophoneWatch::~MicrophoneWatch() = default;
 
 std::optional<bool> MicrophoneWatch::server_answer() { return pulse_->ask(); }
 
+// ALSA lists its cards under the root while its driver is loaded, with or
+// without a capture device plugged in yet.
+bool MicrophoneWatch::alsa_present() const {
+    std::error_code ec;
+    return std::filesystem::is_directory(asound_root_, ec);
+}
+
 bool MicrophoneWatch::in_use() {
-    if (auto answer = server_answer()) return *answer;
-    return microphone_in_use(asound_root_);
+    if (auto answer = server_answer()) {
+        sight_ = Sight::SoundServer;
+        return *answer;
+    }
+    sight_ = alsa_present() ? Sight::Alsa : Sight::Nothing;
+    return sight_ == Sight::Alsa && microphone_in_use(asound_root_);
+}
+
+bool MicrophoneWatch::can_see() {
+    in_use();
+    return sight_ != Sight::Nothing;
+}
+
+const char* sight_name(MicrophoneWatch::Sight sight) {
+    switch (sight) {
+    case MicrophoneWatch::Sight::SoundServer: return "the sound server";
+    case MicrophoneWatch::Sight::Alsa: return "ALSA's capture devices";
+    case MicrophoneWatch::Sight::Nothing: break;
+    }
+    return "nothing";
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The user's busiest processes.
+// The busiest processes, every account's.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,16 +40,15 @@ std::vector<ProcessRow> collect_process_rows(SysmonSampler& s, Instant now) {
     s.process_baseline = now;
 
     std::vector<ProcessRow> rows;
-    if (!s.own_user_id) return rows;
     const bool rates = rate_window(elapsed);
     for (const auto& [pid, p] : s.reader.processes()) {
-        if (!p.uid || *p.uid != *s.own_user_id) continue;
         ProcessRow row;
         row.pid = pid;
         row.name = p.name;
         row.cpu = std::isfinite(p.cpu) ? p.cpu : 0.0f;
         row.memory = p.memory;
-        if (rates) {
+        // Disk figures stay empty where the system keeps them from this account.
+        if (rates && p.io) {
             auto grown = [](std::uint64_t a, std::uint64_t b) { return a >= b ? a - b : 0; };
             row.disk_read = per_second(grown(p.read_bytes, p.read_before), elapsed);
             row.disk_write = per_second(grown(p.written_bytes, p.written_before), elapsed);

@@ -351,10 +351,6 @@ std::string SystemReader::os_version() const {
 
 // --- processes --------------------------------------------------------------
 
-std::uint32_t SystemReader::own_pid() const {
-    return roots_.own_pid != 0 ? roots_.own_pid : static_cast<std::uint32_t>(::getpid());
-}
-
 namespace {
 
 // One small file of a process folder, read with the caller's buffer; empty
@@ -438,14 +434,6 @@ void SystemReader::refresh_processes(Instant now) {
     const int proc_fd = ::dirfd(proc.get());
     ProcessBuffer& buffer = *process_buffer_;
 
-    // Whose processes are measured: the account of this program's process.
-    const std::uint32_t own = own_pid();
-    if (!own_uid_) {
-        const std::string_view status = read_process_file(proc_fd, own, "status", buffer);
-        if (auto uid = first_number(field_of(status, "Uid")); uid && *uid <= 0xFFFFFFFFu)
-            own_uid_ = static_cast<std::uint32_t>(*uid);
-    }
-
     std::map<std::uint32_t, ProcessEntry> next;
     while (const dirent* item = ::readdir(proc.get())) {
         auto pid64 = parse_u64(item->d_name);
@@ -453,56 +441,46 @@ void SystemReader::refresh_processes(Instant now) {
         if (next.size() >= kMaxProcesses) break;
         const auto pid = static_cast<std::uint32_t>(*pid64);
 
-        // A process seen before keeps its name, owner and counters; a pid
-        // taken over by a new process shows a new folder (inode) and counts
-        // as first seen.
-        auto old = processes_.extract(pid);
-        const bool seen = !old.empty() && old.mapped().inode == item->d_ino;
-        if (seen && old.mapped().uid != own_uid_) {
-            // Another account's process is counted, never read.
-            next.insert(std::move(old));
-            continue;
-        }
-
         const std::optional<StatLine> stat = parse_stat(read_process_file(proc_fd, pid, "stat", buffer));
         const std::optional<std::uint64_t> ticks = stat ? stat_ticks(*stat) : std::nullopt;
         if (!ticks) continue;
-        const std::uint64_t resident_pages = stat_resident_pages(*stat);
 
+        // A process seen before keeps its name and counters; a pid taken
+        // over by a new process shows a new folder (inode) and counts as
+        // first seen.
+        auto old = processes_.extract(pid);
+        const bool seen = !old.empty() && old.mapped().inode == item->d_ino;
         ProcessEntry entry;
         if (seen) {
             entry = std::move(old.mapped());
-            entry.read_before = entry.read_bytes;
-            entry.written_before = entry.written_bytes;
             if (elapsed > 0.0) {
                 const double secs =
                     static_cast<double>(grown(*ticks, entry.ticks)) / static_cast<double>(roots_.ticks_per_sec);
                 entry.cpu = static_cast<float>(secs / elapsed * 100.0);
             }
         } else {
-            // Name and owner are looked up once, when the process is first seen.
+            // The name is looked up once, when the process is first seen.
             entry.pid = pid;
             entry.inode = item->d_ino;
             std::string name = executable_name(proc_fd, pid);
             if (name.empty()) name = std::string(stat->name);
             entry.name = base::utf8_lossy(name);
-            const std::string_view status = read_process_file(proc_fd, pid, "status", buffer);
-            if (auto uid = first_number(field_of(status, "Uid")); uid && *uid <= 0xFFFFFFFFu)
-                entry.uid = static_cast<std::uint32_t>(*uid);
+            entry.io = true;  // until the system refuses it
         }
         entry.ticks = *ticks;
-        if (entry.uid != own_uid_ || !own_uid_) {
-            next.emplace(pid, std::move(entry));
-            continue;
-        }
+        entry.memory = stat_resident_pages(*stat) * static_cast<std::uint64_t>(roots_.page_size);
 
-        entry.memory = resident_pages * static_cast<std::uint64_t>(roots_.page_size);
-        const std::string_view io = read_process_file(proc_fd, pid, "io", buffer);
-        entry.read_bytes = first_number(field_of(io, "rchar")).value_or(0);
-        entry.written_bytes = first_number(field_of(io, "wchar")).value_or(0);
-        if (!seen) {
-            entry.read_before = entry.read_bytes;
-            entry.written_before = entry.written_bytes;
+        // Another account's (or a protected) process keeps its io to itself:
+        // the open is refused, and is not tried again for that process.
+        if (entry.io) {
+            const std::string_view io = read_process_file(proc_fd, pid, "io", buffer);
+            const std::optional<std::uint64_t> read = first_number(field_of(io, "rchar"));
+            const std::optional<std::uint64_t> written = first_number(field_of(io, "wchar"));
+            entry.io = read && written;
+            entry.read_before = seen ? entry.read_bytes : read.value_or(0);
+            entry.written_before = seen ? entry.written_bytes : written.value_or(0);
+            entry.read_bytes = read.value_or(0);
+            entry.written_bytes = written.value_or(0);
         }
         next.emplace(pid, std::move(entry));
     }

@@ -41,8 +41,6 @@ struct ReaderRoots {
     std::function<std::optional<FsSize>(const std::string& mount)> fs_size;
     // IPv4 addresses of every interface, in the system's order.
     std::function<std::vector<InterfaceAddress>()> addresses;
-    // The process whose account counts as the user's; 0: this process.
-    std::uint32_t own_pid = 0;
     // Clock ticks per second of the per-process CPU times; 0: ask the system.
     long ticks_per_sec = 0;
     // Bytes per memory page of the per-process memory figures; 0: ask the system.
@@ -62,16 +60,16 @@ struct CpuTimes {
     std::uint64_t total = 0;
 };
 
-// A process the reader knows. Only the processes of the account that runs
-// the program are measured; the others are counted, with their name and
-// owner as first seen, and their figures stay 0.
+// A process the reader knows. Every process's CPU time and memory are
+// public; its reading and writing (<pid>/io) only to its own account and to
+// an administrator, so `io` says whether they were read.
 struct ProcessEntry {
     std::uint32_t pid = 0;
     std::string name;  // the program file's base name, else the kernel's command name
-    std::optional<std::uint32_t> uid;
     std::uint64_t inode = 0;  // of its /proc folder, which a new process under the same pid does not share
     float cpu = 0.0f;  // percent of one processor since the previous refresh
     std::uint64_t memory = 0;
+    bool io = false;  // the counters below were read; once refused they are not asked for again
     std::uint64_t read_bytes = 0, read_before = 0;
     std::uint64_t written_bytes = 0, written_before = 0;
     std::uint64_t ticks = 0;  // user + system time, in clock ticks
@@ -130,12 +128,11 @@ public:
     std::string os_name() const;     // "Debian GNU/Linux"; "Linux" without os-release
     std::string os_version() const;  // "12 (6.1.0-18-amd64)"
 
-    // Processes; `now` dates the refresh for the per-process CPU share. A
-    // process is read in full when first seen; after that only the program's
-    // own account's processes are read again (stat and io).
+    // Processes; `now` dates the refresh for the per-process CPU share. Each
+    // is named when first seen; its stat (and io, while the system lets this
+    // account read it) are read on every refresh.
     void refresh_processes(Instant now);
     const std::map<std::uint32_t, ProcessEntry>& processes() const { return processes_; }
-    std::uint32_t own_pid() const;
 
     void refresh_network();
     const std::map<std::string, InterfaceEntry>& interfaces() const { return interfaces_; }
@@ -159,7 +156,6 @@ private:
     std::uint64_t mem_total_ = 0, mem_available_ = 0, swap_total_ = 0, swap_used_ = 0;
     std::map<std::uint32_t, ProcessEntry> processes_;
     std::optional<Instant> processes_at_;
-    std::optional<std::uint32_t> own_uid_;  // the account whose processes are measured
     std::unique_ptr<ProcessBuffer> process_buffer_ = std::make_unique<ProcessBuffer>();
     std::map<std::string, InterfaceEntry> interfaces_;
 };

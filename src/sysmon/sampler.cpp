@@ -68,7 +68,6 @@ std::unique_ptr<SysmonSampler> create_sampler(ReaderRoots roots, SamplerClock cl
     r.refresh_network();
 
     const Instant t = s->clock.now();
-    if (auto own = r.processes().find(r.own_pid()); own != r.processes().end()) s->own_user_id = own->second.uid;
     s->clock.pause(kWindow);
     s->cpu_baseline = s->process_baseline = s->network_baseline = t;
     return s;

@@ -48,7 +48,6 @@ public:
     SamplerClock clock;
     std::vector<Sensor> sensors;
     SampleOverview overview;
-    std::optional<std::uint32_t> own_user_id;
     std::optional<VolumeCache> volume_cache;
     Instant cpu_baseline{};
     Instant process_baseline{};

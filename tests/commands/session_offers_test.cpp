@@ -1,6 +1,7 @@
 // What the snapshot offers the pages in each kind of session, with the
 // session's shortcut road running for real (a Wayland session's portal road
-// on a bus of the test's own with no portal on it). The rows are shared with
+// on a bus of the test's own with no portal on it) and a real sound server
+// where the row has one. The rows are shared with
 // the pages' test of the same table (web/manager/settings/abilities.test.tsx),
 // which shows what each row makes the settings pages offer.
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include "hotkey/hotkey.h"
 #include "json/json.h"
 #include "platform/abilities.h"
+#include "platform/microphone.h"
 #include "platform/session.h"
 #include "support/eventually.h"
 #include "support/private_bus.h"
+#include "support/pulse_server.h"
 #include "windows/pet_fixture.h"
 
 namespace commands {
@@ -47,15 +50,21 @@ platform::DesktopSession session_of(const json::Value& environment) {
     });
 }
 
+using PulseServer = testing_support::BasicPulseServer<testing_support::Child>;
+
 struct SessionOffers : windows::testing::PetFixture, ::testing::WithParamInterface<Row> {
     testing_support::PrivateBus bus;  // nothing owns the portal's name
+    std::unique_ptr<PulseServer> pulse;
 
-    // What start-up does with the session: its abilities, its shortcut road
-    // and both shortcuts registered as the default settings have them.
+    // What start-up does with the session: its abilities (calls asked of
+    // the row's sound server, or of none, with no ALSA to fall back on), its
+    // shortcut road and both shortcuts registered as the default settings
+    // have them.
     void start_session(const platform::DesktopSession& session) {
         ::setenv(crash::kDsnVariable, "", 1);  // a copy with no crash endpoint, as the rows say
         open_manager();
-        shell.manage(std::make_shared<platform::Abilities>(platform::session_abilities(session)));
+        const bool calls = platform::MicrophoneWatch("/nonexistent/asound").can_see();
+        shell.manage(std::make_shared<platform::Abilities>(platform::session_abilities(session, calls)));
         hotkey::use_road(shell, hotkey::road_for(session));
         hotkey::install_shortcut_handler(shell);
         hotkey::register_hotkey(shell, hotkey::HotkeySlot::Hide, true);
@@ -65,6 +74,8 @@ struct SessionOffers : windows::testing::PetFixture, ::testing::WithParamInterfa
         hotkey::stop_shortcuts(shell);
         ::unsetenv(crash::kDsnVariable);
         PetFixture::TearDown();
+        pulse.reset();
+        ::unsetenv("PULSE_SERVER");
     }
 };
 
@@ -73,6 +84,12 @@ TEST(SessionOfferRows, TheSharedTableReads) { ASSERT_FALSE(rows().empty()) << SE
 
 TEST_P(SessionOffers, TheSnapshotOffersWhatTheSessionLetsTheProgramDo) {
     const json::Value& row = GetParam().value;
+    if (row["soundServer"].get<bool>()) {
+        pulse = std::make_unique<PulseServer>();
+        ASSERT_TRUE(pulse->ready());
+    } else {
+        ::setenv("PULSE_SERVER", "unix:/nonexistent/purrlocke-test/native", 1);
+    }
     start_session(session_of(row["environment"]));
     const json::Value unavailable = row["shortcutsUnavailable"];
     // The portal road answers from its own thread; the key grab at once.

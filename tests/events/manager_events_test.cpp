@@ -58,7 +58,7 @@ struct ManagerEvents : ::testing::Test {
 
 TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
     open_manager();
-    app.hotkey_error.set("Another app is already using Ctrl+Alt+Shift+P.");
+    app.hotkey_error.set("Another app is already using Shift+Ctrl+Alt+P.");
     emit_open_tab(shell, app, "quest");
     emit_library_changed(shell, app);
     emit_warning(shell, "Lots of pets are out.");
@@ -77,7 +77,7 @@ TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
     EXPECT_EQ(events[2].payload, "Lots of pets are out.");
     EXPECT_EQ(events[3].event, "run-state-changed");
     EXPECT_EQ(json::write_compact(events[3].payload),
-              R"({"paused":false,"hidden":false,"hotkeyError":"Another app is already using Ctrl+Alt+Shift+P.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":false,"away":false,"inCall":false,"dndUntil":0,"idleSight":"all"})");
+              R"({"paused":false,"hidden":false,"hotkeyError":"Another app is already using Shift+Ctrl+Alt+P.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":false,"away":false,"inCall":false,"dndUntil":0,"idleSight":"all"})");
 
     EXPECT_EQ(events[4].event, "settings-changed");
     EXPECT_EQ(events[4].payload["quest"], false);

@@ -43,10 +43,10 @@ TEST_F(Hotkeys, ACombinationTakenByAnotherAppBecomesTheSlotsError) {
     shell.refuse_shortcut(kCapture, "the key combination is taken by another program");
     register_hotkey(shell, HotkeySlot::Capture, true);
     register_hotkey(shell, HotkeySlot::Hide, true);
-    EXPECT_EQ(app->capture_hotkey_error.copy(), "Another app is already using Ctrl+Alt+Shift+N.");
+    EXPECT_EQ(app->capture_hotkey_error.copy(), "Another app is already using Shift+Ctrl+Alt+N.");
     EXPECT_EQ(app->hotkey_error.copy(), std::nullopt);
     const auto run = state::build_run_state(*app);
-    EXPECT_EQ(run.capture_hotkey_error, "Another app is already using Ctrl+Alt+Shift+N.");
+    EXPECT_EQ(run.capture_hotkey_error, "Another app is already using Shift+Ctrl+Alt+N.");
     EXPECT_EQ(manager_events("run-state-changed").size(), 2u);
 
     // Switching the slot off clears its error; on again retries.

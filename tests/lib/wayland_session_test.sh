@@ -216,10 +216,10 @@ step 1
 export PURRLOCKE_DEBUG=1
 start --autostart
 wait_for 30 "the session in the log" grep -q "desktop: Wayland session" "$log"
-# What it reads from the session: calls from the sound server, full-screen
-# windows from XWayland, which knows only its own apps' windows, and idle
-# time from nobody.
-grep -q "desktop: sees calls and full-screen windows of apps running through XWayland only" "$log" ||
+# What it reads from the session: full-screen windows from XWayland, which
+# knows only its own apps' windows, and idle time from nobody. (Calls come
+# from the sound server or ALSA, as in any session, where the machine has one.)
+grep -Eq "desktop: sees (calls and )?full-screen windows of apps running through XWayland only" "$log" ||
   fail "the log does not say what the program sees in a Wayland session: $(grep 'desktop:' "$log")"
 wait_for 30 "the idle time's source in the log" grep -q "idle time: no idle monitor and no screen saver extension" "$log"
 bound() { (($(portal_calls BindShortcuts) >= 1)); }

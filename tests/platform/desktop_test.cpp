@@ -128,16 +128,32 @@ TEST(Alarm, TheThemesAlarmElseItsBellElseTheDisplaysBell) {
     }
 }
 
-// Without a sound server the microphone is asked of ALSA's capture devices.
+// Without a sound server the microphone is asked of ALSA's capture devices;
+// without ALSA either, calls can't be seen at all.
 TEST(Microphone, WithoutASoundServerTheCaptureDevicesDecide) {
     ::setenv("PULSE_SERVER", "unix:/nonexistent/purrlocke-test/native", 1);
     testing_support::TempDir tree;
     tree.write("card0/pcm0c/sub0/status", "state: RUNNING\n");
-    MicrophoneWatch running(tree.path());
-    EXPECT_FALSE(running.server_answer().has_value());
-    EXPECT_TRUE(running.in_use());
-    MicrophoneWatch idle(tree / "nothing-here");
-    EXPECT_FALSE(idle.in_use());
+    tree.write("idle/card0/pcm0c/sub0/status", "closed\n");
+    std::filesystem::create_directories(tree / "no-cards");
+    struct Case {
+        const char* what;
+        std::filesystem::path root;
+        bool sees, in_use;
+    } cases[] = {
+        {"a capture device records", tree.path(), true, true},
+        {"a capture device is idle", tree / "idle", true, false},
+        // A microphone plugged in later shows up there.
+        {"ALSA with no card yet", tree / "no-cards", true, false},
+        {"no ALSA", tree / "nothing-here", false, false},
+    };
+    for (const Case& c : cases) {
+        MicrophoneWatch watch(c.root);
+        EXPECT_FALSE(watch.server_answer().has_value()) << c.what;
+        EXPECT_EQ(watch.can_see(), c.sees) << c.what;
+        EXPECT_EQ(watch.in_use(), c.in_use) << c.what;
+        EXPECT_EQ(watch.sight(), c.sees ? MicrophoneWatch::Sight::Alsa : MicrophoneWatch::Sight::Nothing) << c.what;
+    }
 }
 
 }  // namespace

@@ -152,10 +152,15 @@ TEST(Microphone, AServerThatGoesAwayLeavesTheCheckToAlsa) {
     auto pulse = std::make_unique<testing_support::PulseServer>();
     ASSERT_TRUE(pulse->ready());
     MicrophoneWatch watch("/nonexistent/asound");
+    EXPECT_TRUE(watch.can_see());
+    EXPECT_EQ(watch.sight(), MicrophoneWatch::Sight::SoundServer);
     EXPECT_EQ(watch.server_answer(), false);
     pulse.reset();
     EXPECT_FALSE(watch.server_answer().has_value());
     EXPECT_FALSE(watch.in_use());
+    // With no ALSA to fall back on, nothing can tell.
+    EXPECT_EQ(watch.sight(), MicrophoneWatch::Sight::Nothing);
+    EXPECT_FALSE(watch.can_see());
 }
 
 TEST(EventSounds, TheAlarmPlaysIntoTheSoundServer) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace platform {
 namespace {
@@ -56,13 +57,29 @@ TEST(Session, FullScreenWindowsAreSeenAsFarAsTheXServerKnowsThem) {
         {{{"XDG_SESSION_TYPE", "tty"}}, FullScreenSight::None},
     };
     for (const auto& [env, sight] : cases) {
-        const Abilities can = session_abilities(session_of(env));
-        EXPECT_EQ(can.full_screen, sight) << ::testing::PrintToString(env);
-        EXPECT_TRUE(can.calls);  // the sound server's, in any session
-        EXPECT_FALSE(can.capture_exclusion);
+        for (bool calls : {true, false}) {
+            const Abilities can = session_abilities(session_of(env), calls);
+            EXPECT_EQ(can.full_screen, sight) << ::testing::PrintToString(env);
+            EXPECT_EQ(can.calls, calls);  // as the call watch found, in any session
+            EXPECT_FALSE(can.capture_exclusion);
+        }
     }
-    EXPECT_EQ(describe_abilities(session_abilities(session_of({{"XDG_SESSION_TYPE", "tty"}}))),
-              "sees calls; cannot keep windows out of screen captures");
+}
+
+TEST(Session, TheLogLineSaysWhatIsSeenAndWhyCallsAreNot) {
+    const Env x11 = {{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}};
+    const Env tty = {{"XDG_SESSION_TYPE", "tty"}};
+    const std::vector<std::tuple<Env, bool, std::string>> cases = {
+        {x11, true, "sees calls and full-screen windows of every app; cannot keep windows out of screen captures"},
+        {x11, false,
+         "sees full-screen windows of every app; calls can't be seen: no sound server answers and ALSA isn't there; "
+         "cannot keep windows out of screen captures"},
+        {tty, true, "sees calls; cannot keep windows out of screen captures"},
+        {tty, false,
+         "sees no full-screen windows; calls can't be seen: no sound server answers and ALSA isn't there; "
+         "cannot keep windows out of screen captures"},
+    };
+    for (const auto& [env, calls, line] : cases) EXPECT_EQ(describe_abilities(session_abilities(session_of(env), calls)), line);
 }
 
 TEST(Session, TheProcessSessionIsReadOnce) {

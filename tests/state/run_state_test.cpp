@@ -15,9 +15,9 @@ TEST(RunStateView, WritesEveryKeyInOrderWithNullsForMissingErrors) {
     app.in_call = true;
     app.dnd_until = (1ull << 53) + 1;  // beyond a double's exact integers
     app.idle_sight = IdleSight::XWaylandApps;
-    app.hotkey_error.set("Another app is already using \"Ctrl+Alt+Shift+P\" — sorry.");
+    app.hotkey_error.set("Another app is already using \"Shift+Ctrl+Alt+P\" — sorry.");
     EXPECT_EQ(run_state_compact(build_run_state(app)),
-              R"({"paused":true,"hidden":false,"hotkeyError":"Another app is already using \"Ctrl+Alt+Shift+P\" — sorry.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":true,"away":false,"inCall":true,"dndUntil":9007199254740993,"idleSight":"xwayland"})");
+              R"({"paused":true,"hidden":false,"hotkeyError":"Another app is already using \"Shift+Ctrl+Alt+P\" — sorry.","captureHotkeyError":null,"shortcutsUnavailable":null,"saver":true,"away":false,"inCall":true,"dndUntil":9007199254740993,"idleSight":"xwayland"})");
 }
 
 TEST(RunStateView, OnlyTheUsersOwnHidingCountsAsHidden) {

@@ -16,6 +16,7 @@ void BM_ProcessReadingOfAFixtureWith300(benchmark::State& state) {
         const bool own = pid % 2 == 0;
         tree.process(pid, own ? "editor" : "kworker", own ? 1000 : pid % 3, pid, 2048, pid * 10, pid * 5,
                      own ? "/usr/bin/editor" : "");
+        if (!own) tree.deny_io(pid);
     }
     SystemReader reader(tree.roots());
     Instant at{};

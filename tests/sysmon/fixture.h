@@ -67,6 +67,12 @@ struct Tree {
         write(d + "cmdline", cmdline.empty() ? std::string() : cmdline + std::string(1, '\0') + "--flag");
     }
 
+    // Another account's process, whose io the system keeps from this one.
+    // The tests may run as root, whom no file mode stops, so the file goes.
+    void deny_io(std::uint32_t pid) const {
+        std::filesystem::remove(dir / ("proc/" + std::to_string(pid) + "/io"));
+    }
+
     // /proc/net/dev; each interface also gets a device and an operstate.
     struct Nic {
         std::string name;
@@ -88,7 +94,7 @@ struct Tree {
         write("proc/net/dev", text);
     }
 
-    ReaderRoots roots(std::uint32_t own_pid = 100) {
+    ReaderRoots roots() {
         ReaderRoots r;
         r.proc = dir / "proc";
         r.sys = dir / "sys";
@@ -100,7 +106,6 @@ struct Tree {
             return it->second;
         };
         r.addresses = [this] { return addresses; };
-        r.own_pid = own_pid;
         r.ticks_per_sec = 100;
         r.page_size = 1024;
         r.battery_saver = [] { return false; };

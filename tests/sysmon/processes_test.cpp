@@ -61,20 +61,32 @@ TEST(RankProcesses, EqualValuesAtTheCutKeepThePreviousMetricsOrder) {
     EXPECT_EQ(std::count(pids.begin(), pids.end(), 100u), 0);
 }
 
-TEST(CollectProcesses, OnlyTheUsersOwnWithRatesOverTheWindow) {
+TEST(CollectProcesses, EveryAccountsWithDiskRatesWhereTheSystemAllows) {
     testing::Tree tree;
     testing::FakeClock clock;
     tree.basic_machine();
     tree.process(100, "purrlocke", 1000, 0, 1000, 1000, 2000, "/usr/bin/purrlocke");
     tree.process(101, "editor", 1000, 0, 500, 0, 0, "/usr/bin/editor");
     tree.process(1, "init", 0, 0, 500, 0, 0, "/sbin/init");
+    tree.deny_io(1);
     auto s = create_sampler(tree.roots(), clock.clock());
     tree.process(100, "purrlocke", 1000, 25, 1000, 1000 + 2500, 2000, "/usr/bin/purrlocke");
+    tree.process(1, "init", 0, 50, 600, 0, 0, "/sbin/init");
+    tree.deny_io(1);
     SysmonSample sample = sample_system(*s, true);
     ASSERT_TRUE(sample.processes);
     EXPECT_EQ(sample.processes->total, 3u);
-    ASSERT_EQ(sample.processes->list.size(), 2u);  // init belongs to someone else
-    const ProcessRow& me = sample.processes->list[0];
+    ASSERT_EQ(sample.processes->list.size(), 3u);
+
+    const ProcessRow& init = sample.processes->list[0];
+    EXPECT_EQ(init.pid, 1u);
+    EXPECT_EQ(init.name, "init");
+    EXPECT_FLOAT_EQ(*init.cpu, 200.0f);  // 0.5 s of CPU in 0.25 s
+    EXPECT_EQ(init.memory, 600u * 1024);
+    EXPECT_EQ(init.disk_read, std::nullopt);  // its io is not this account's to read
+    EXPECT_EQ(init.disk_write, std::nullopt);
+
+    const ProcessRow& me = sample.processes->list[1];
     EXPECT_EQ(me.pid, 100u);
     EXPECT_EQ(me.name, "purrlocke");
     EXPECT_FLOAT_EQ(*me.cpu, 100.0f);  // 0.25 s of CPU in 0.25 s
@@ -82,18 +94,10 @@ TEST(CollectProcesses, OnlyTheUsersOwnWithRatesOverTheWindow) {
     EXPECT_EQ(me.disk_write, 0u);
     EXPECT_EQ(me.memory, 1000u * 1024);
     EXPECT_EQ(me.gpu, std::nullopt);
-}
 
-TEST(CollectProcesses, WithoutTheOwnProcessTheListStaysEmpty) {
-    testing::Tree tree;
-    testing::FakeClock clock;
-    tree.basic_machine();
-    auto s = create_sampler(tree.roots(4242), clock.clock());
-    EXPECT_EQ(s->own_user_id, std::nullopt);
-    SysmonSample sample = sample_system(*s, true);
-    ASSERT_TRUE(sample.processes);
-    EXPECT_TRUE(sample.processes->list.empty());
-    EXPECT_EQ(sample.processes->total, 1u);
+    const json::Value listed = sample_to_json(sample)["processes"]["list"][0];
+    EXPECT_TRUE(listed["diskRead"].is_null());
+    EXPECT_EQ(listed["memory"], json::Value(std::uint64_t{600} * 1024));
 }
 
 }  // namespace

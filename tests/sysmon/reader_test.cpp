@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "fixture.h"
 
@@ -105,7 +109,6 @@ TEST(Reader, ProcessesSkipMalformedEntriesAndMeasureCpuOverTheWindow) {
     r.refresh_processes(at);
     ASSERT_EQ(r.processes().size(), 2u);
     EXPECT_EQ(r.processes().at(100).name, "bash");
-    EXPECT_EQ(r.processes().at(100).uid, 1000u);
     EXPECT_EQ(r.processes().at(100).memory, 2048u * 1024);
     EXPECT_EQ(r.processes().at(200).name, "odd) name");
 
@@ -131,37 +134,80 @@ TEST(Reader, ProcessesAreNamedAfterTheirProgramFile) {
     EXPECT_EQ(r.processes().at(112).name, "kworker/0:1");
 }
 
-TEST(Reader, OtherAccountsProcessesAreCountedButNotReadAgain) {
+TEST(Reader, EveryAccountsProcessIsMeasuredItsIoWhereTheSystemAllows) {
     Tree t;
-    t.process(100, "purrlocke", 1000, 10, 2048, 0, 0);
+    t.process(100, "purrlocke", 1000, 10, 2048, 100, 200);
     t.process(200, "systemd", 0, 10, 4096, 0, 0);
     t.process(201, "other", 1001, 10, 4096, 0, 0);
+    t.deny_io(200);
+    t.deny_io(201);
     SystemReader r(t.roots());
     Instant at{};
     r.refresh_processes(at);
     ASSERT_EQ(r.processes().size(), 3u);
-    EXPECT_EQ(r.processes().at(200).uid, 0u);
-    EXPECT_EQ(r.processes().at(201).uid, 1001u);
+    EXPECT_EQ(r.processes().at(200).memory, 4096u * 1024);
+    EXPECT_TRUE(r.processes().at(100).io);
+    EXPECT_EQ(r.processes().at(100).read_bytes, 100u);
+    EXPECT_FALSE(r.processes().at(200).io);
+    EXPECT_FALSE(r.processes().at(201).io);
 
-    // Their files may vanish or change: they are only counted.
-    for (const char* file : {"stat", "status", "io"}) std::filesystem::remove(t.dir / "proc/200" / file);
-    t.process(100, "purrlocke", 1000, 60, 1024, 0, 0);
+    t.process(100, "purrlocke", 1000, 60, 1024, 150, 200);
+    t.process(200, "systemd", 0, 35, 8192, 0, 0);
+    t.deny_io(200);
     r.refresh_processes(at + std::chrono::seconds(1));
     ASSERT_EQ(r.processes().size(), 3u);
     EXPECT_FLOAT_EQ(r.processes().at(100).cpu, 50.0f);
     EXPECT_EQ(r.processes().at(100).memory, 1024u * 1024);
-    EXPECT_EQ(r.processes().at(200).memory, 0u);
-    EXPECT_EQ(r.processes().at(201).cpu, 0.0f);
+    EXPECT_EQ(r.processes().at(100).read_before, 100u);
+    EXPECT_EQ(r.processes().at(100).read_bytes, 150u);
+    EXPECT_FLOAT_EQ(r.processes().at(200).cpu, 25.0f);
+    EXPECT_EQ(r.processes().at(200).memory, 8192u * 1024);
+    EXPECT_FALSE(r.processes().at(200).io);
 
-    // A new process of the user's under the pid of another's ended one has a
-    // folder of its own and is read from the start.
+    // A process that has ended is dropped; a new one under the pid of an
+    // ended one has a folder of its own and is read from the start.
+    std::filesystem::remove_all(t.dir / "proc/200");
     std::filesystem::rename(t.dir / "proc/201", t.dir / "gone");
-    t.process(201, "editor", 1000, 10, 512, 0, 0);
+    t.process(201, "editor", 1000, 10, 512, 7, 8);
     std::filesystem::remove_all(t.dir / "gone");
     r.refresh_processes(at + std::chrono::seconds(2));
-    EXPECT_EQ(r.processes().at(201).uid, 1000u);
+    ASSERT_EQ(r.processes().size(), 2u);
     EXPECT_EQ(r.processes().at(201).name, "editor");
     EXPECT_EQ(r.processes().at(201).memory, 512u * 1024);
+    EXPECT_TRUE(r.processes().at(201).io);
+    EXPECT_EQ(r.processes().at(201).read_before, 7u);
+}
+
+// The real /proc, read by an account other than the one running a process:
+// the test (root) forks a child that becomes nobody and reads the test's
+// own process, which it may measure but whose io the kernel refuses.
+TEST(Reader, OnTheRealSystemAnotherAccountsProcessHasCpuAndMemoryButNoIo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to read the system as a second account";
+    const pid_t other = ::getpid();
+    // Some CPU time of its own, so the child has ticks to find.
+    while (std::clock() < CLOCKS_PER_SEC / 20) {
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        ::prctl(PR_SET_DUMPABLE, 1);  // a change of account makes a process's own files root's
+        SystemReader r(ReaderRoots::system());
+        r.refresh_processes(Instant{});
+        const auto& all = r.processes();
+        auto theirs = all.find(static_cast<std::uint32_t>(other));
+        auto mine = all.find(static_cast<std::uint32_t>(::getpid()));
+        if (theirs == all.end()) ::_exit(11);
+        if (theirs->second.memory == 0 || theirs->second.ticks == 0) ::_exit(12);
+        if (theirs->second.io) ::_exit(13);
+        if (mine == all.end() || !mine->second.io) ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 11: not listed, 12: no CPU time or memory, 13: io read, 14: own io not read.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Reader, VolumesComeFromRealFileSystemsWithLabels) {

@@ -28,7 +28,6 @@ TEST_F(SamplerTest, CreationReadsFactsOnceAndPausesAQuarterSecond) {
     EXPECT_EQ(sampler->overview.chip, "Test CPU 3000");
     EXPECT_EQ(sampler->overview.os_version, "12 (6.1.0-test)");
     EXPECT_EQ(sampler->overview.memory_bytes, 16000000ull * 1024);
-    EXPECT_EQ(sampler->own_user_id, 1000u);
     EXPECT_EQ(sampler->cpu_baseline, clock.t - 250ms);
 }
 

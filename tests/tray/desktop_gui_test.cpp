@@ -144,7 +144,7 @@ TEST(DesktopGui, HotkeysHideThePetsAndToggleTheCaptureBar) {
             testing::ForeignGrab taken('p');
             ASSERT_TRUE(taken.held());
             hotkey::register_hotkey(desk.shell, hotkey::HotkeySlot::Hide, true);
-            EXPECT_EQ(desk.app->hotkey_error.copy(), "Another app is already using Ctrl+Alt+Shift+P.");
+            EXPECT_EQ(desk.app->hotkey_error.copy(), "Another app is already using Shift+Ctrl+Alt+P.");
         }
         hotkey::register_hotkey(desk.shell, hotkey::HotkeySlot::Hide, true);
         EXPECT_EQ(desk.app->hotkey_error.copy(), std::nullopt);

@@ -108,7 +108,7 @@ TEST_F(TrayTest, ARefreshRebuildsTheMenuFromTheState) {
     cat.view.display_name = "Cat";
     library::insert_pet(*app->library.lock(), cat);
     app->paused = true;
-    app->capture_hotkey_error.set("Another app is already using Ctrl+Alt+Shift+N.");
+    app->capture_hotkey_error.set("Another app is already using Shift+Ctrl+Alt+N.");
     refresh_tray_menu(shell);
     EXPECT_EQ(shell.tray_menu_sets(), 1u);
     const auto menu = shell.tray()->menu;

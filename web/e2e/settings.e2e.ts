@@ -31,7 +31,7 @@ const pages = ['general', 'tabs', 'pets', 'quest', 'shortcuts', 'privacy', 'syst
 describe('settings pages', () => {
   it.each(['light', 'dark'] as const)('draw every page (%s)', async (theme) => {
     const settings: Settings = { ...defaultSettings(), theme, hiddenCodex: ['c_a', 'c_b'], hiddenTabs: ['stats'], care: false };
-    const snap = snapshot({ settings, run: runState({ captureHotkeyError: 'Another app already uses Ctrl+Alt+Shift+N.' }) });
+    const snap = snapshot({ settings, run: runState({ captureHotkeyError: 'Another app already uses Shift+Ctrl+Alt+N.' }) });
     const { context, page } = await openSettings(snap);
     for (const id of pages) {
       await page.locator(`#settings-nav-${id}`).click();
@@ -106,11 +106,11 @@ describe('settings pages', () => {
   });
 
   it('a shortcut error is shown under its row and goes with the run state', async () => {
-    const snap = snapshot({ run: runState({ hotkeyError: 'Another app already uses Ctrl+Alt+Shift+P.' }), tab: 'settings' });
+    const snap = snapshot({ run: runState({ hotkeyError: 'Another app already uses Shift+Ctrl+Alt+P.' }), tab: 'settings' });
     const { context, page } = await openSettings(snap);
     await page.locator('#settings-nav-shortcuts').click();
     expect(await page.locator('.settings-row__error').allTextContents()).toEqual([
-      "Purrlocke couldn't take this shortcut. Another app already uses Ctrl+Alt+Shift+P.",
+      "Purrlocke couldn't take this shortcut. Another app already uses Shift+Ctrl+Alt+P.",
     ]);
     await page.evaluate((run) => (window as any).__shell.emit('run-state-changed', run), runState());
     await settle(page);
@@ -167,17 +167,21 @@ describe('settings pages', () => {
     const snap = snapshot({ run: runState({ hotkeyError: 'Taken.' }), tab: 'settings' });
     const { context, page } = await openSettings(snap);
     await page.locator('#settings-nav-shortcuts').click();
-    expect(await page.locator('kbd.settings-key').allTextContents()).toEqual(['Ctrl+Alt+Shift+P', 'Ctrl+Alt+Shift+N']);
+    expect(await page.locator('kbd.settings-key').allTextContents()).toEqual(['Shift+Ctrl+Alt+P', 'Shift+Ctrl+Alt+N']);
     await page.evaluate((run) => (window as any).__shell.emit('run-state-changed', run), runState({ shortcutsUnavailable: sentence }));
     await settle(page);
     await screenshot(page, 'settings-shortcuts-unavailable');
-    expect(await page.locator('.settings-group__note').allTextContents()).toEqual([sentence]);
+    // The page's own line says it, in place of keys that work from any app.
+    expect(await page.locator('.settings-page__head .ase-note').textContent()).toBe(sentence);
+    expect(await page.getByText('Keys that work from any app, even while Purrlocke is in the background.').count()).toBe(0);
     expect(await page.locator('kbd.settings-key').count()).toBe(0);
     expect(await page.locator('.settings-row__error').count()).toBe(0);
-    // The switches stay, greyed: their values are kept for a session that has shortcuts.
-    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isChecked()).toBe(true);
-    expect(await page.getByRole('checkbox', { name: 'Hide or show pets' }).isDisabled()).toBe(true);
-    expect(await page.getByRole('checkbox', { name: 'Open Quick capture' }).isDisabled()).toBe(true);
+    // The switches show as off here, greyed; their stored values wait for a session that has shortcuts.
+    expect(await page.locator('.settings-row__off').allTextContents()).toEqual(['Off in this session', 'Off in this session']);
+    for (const name of ['Hide or show pets', 'Open Quick capture']) {
+      expect(await page.getByRole('checkbox', { name }).isChecked()).toBe(false);
+      expect(await page.getByRole('checkbox', { name }).isDisabled()).toBe(true);
+    }
     await context.close();
   });
 

@@ -74,8 +74,8 @@ describe('pets menu', () => {
     const items = byId(petsMenuItems(runState({ paused: true }), { hideHotkey: true }, 0, 0, opts));
     expect(items.home).toMatchObject({ enabled: false });
     expect(items.pause).toMatchObject({ checked: true });
-    // Written as Settings writes it, not in the menu toolkit's own order.
-    expect(items.hide).toMatchObject({ checked: false, accelerator: 'Ctrl+Alt+Shift+P' });
+    // Written as Settings and the tray's menu write it: in the toolkit's order.
+    expect(items.hide).toMatchObject({ checked: false, accelerator: 'Shift+Ctrl+Alt+P' });
     expect(items.hide).toMatchObject({ accelerator: platformWords('linux').hideHotkeyText });
     expect(items.quit).toMatchObject({ text: 'Quit Purrlocke', accelerator: 'Ctrl+Q' });
   });

@@ -14,7 +14,7 @@ describe('platform detection', () => {
   ])('platform %j with agent %j is %s', (platform, agent, id) => expect(detectPlatform(platform, agent)).toBe(id));
 
   it('names the Linux desktop in its own words', () => {
-    expect(platformWords('linux')).toMatchObject({ systemWord: 'system', fileManagerName: 'file manager', hideHotkeyText: 'Ctrl+Alt+Shift+P' });
+    expect(platformWords('linux')).toMatchObject({ systemWord: 'system', fileManagerName: 'file manager', hideHotkeyText: 'Shift+Ctrl+Alt+P' });
     expect(platformWords('mac').hideHotkeyAccelerator).toBe('Control+Alt+Super+P');
   });
 });

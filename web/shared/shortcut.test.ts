@@ -3,11 +3,13 @@ import { shortcutText } from './shortcut';
 
 describe('shortcutText', () => {
   it.each([
-    ['the toolkit name of the hide hotkey', 'Control+Alt+Shift+P', false, 'Ctrl+Alt+Shift+P'],
-    ["the menu toolkit's own order comes out in ours", 'Shift+Ctrl+Alt+P', false, 'Ctrl+Alt+Shift+P'],
-    ['any case, a lower-case key', 'shift+control+n', false, 'Ctrl+Shift+N'],
+    // GTK's menus draw "Shift+Ctrl+Alt+Super+P": the tray's menu and the pages agree.
+    ['the hide hotkey in the toolkit order', 'Control+Alt+Shift+P', false, 'Shift+Ctrl+Alt+P'],
+    ["the menu toolkit's own text stays as it is", 'Shift+Ctrl+Alt+P', false, 'Shift+Ctrl+Alt+P'],
+    ['all four, Super last', 'Super+Alt+Control+Shift+P', false, 'Shift+Ctrl+Alt+Super+P'],
+    ['any case, a lower-case key', 'control+shift+n', false, 'Shift+Ctrl+N'],
     ['one modifier', 'Control+Q', false, 'Ctrl+Q'],
-    ['CmdOrCtrl is Ctrl here', 'CmdOrCtrl+Shift+X', false, 'Ctrl+Shift+X'],
+    ['CmdOrCtrl is Ctrl here', 'CmdOrCtrl+Shift+X', false, 'Shift+Ctrl+X'],
     ['Super keeps its name', 'Super+Space', false, 'Super+Space'],
     ['the plus key', 'Ctrl++', false, 'Ctrl++'],
     ['a named key stays as written', 'Alt+F4', false, 'Alt+F4'],

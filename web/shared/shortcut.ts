@@ -1,8 +1,10 @@
-// Key combinations as the pages write them for people: the modifiers in one
-// order (Ctrl, Alt, Shift, Super; on a Mac ⌃⌥⇧⌘), then the key. Settings,
-// menus and tooltips all write them through here.
+// Key combinations as the pages write them for people: the modifiers in the
+// toolkit's order, the one GTK's own menus (the tray's among them) draw
+// (Shift, Ctrl, Alt, Super; on a Mac ⌃⌥⇧⌘), then the key. Settings, menus
+// and tooltips all write them through here.
 
-const ORDER = ['ctrl', 'alt', 'shift', 'super'] as const;
+const ORDER = ['shift', 'ctrl', 'alt', 'super'] as const;
+const MAC_ORDER = ['ctrl', 'alt', 'shift', 'super'] as const;
 type Modifier = (typeof ORDER)[number];
 
 const NAMES: Record<Modifier, { plain: string; mac: string }> = {
@@ -35,7 +37,7 @@ function modifierOf(word: string, mac: boolean): Modifier | null {
 }
 
 /**
- * "Control+Alt+Shift+P" (in any order, any case) → "Ctrl+Alt+Shift+P";
+ * "Control+Alt+Shift+P" (in any order, any case) → "Shift+Ctrl+Alt+P";
  * on a Mac "⌃⌥⇧P". "CmdOrCtrl" is Ctrl, or ⌘ on a Mac. A single-letter key
  * is written in capitals; text that names no modifiers passes through.
  */
@@ -51,6 +53,6 @@ export function shortcutText(accelerator: string, mac: boolean): string {
     held.add(modifier);
   }
   const shownKey = key.length === 1 ? key.toUpperCase() : key;
-  const modifiers = ORDER.filter((m) => held.has(m)).map((m) => NAMES[m][mac ? 'mac' : 'plain']);
+  const modifiers = (mac ? MAC_ORDER : ORDER).filter((m) => held.has(m)).map((m) => NAMES[m][mac ? 'mac' : 'plain']);
   return mac ? `${modifiers.join('')}${shownKey}` : [...modifiers, shownKey].join('+');
 }

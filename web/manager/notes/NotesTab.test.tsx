@@ -199,11 +199,11 @@ describe('the editor', () => {
     expect(labels).toEqual([
       'Bold (Ctrl+B)',
       'Italic (Ctrl+I)',
-      'Strikethrough (Ctrl+Shift+X)',
+      'Strikethrough (Shift+Ctrl+X)',
       'Heading',
       'Bulleted list',
       'Numbered list',
-      'Checklist (Ctrl+Shift+L)',
+      'Checklist (Shift+Ctrl+L)',
     ]);
     expect(editorBody().classList.contains('is-empty')).toBe(true);
   });

@@ -22,7 +22,7 @@ export function SettingsTab() {
   const openSettings = useApp((s) => s.openSettings);
   const update = useApp((s) => s.updateSettings);
   const nav = useRef<HTMLDivElement>(null);
-  const blurbs = settingsPageBlurbs(usePlatformFeatures());
+  const blurbs = settingsPageBlurbs(usePlatformFeatures(), useApp((s) => s.run.shortcutsUnavailable));
   if (!settings) return null;
 
   const onKeyDown = (event: KeyboardEvent) => {

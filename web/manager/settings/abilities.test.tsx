@@ -38,6 +38,9 @@ interface Case {
   desktop: Partial<DesktopOffer>;
   update: UpdateStatus;
   shortcutsUnavailable: string | null;
+  // What the Shortcuts page then says, as the shared table words it.
+  shortcutsHeader?: string;
+  shortcutBoxes?: string[];
 }
 
 const noShortcuts = 'This desktop offers no global shortcuts to X11 apps.';
@@ -91,6 +94,8 @@ const cases: Case[] = [
       desktop: row.desktop as DesktopOffer,
       update: row.update as UpdateStatus,
       shortcutsUnavailable: row.shortcutsUnavailable,
+      shortcutsHeader: row.shortcutsHeader,
+      shortcutBoxes: row.shortcutBoxes,
     }),
   ),
 ];
@@ -124,8 +129,16 @@ function page(id: string) {
   const toggles = Array.from(root.querySelectorAll<HTMLElement>('.settings-row--toggle')).map((row) => ({
     label: row.querySelector('label')?.textContent?.trim() ?? '',
     disabled: row.querySelector('input')?.disabled ?? false,
+    checked: row.querySelector('input')?.checked ?? false,
+    aside: row.querySelector('.settings-key, .settings-row__off')?.textContent ?? null,
   }));
-  return { groups, toggles, text: root.textContent ?? '', keys: root.querySelectorAll('kbd.settings-key').length };
+  return {
+    groups,
+    toggles,
+    head: root.querySelector('.settings-page__head .ase-note')?.textContent ?? '',
+    text: root.textContent ?? '',
+    keys: root.querySelectorAll('kbd.settings-key').length,
+  };
 }
 
 describe.each(cases)('$name', (c) => {
@@ -181,13 +194,24 @@ describe.each(cases)('$name', (c) => {
     if (can.updates === 'elsewhere') expect(text).toContain('Purrlocke gets its updates from Flatpak, where you installed it.');
   });
 
-  it('Shortcuts shows keys and live switches only where the session takes them', () => {
+  it('Shortcuts shows keys and live switches only where the session takes them, and says which holds', () => {
     load(c);
-    const { toggles, keys, text } = page('shortcuts');
+    const { toggles, keys, head, text } = page('shortcuts');
     const works = c.shortcutsUnavailable === null;
     expect(keys).toBe(works ? 2 : 0);
-    expect(toggles.map((t) => t.disabled)).toEqual([!works, !works]);
-    if (!works) expect(text).toContain(c.shortcutsUnavailable);
+    // Both are on in the settings; a session without shortcuts shows them off.
+    expect(toggles.map((t) => [t.disabled, t.checked])).toEqual([
+      [!works, works],
+      [!works, works],
+    ]);
+    const asides = toggles.map((t) => t.aside);
+    expect(asides).toEqual(works ? ['Shift+Ctrl+Alt+P', 'Shift+Ctrl+Alt+N'] : ['Off in this session', 'Off in this session']);
+    expect(head).toBe(works ? 'Keys that work from any app, even while Purrlocke is in the background.' : c.shortcutsUnavailable);
+    // Said once, at the top, with nothing on the page promising otherwise.
+    if (!works) expect(text.split(c.shortcutsUnavailable!).length).toBe(2);
+    if (!works) expect(text).not.toContain('Keys that work from any app');
+    if (c.shortcutsHeader !== undefined) expect(head).toBe(c.shortcutsHeader);
+    if (c.shortcutBoxes !== undefined) expect(asides).toEqual(c.shortcutBoxes);
   });
 
   it('Today names the capture key only where it works', () => {
@@ -195,7 +219,7 @@ describe.each(cases)('$name', (c) => {
     act(() => render(h(TasksPanel, { view: buddyView(), act: async () => null }), root));
     const hint = root.querySelector('.today-muted')?.textContent;
     expect(hint).toBe(
-      c.shortcutsUnavailable === null ? 'Nothing on the list. Add a task, or capture one with Ctrl+Alt+Shift+N.' : 'Nothing on the list. Add a task.',
+      c.shortcutsUnavailable === null ? 'Nothing on the list. Add a task, or capture one with Shift+Ctrl+Alt+N.' : 'Nothing on the list. Add a task.',
     );
   });
 });

@@ -33,13 +33,21 @@ export function privacyBlurb(features: Omit<PlatformFeatures, 'updates'>): strin
   return `Keep pets out of the way while you ${joined}${choose}.`;
 }
 
-export function settingsPageBlurbs(features: Omit<PlatformFeatures, 'updates'>): Record<SettingsPageId, string> {
+/**
+ * The line under each page's title. Where the session offers no global
+ * shortcuts, the Shortcuts page's line says so (`shortcutsUnavailable`, the
+ * back end's sentence) instead of promising keys that work from any app.
+ */
+export function settingsPageBlurbs(
+  features: Omit<PlatformFeatures, 'updates'>,
+  shortcutsUnavailable: string | null = null,
+): Record<SettingsPageId, string> {
   return {
     general: 'How Purrlocke looks, how it starts, and how it stays up to date.',
     tabs: 'Choose which tabs appear at the top of the window, and in what order. Drag a tab to move it, or right-click one in the tab bar.',
     pets: 'How pets move around your desktop, and what they need from you.',
     quest: 'Gold, levels and adventures for your pets.',
-    shortcuts: 'Keys that work from any app, even while Purrlocke is in the background.',
+    shortcuts: shortcutsUnavailable ?? 'Keys that work from any app, even while Purrlocke is in the background.',
     privacy: privacyBlurb(features),
     system: `Readings from this ${deviceWord}, in the System tab and the ${trayWord}.`,
     codex: "Pets from Codex's pets folder join your library on their own.",

@@ -71,7 +71,7 @@ export function GeneralSettings({ settings, update }: PageProps) {
       </SettingsGroup>
       <SettingsGroup title="Battery">
         <ToggleRow
-          label="Save power on battery (and in Low Power Mode)"
+          label="Save power on battery (and in Power Saver mode)"
           checked={settings.energySaver}
           onChange={(energySaver) => update({ energySaver })}
           description={`Pets slow to 30 frames a second and the ${trayWord} summary updates every 15 seconds instead of 5.`}
@@ -197,26 +197,28 @@ function KeyCap({ text }: { text: string }) {
 export function ShortcutsSettings({ settings, update }: PageProps) {
   const hotkeyError = useApp((s) => s.run.hotkeyError);
   const captureHotkeyError = useApp((s) => s.run.captureHotkeyError);
-  // A session without global shortcuts says why instead of showing keys that
-  // never fire; the switches stay greyed with their values.
+  // A session without global shortcuts says why at the top of the page (see
+  // the page blurbs); the switches show as off, greyed, and keep their
+  // stored values for a session that has shortcuts.
   const unavailable = useApp((s) => s.run.shortcutsUnavailable);
+  const aside = (text: string) => (unavailable ? <span class="ase-note settings-row__off">Off in this session</span> : <KeyCap text={text} />);
   return (
-    <SettingsGroup title="From any app" note={unavailable}>
+    <SettingsGroup title="From any app">
       <ToggleRow
         label="Hide or show pets"
         disabled={!!unavailable}
-        checked={settings.hideHotkey}
+        checked={!unavailable && settings.hideHotkey}
         onChange={(hideHotkey) => update({ hideHotkey })}
-        aside={unavailable ? null : <KeyCap text={hideHotkeyText} />}
+        aside={aside(hideHotkeyText)}
         description="Hide and Pause are remembered the next time Purrlocke starts."
         error={unavailable ? null : shortcutError(hotkeyError)}
       />
       <ToggleRow
         label="Open Quick capture"
         disabled={!!unavailable}
-        checked={settings.captureHotkey}
+        checked={!unavailable && settings.captureHotkey}
         onChange={(captureHotkey) => update({ captureHotkey })}
-        aside={unavailable ? null : <KeyCap text={captureHotkeyText} />}
+        aside={aside(captureHotkeyText)}
         description={
           <>
             Type a task, <code>5 min tea</code>, <code>15:00 call Robin</code>, <code>330 ml</code> or <code>note: …</code>; Tab

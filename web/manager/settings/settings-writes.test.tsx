@@ -53,7 +53,7 @@ describe('settings writes', () => {
   it.each<[string, string, Partial<Settings>, Settings?]>([
     ['general', 'Dark', { theme: 'dark' }],
     ['general', 'Launch at login', { launchAtLogin: true }],
-    ['general', 'Save power on battery (and in Low Power Mode)', { energySaver: false }],
+    ['general', 'Save power on battery (and in Power Saver mode)', { energySaver: false }],
     ['general', 'Check for updates automatically', { autoUpdate: false }],
     ['pets', 'Wander around', { wander: false }],
     ['pets', 'Lively', { activity: 'lively' }],

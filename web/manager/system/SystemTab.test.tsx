@@ -211,6 +211,37 @@ describe('pages', () => {
     expect(readings(bridge).at(-1)?.args).toEqual({ processes: true });
   });
 
+  it("lists other accounts' processes with CPU and memory, leaves their disk use out, and says so", async () => {
+    const everyones = sample({
+      ...busy,
+      processes: {
+        ...busy.processes!,
+        list: [
+          ...busy.processes!.list,
+          // The system's: CPU and memory are public, its reading and writing are not.
+          { pid: 1, name: 'systemd', cpu: 2, memory: 9_000_000, diskRead: null, diskWrite: null, gpu: null, netIn: null, netOut: null },
+        ],
+      },
+    });
+    show(settingsWith({ enabled: true }), everyones);
+    await flush();
+    act(() => button('All processes…').click());
+    const dialog = root.querySelector('[role="dialog"][aria-label="Processes"]')!;
+    const rows = () => Array.from(dialog.querySelectorAll('tbody tr')).map((r) => Array.from(r.children).map((c) => c.textContent));
+    const note = () => dialog.querySelector('.sysmon-note')?.textContent;
+    expect(rows()).toEqual([
+      ['editor', '30%', '4.8 MB', '7'],
+      ['systemd', '2%', '8.6 MB', '1'],
+    ]);
+    expect(note()).toBe("Every process, other users' and the system's included.");
+    act(() => button('Memory').click());
+    expect(rows().map((r) => r[0])).toEqual(['systemd', 'editor', 'shell']);
+    expect(note()).toBe("Every process, other users' and the system's included.");
+    act(() => button('Disk').click());
+    expect(rows().map((r) => r[0])).toEqual(['editor']);
+    expect(note()).toBe("Disk use shows only where the system shares it: other users' and the system's processes need admin rights.");
+  });
+
   it('changes settings from its dialog and turns off', async () => {
     const bridge = show(settingsWith({ enabled: true }), busy);
     await flush();

@@ -73,7 +73,7 @@ describe('pages', () => {
       level: null,
     });
     expect(pageEntry('power', sample({ power: { source: 'ups' } }), false).value).toBe('UPS');
-    expect(pageEntry('power', sample({ power: { lowPowerMode: true } }), false).detail).toBe('Low Power Mode on');
+    expect(pageEntry('power', sample({ power: { lowPowerMode: true } }), false).detail).toBe('Power Saver on');
   });
 });
 

@@ -242,7 +242,7 @@ export function pageEntry(page: PageId, s: SysmonSample, fahrenheit: boolean): P
         label: 'Power',
         value: sourceTexts[s.power.source ?? 'ac'],
         detail: s.power.lowPowerMode
-          ? 'Low Power Mode on'
+          ? 'Power Saver on'
           : ok(watts) && watts !== 0
             ? `${watts} W adapter`
             : 'Plugged in',

@@ -185,11 +185,11 @@ function PageFrame(props: {
 function emptyText(metric: ProcessMetric, s: SysmonSample): string {
   switch (metric) {
     case 'cpu':
-      return 'None of your processes is using the CPU right now.';
+      return 'No process is using the CPU right now.';
     case 'memory':
-      return "Your processes can't be measured.";
+      return "The processes can't be measured.";
     case 'disk':
-      return 'None of your processes is reading or writing right now.';
+      return 'None of the processes that can be measured is reading or writing right now.';
     case 'gpu':
       return s.processes?.gpu
         ? 'Nothing is using the GPU right now.'
@@ -275,12 +275,16 @@ export function ProcessesDialog(props: {
   const table = sample.processes;
   const ranked = table ? rankProcesses(table.list, metric, 30) : [];
   const [first, firstValue, second, secondValue] = dialogColumns[metric];
+  // Linux shows everyone every process's CPU time and memory, but a
+  // process's reading and writing only to its own account and to admins.
   const note =
     metric === 'gpu'
-      ? "Every process using the GPU, the system's included. CPU is only measured for your own."
+      ? "Every process using the GPU, the system's included."
       : metric === 'network'
         ? "Every process with a connection, the system's included."
-        : "Only your own processes: other users' and the system's can't be measured without admin rights.";
+        : metric === 'disk'
+          ? "Disk use shows only where the system shares it: other users' and the system's processes need admin rights."
+          : "Every process, other users' and the system's included.";
   return (
     <ProcessesShell onClose={props.onClose}>
       <Segmented
@@ -682,7 +686,7 @@ function PowerRows({ sample }: { sample: SysmonSample }) {
       )}
       {b && <Row label="Voltage" value={b.voltage === null ? null : `${b.voltage.toFixed(2)} V`} />}
       <Row label="Power adapter" value={pw.adapterWatts ? `${pw.adapterWatts} W` : null} />
-      <Row label="Low Power Mode" value={pw.lowPowerMode ? 'On' : 'Off'} />
+      <Row label="Power Saver" value={pw.lowPowerMode ? 'On' : 'Off'} />
     </>
   );
 }

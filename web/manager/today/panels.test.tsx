@@ -111,7 +111,7 @@ describe('tasks', () => {
   it('adds trimmed text and refuses only spaces', async () => {
     const shown = await show(buddyView());
     const tasks = panel('Tasks');
-    expect(tasks.textContent).toContain('Nothing on the list. Add a task, or capture one with Ctrl+Alt+Shift+N.');
+    expect(tasks.textContent).toContain('Nothing on the list. Add a task, or capture one with Shift+Ctrl+Alt+N.');
     const input = tasks.querySelector<HTMLInputElement>('input[aria-label="Add a task"]')!;
     expect(input.maxLength).toBe(120);
     type(input, '   ');
