@@ -10,7 +10,10 @@ prog=$(readlink -f "$1")
 shots=${2:-$PWD/screenshots}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
-on_fail() { [[ -f $data/buddy.json ]] && { echo "--- buddy.json" >&2; cat "$data/buddy.json" >&2; }; }
+on_fail() {
+  [[ -f $data/buddy.json ]] && { echo "--- buddy.json" >&2; cat "$data/buddy.json" >&2; }
+  [[ -n ${w:-} ]] && shot reminder-time-failed "$w"
+}
 export LANG=en_US.UTF-8 TZ=UTC
 unset LC_ALL LC_TIME LANGUAGE
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
@@ -35,6 +38,9 @@ today_tab=(199 17)
 reminders_title=(600 245)
 reminder_text=(700 279)
 when_button=(560 312)
+# Where the time field shows once "At a time…" is chosen (the When button's
+# face before).
+time_field=(630 305)
 
 only_reminders
 start
@@ -48,6 +54,19 @@ wait_for 30 "the Today tab" bash -c "$(declare -f shot pixel); shots='$shots'; s
   [[ \$(pixel today ${reminders_title[*]}) != \$(pixel reminder-time-start ${reminders_title[*]}) ]]"
 sleep 0.5
 
+# "At a time…", the When menu's last row, chosen with the keyboard; a menu
+# that took the keys before its grab is closed and opened again.
+time_field_shown() { shot when "$w"; [[ $(pixel when "${time_field[@]}") == "srgb(255,255,255)" ]]; }
+choose_at() {
+  time_field_shown && return 0
+  menu_open || xdotool mousemove --window "$w" "${when_button[@]}" click 1
+  poll 10 menu_open || return 1
+  sleep 0.3
+  xdotool key Up Return
+  poll 5 menu_closed || xdotool key Escape
+  poll 5 time_field_shown
+}
+
 # One reminder: its text, "At a time…" from the native menu, then the time
 # typed into the field that now has the focus, and Enter.
 add_at() {  # add_at <text> <typed>...: each typed part its own xdotool call
@@ -57,11 +76,7 @@ add_at() {  # add_at <text> <typed>...: each typed part its own xdotool call
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 40 "$text"
   if [[ -z ${chosen:-} ]]; then
-    xdotool mousemove --window "$w" "${when_button[@]}" click 1
-    wait_for 20 "the When menu" menu_open
-    # "At a time…" is the menu's last row.
-    xdotool key Up Return
-    wait_for 20 "the When menu to close" menu_closed
+    wait_for 30 '"At a time…" chosen' choose_at
     chosen=1
   else
     # The form's order: the text, the When button and its arrow, the time.
