@@ -17,6 +17,8 @@
 #include "json/json.h"
 #include "library/loader.h"
 #include "library/text.h"
+#include "locale/locale.h"
+#include "locale/name_order.h"
 
 namespace library {
 
@@ -170,25 +172,24 @@ bool forget_pet(PetLibrary& library, std::string_view key) {
     return true;
 }
 
-bool compare_pet_records(const PetView& a, const PetView& b) {
-    if (a.source != b.source) return a.source < b.source;
-    return to_lower_full(a.display_name) < to_lower_full(b.display_name);
+std::vector<PetView> library_snapshot(const PetLibrary& library) {
+    return library_snapshot(library, locale::NameOrder(locale::system_locale().collation));
 }
 
-std::vector<PetView> library_snapshot(const PetLibrary& library) {
-    // Lower-case each name once, then sort stably (ties keep key order).
+std::vector<PetView> library_snapshot(const PetLibrary& library, const locale::NameOrder& order) {
+    // One collation key for each name, then a stable sort (ties keep key order).
     struct Entry {
         PetSource source;
-        std::string lowered;
+        std::string key;
         const PetView* view;
     };
     std::vector<Entry> entries;
     entries.reserve(library.pets.size());
     for (const auto& [key, pet] : library.pets)
-        entries.push_back({pet.view.source, to_lower_full(pet.view.display_name), &pet.view});
+        entries.push_back({pet.view.source, order.key(pet.view.display_name), &pet.view});
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.source != b.source) return a.source < b.source;
-        return a.lowered < b.lowered;
+        return a.key < b.key;
     });
     std::vector<PetView> out;
     out.reserve(entries.size());

@@ -31,6 +31,7 @@
 
 #include "image/image.h"
 #include "json/json.h"
+#include "locale/name_order.h"
 
 namespace library {
 
@@ -171,12 +172,11 @@ void insert_pet(PetLibrary& library, LibraryPet pet);
 // Removes the entry; returns whether it was there (bumps `revision`).
 bool forget_pet(PetLibrary& library, std::string_view key);
 
-// Library order: `library` before `codex`, then display name after full
-// Unicode lower-casing, compared bytewise; ties keep key order.
-bool compare_pet_records(const PetView& a, const PetView& b);
-
-// Copies of every view in library order. Run under the library lock.
+// Copies of every view in library order: `library` before `codex`, then by
+// display name in the user's name order (see locale/name_order.h); ties keep
+// key order. Run under the library lock.
 std::vector<PetView> library_snapshot(const PetLibrary& library);
+std::vector<PetView> library_snapshot(const PetLibrary& library, const locale::NameOrder& order);
 
 // JSON forms (keys in PetView order; kind/runFacing null if absent), as a
 // value and as compact text.

@@ -81,6 +81,8 @@ LocaleInfo read_system_locale(const Environment& env) {
             ::freelocale(loc);
         }
     }
+    if (const std::string collate = locale_name(env, "LC_COLLATE"); usable_name(collate))
+        info.collation = tag_from_locale_name(collate);
     if (usable_name(measurement)) {
         info.fahrenheit = is_fahrenheit_region(territory_of(measurement));
         if (locale_t loc = ::newlocale(LC_MEASUREMENT_MASK, measurement.c_str(), static_cast<locale_t>(nullptr))) {
@@ -103,6 +105,7 @@ json::Value locale_to_value(const LocaleInfo& info) {
     o["tag"] = info.tag;
     o["metric"] = info.metric;
     o["fahrenheit"] = info.fahrenheit;
+    o["collation"] = info.collation;
     return o;
 }
 

@@ -1,7 +1,7 @@
 // The user's locale, read once per run: its tag (for the pages' number
 // formatting), decimal separator (for the back end's own number texts),
-// whether it measures in metric units, and whether its region shows
-// temperatures in degrees Fahrenheit.
+// whether it measures in metric units, whether its region shows
+// temperatures in degrees Fahrenheit, and the language names sort in.
 //
 // On Linux the names come from the environment by the usual precedence
 // (LC_ALL, then the category's own variable, then LANG) and the facts from
@@ -23,6 +23,7 @@ struct LocaleInfo {
     std::string decimal = ".";  // one character (UTF-8)
     bool metric = true;
     bool fahrenheit = false;
+    std::string collation;      // language tag of LC_COLLATE; empty for "C" (the root order)
     bool operator==(const LocaleInfo&) const = default;
 };
 
@@ -44,7 +45,7 @@ bool is_fahrenheit_region(std::string_view region);
 // "en_US.UTF-8@euro" -> "en-US"; "C" and "POSIX" (any codeset) -> "".
 std::string tag_from_locale_name(std::string_view name);
 
-// {"tag":..,"metric":..,"fahrenheit":..}; the separator stays in the back end.
+// {"tag":..,"metric":..,"fahrenheit":..,"collation":..}; the separator stays in the back end.
 json::Value locale_to_value(const LocaleInfo& info);
 // Appends the member "locale" (a comma first unless the object was just opened).
 void write_locale_field(std::string& out, const LocaleInfo& info);

@@ -308,7 +308,8 @@ TEST_F(BuddyAction, CaptureInitAnswersThemeWaterAndLocale) {
     EXPECT_TRUE(text.starts_with(R"({"theme":"system","water":{"enabled":false,"everyMin":0,"goalMl":2000,)"
                                  R"("glassMl":250,"bottleMl":500,"unit":"system","from":540,"to":1260},"locale":{"tag":)"))
         << text;
-    EXPECT_EQ(reply.value["locale"].size(), 3u);
+    EXPECT_EQ(reply.value["locale"].size(), 4u);
+    EXPECT_TRUE(reply.value["locale"]["collation"].is_string());
     EXPECT_TRUE(reply.value["locale"]["metric"].is_boolean());
 }
 

@@ -72,7 +72,7 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(snap["tab"], nullptr);
     std::vector<std::string> locale_keys;
     for (const auto& [k, v] : snap["locale"].items()) locale_keys.push_back(k);
-    EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit"}));
+    EXPECT_EQ(locale_keys, (std::vector<std::string>{"tag", "metric", "fahrenheit", "collation"}));
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
     EXPECT_EQ(snap["crashNotice"], nullptr);

@@ -37,7 +37,7 @@ std::vector<std::string> keys(const std::vector<PetView>& views) {
     return out;
 }
 
-TEST(LibraryOrder, SourceThenLowerCasedNameThenKey) {
+TEST(LibraryOrder, SourceThenNameOrderThenKey) {
     PetLibrary lib = library_of({
         view("c_1", "Abby", PetSource::Codex),
         view("l_z", "Zed"),
@@ -45,10 +45,17 @@ TEST(LibraryOrder, SourceThenLowerCasedNameThenKey) {
         view("l_a", "Bob"),
         view("l_e", "Émile"),
         view("l_y", "zoe"),
+        view("l_l", "Łucja"),
+        view("l_o", "Øjvind"),
+        view("l_f", "Фёдор"),
+        view("l_m", "Mochi"),
     });
-    EXPECT_EQ(keys(library_snapshot(lib)), (std::vector<std::string>{"l_a", "l_b", "l_z", "l_y", "l_e", "c_1"}));
-    EXPECT_TRUE(compare_pet_records(view("l_z", "Zed"), view("c_1", "Abby", PetSource::Codex)));
-    EXPECT_FALSE(compare_pet_records(view("l_a", "Bob"), view("l_b", "bob")));
+    // The root order: case apart only by key, É with E, Ł with L, Ø with O, Cyrillic after Latin.
+    EXPECT_EQ(keys(library_snapshot(lib, locale::NameOrder(""))),
+              (std::vector<std::string>{"l_a", "l_b", "l_e", "l_l", "l_m", "l_o", "l_z", "l_y", "l_f", "c_1"}));
+    // Danish sorts Ø after Z.
+    EXPECT_EQ(keys(library_snapshot(lib, locale::NameOrder("da-DK"))),
+              (std::vector<std::string>{"l_a", "l_b", "l_e", "l_l", "l_m", "l_z", "l_y", "l_o", "l_f", "c_1"}));
 }
 
 TEST(FindPet, ExactBytewiseKeys) {

@@ -24,9 +24,9 @@ TEST(SystemLocale, InstalledLocales) {
         LocaleInfo expected;
     };
     const Case cases[] = {
-        {"en_US.UTF-8", {"en-US", ".", false, true}},
-        {"en_GB.UTF-8", {"en-GB", ".", true, false}},
-        {"de_DE.UTF-8", {"de-DE", ",", true, false}},
+        {"en_US.UTF-8", {"en-US", ".", false, true, "en-US"}},
+        {"en_GB.UTF-8", {"en-GB", ".", true, false, "en-GB"}},
+        {"de_DE.UTF-8", {"de-DE", ",", true, false, "de-DE"}},
         {"C", {"", ".", true, false}},
         {"C.UTF-8", {"", ".", true, false}},
         {"POSIX", {"", ".", true, false}},
@@ -40,15 +40,19 @@ TEST(SystemLocale, InstalledLocales) {
 TEST(SystemLocale, VariablePrecedence) {
     // LC_ALL overrides everything.
     EXPECT_EQ(locale::read_system_locale(env_of({{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "en_US.UTF-8"}})),
-              (LocaleInfo{"de-DE", ",", true, false}));
+              (LocaleInfo{"de-DE", ",", true, false, "de-DE"}));
     // Each category follows its own variable, then LANG.
     EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}})),
-              (LocaleInfo{"de-DE", ",", false, true}));
+              (LocaleInfo{"de-DE", ",", false, true, "en-US"}));
     EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "en_US.UTF-8"}, {"LC_MEASUREMENT", "en_GB.UTF-8"}})),
-              (LocaleInfo{"en-US", ".", true, false}));
+              (LocaleInfo{"en-US", ".", true, false, "en-US"}));
+    // Names sort by LC_COLLATE, which may name a language where the rest is "C".
+    EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "C.UTF-8"}, {"LC_COLLATE", "pl_PL.UTF-8"}})),
+              (LocaleInfo{"", ".", true, false, "pl-PL"}));
+    EXPECT_EQ(locale::read_system_locale(env_of({{"LC_ALL", "C.UTF-8"}, {"LC_COLLATE", "pl_PL.UTF-8"}})), LocaleInfo{});
     // Empty values count as unset.
     EXPECT_EQ(locale::read_system_locale(env_of({{"LC_ALL", ""}, {"LANG", "en_GB.UTF-8"}})),
-              (LocaleInfo{"en-GB", ".", true, false}));
+              (LocaleInfo{"en-GB", ".", true, false, "en-GB"}));
     // Nothing set: the C locale.
     EXPECT_EQ(locale::read_system_locale(env_of({})), LocaleInfo{});
 }
@@ -61,11 +65,11 @@ TEST(SystemLocale, RegionAndMeasurementAreIndependent) {
     EXPECT_EQ(locale::read_system_locale(env_of({{"LC_NUMERIC", "en_US.UTF-8"}, {"LC_MEASUREMENT", "de_DE.UTF-8"}})),
               (LocaleInfo{"en-US", ".", true, false}));
     // U.S. Spanish: U.S. measurement, comma-free decimal, Fahrenheit.
-    EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "es_US.UTF-8"}})), (LocaleInfo{"es-US", ".", false, true}));
+    EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "es_US.UTF-8"}})), (LocaleInfo{"es-US", ".", false, true, "es-US"}));
 }
 
 TEST(SystemLocale, UnknownLocaleKeepsItsTagAndDefaults) {
-    EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "xx_US.UTF-8"}})), (LocaleInfo{"xx-US", ".", true, true}));
+    EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "xx_US.UTF-8"}})), (LocaleInfo{"xx-US", ".", true, true, "xx-US"}));
     EXPECT_EQ(locale::read_system_locale(env_of({{"LANG", "/etc/passwd"}})), LocaleInfo{});
 }
 
@@ -96,10 +100,10 @@ TEST(SystemLocale, PageFormAndUnits) {
     LocaleInfo us{"en-US", ".", false, true};
     std::string out = R"({"care":{})";
     locale::write_locale_field(out, us);
-    EXPECT_EQ(out, R"({"care":{},"locale":{"tag":"en-US","metric":false,"fahrenheit":true})");
+    EXPECT_EQ(out, R"({"care":{},"locale":{"tag":"en-US","metric":false,"fahrenheit":true,"collation":""})");
     out = "{";
     locale::write_locale_field(out, LocaleInfo{});
-    EXPECT_EQ(out, R"({"locale":{"tag":"","metric":true,"fahrenheit":false})");
+    EXPECT_EQ(out, R"({"locale":{"tag":"","metric":true,"fahrenheit":false,"collation":""})");
 
     using settings::TemperatureUnit;
     using settings::WaterUnit;

@@ -147,6 +147,36 @@ describe('the plain view of a long note', () => {
 });
 
 describe('a long note that can be saved', () => {
+  it.each([0, 0.37, 0.98])('opens the text box where the plain view was read (%s of the way down)', async (share) => {
+    const text = longText(100_000, 'last line');
+    const { context, page } = await openNotes([{ id: 4, text, created: t0 - 600, updated: t0 - 60 }]);
+    await page.waitForSelector('.note-plain .note-plain__row');
+    const view = page.locator('.note-plain');
+    const read = await view.evaluate(async (el, at) => {
+      el.scrollTop = Math.round(at * (el.scrollHeight - el.clientHeight));
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const top = el.getBoundingClientRect().top;
+      const row = Array.from(el.querySelectorAll('.note-plain__row')).find((r) => r.getBoundingClientRect().bottom > top + 1)!;
+      return { scrollTop: el.scrollTop, row: row.textContent! };
+    }, share);
+    await page.getByRole('button', { name: 'Edit as text' }).click();
+    const box = page.locator('.note-plain--edit textarea');
+    await expect.poll(() => box.evaluate((el) => document.activeElement === el)).toBe(true);
+    const opened = await box.evaluate((el: HTMLTextAreaElement) => ({
+      caret: el.selectionStart,
+      collapsed: el.selectionStart === el.selectionEnd,
+      scrollTop: el.scrollTop,
+      bottom: el.scrollHeight - el.clientHeight,
+    }));
+    await screenshot(page, `notes-edit-as-text-${share}`);
+    // The caret starts the row that was at the top, and the box shows it there.
+    expect(opened.collapsed).toBe(true);
+    expect(text.slice(opened.caret, opened.caret + read.row.length)).toBe(read.row);
+    expect(Math.abs(opened.scrollTop - read.scrollTop)).toBeLessThanOrEqual(3 * 20);
+    if (share < 0.9) expect(opened.scrollTop).toBeLessThan(opened.bottom - 200);
+    await context.close();
+  });
+
   it('is edited as plain text on request and saved whole', async () => {
     const text = longText(100_000, 'last line');
     const { context, page } = await openNotes([{ id: 4, text, created: t0 - 600, updated: t0 - 60 }]);

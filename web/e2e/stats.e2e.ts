@@ -42,13 +42,13 @@ function records(): DayRecord[] {
   return out;
 }
 
-async function openStats(answer: unknown, colorScheme: 'light' | 'dark' = 'light', water: Record<string, unknown> = {}) {
+async function openStats(answer: unknown, colorScheme: 'light' | 'dark' = 'light', water: Record<string, unknown> = {}, size = { width: 1000, height: 900 }) {
   const settings: Settings = { ...defaultSettings(), theme: colorScheme, water: { ...defaultSettings().water, unit: 'liters', ...water } };
   const { context, page } = await openPage(
     session.browser,
     session.server.url,
     { answers: { get_snapshot: snapshot({ settings, tab: 'stats' }), take_imports: [], manager_ready: null, buddy_stats: answer, buddy_action: {}, buddy_view: null } },
-    { colorScheme, width: 1000, height: 900 },
+    { colorScheme, ...size },
   );
   await page.waitForSelector('.stats');
   return { context, page };
@@ -80,6 +80,32 @@ describe('Stats tab', () => {
     expect(await page.locator('.stats-table__missing').count()).toBe(12);
     await screenshot(page, `stats-table-${theme}`);
     expect(problems(page)).toEqual([]);
+    await context.close();
+  });
+
+  it.each([
+    [1000, 900],
+    [820, 520],
+  ])('at %i × %i the goal label keeps clear of the goal line', async (width, height) => {
+    const { context, page } = await openStats(records(), 'light', {}, { width, height });
+    const water = page.locator('.chart', { has: page.locator('.chart__goal') });
+    await water.locator('.chart__goal text').waitFor();
+    await water.scrollIntoViewIfNeeded();
+    const { label, line, bars } = await water.evaluate((chart) => {
+      const box = (el: Element) => el.getBoundingClientRect().toJSON() as DOMRect;
+      return {
+        label: box(chart.querySelector('.chart__goal text')!),
+        line: box(chart.querySelector('.chart__goal line')!),
+        bars: Array.from(chart.querySelectorAll('.chart__bar'), box),
+      };
+    });
+    await screenshot(page, `stats-goal-${width}`, '.chart:has(.chart__goal)');
+    // The last day's bar is over the goal, where the label would go first.
+    expect(bars.at(-1)!.top).toBeLessThan(line.top);
+    expect(label.bottom <= line.top - 2 || label.top >= line.bottom + 2).toBe(true);
+    const crossed = bars.filter((b) => b.left < label.right && b.right > label.left && b.top < label.bottom && b.bottom > label.top);
+    expect(crossed).toEqual([]);
+    expect([label.left >= line.left, label.right <= line.right]).toEqual([true, true]);
     await context.close();
   });
 

@@ -12,12 +12,11 @@ import {
   formatUntil,
   formatDueIn,
   minutesFromNow,
-  formatClockMinutes,
   untilNextMultiple,
   nextClockTime,
   nextDayBoundary,
   nextDayBoundarySeconds,
-  parseClockText,
+  parseTimeOfDay,
 } from './time';
 
 /** Unix seconds of a local Berlin time. */
@@ -25,28 +24,80 @@ const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) => new Da
 
 beforeAll(() => setLocaleInfo({ tag: 'en-US', metric: true, fahrenheit: false }));
 
-describe('clock texts', () => {
+describe('a time of day as typed', () => {
   it.each([
-    [0, '00:00'],
-    [-30, '23:30'],
-    [1440, '00:00'],
-    [61.6, '01:02'],
-    [1439, '23:59'],
-    [-1441, '23:59'],
-  ])('formatClockMinutes(%s) = %s', (minutes, text) => expect(formatClockMinutes(minutes)).toBe(text));
+    // as on a clock, digits alone: the last two are the minutes
+    ['0930', 570],
+    ['930', 570],
+    ['1411', 851],
+    ['1445', 885],
+    ['0000', 0],
+    ['2359', 1439],
+    ['14', 840],
+    ['9', 540],
+    ['0', 0],
+    // with a separator
+    ['14:11', 851],
+    ['9:05', 545],
+    [' 07:05 ', 425],
+    ['14.11', 851],
+    ['14h11', 851],
+    ['9h', 540],
+    ['14 : 11', 851],
+    // 12-hour times
+    ['2:11 pm', 851],
+    ['2:11 PM', 851],
+    ['2:11pm', 851],
+    ['2:11 p.m.', 851],
+    ['2 pm', 840],
+    ['211pm', 851],
+    ['12:30 am', 30],
+    ['12:30 pm', 750],
+    ['12 am', 0],
+    ['0:30 am', 30],
+    ['11:59 p', 1439],
+    ['2:11\u202fPM', 851],
+    // digits of other scripts and full-width ones
+    ['\u0661\u0664:\u0661\u0661', 851],
+    ['\uff11\uff14\uff1a\uff11\uff11', 851],
+    // what cannot be read
+    ['', null],
+    ['   ', null],
+    ['24:00', null],
+    ['2400', null],
+    ['07:60', null],
+    ['1460', null],
+    ['7:5', null],
+    ['007:05', null],
+    ['14111', null],
+    ['13 pm', null],
+    ['0 pm', null],
+    ['2:11 xm', null],
+    ['am 2:11 pm', null],
+    ['noon', null],
+    ['14:11:30', null],
+    ['-1:00', null],
+  ])('parseTimeOfDay(%j) = %s', (text, minute) => expect(parseTimeOfDay(text)).toBe(minute));
 
   it.each([
-    ['7:05', 425],
-    [' 07:05 ', 425],
-    ['23:59', 1439],
-    ['0:00', 0],
-    ['24:00', null],
-    ['7:5', null],
-    ['07:60', null],
-    ['007:05', null],
-    ['7.05', null],
-    ['', null],
-  ])('parseClockText(%j) = %s', (text, minute) => expect(parseClockText(text)).toBe(minute));
+    ['zh-CN', '\u4e0b\u53482:11', 851],
+    ['zh-CN', '\u4e0a\u53482:11', 131],
+    ['ar-EG', '\u0662:\u0661\u0661 \u0645', 851],
+    ['en-US', '\u4e0b\u53482:11', null],
+  ])("in %s the locale's own day-period marks count: %j", (tag, text, minute) => expect(parseTimeOfDay(text, tag)).toBe(minute));
+
+  it.each(['en-US', 'en-GB', 'de-DE', 'cs-CZ', 'pl-PL', 'da-DK', 'ru-RU', 'ko-KR', 'ar-EG', 'hi-IN'])(
+    'every minute of the day reads back from its %s form',
+    (tag) => {
+      const format = new Intl.DateTimeFormat(tag, { hour: 'numeric', minute: '2-digit' });
+      const unread: string[] = [];
+      for (let minute = 0; minute < 1440; minute += 7) {
+        const text = format.format(new Date(2000, 0, 1, Math.floor(minute / 60), minute % 60));
+        if (parseTimeOfDay(text, tag) !== minute) unread.push(text);
+      }
+      expect(unread).toEqual([]);
+    },
+  );
 });
 
 describe('times ahead', () => {
@@ -56,13 +107,11 @@ describe('times ahead', () => {
   });
 
   it.each([
-    ['09:00 at 08:59:59 is today', '09:00', local(2025, 6, 10, 8, 59, 59), local(2025, 6, 10, 9)],
-    ['09:00 at 09:00:00 exactly is tomorrow', '09:00', local(2025, 6, 10, 9), local(2025, 6, 11, 9)],
-    ['00:30 late in the evening is after midnight', '0:30', local(2025, 6, 10, 23, 50), local(2025, 6, 11, 0, 30)],
-    ['03:00 across the spring change', '03:00', local(2025, 3, 29, 12), local(2025, 3, 30, 3)],
-  ])('nextClockTime: %s', (_name, text, now, expected) => expect(nextClockTime(text, now)).toBe(expected));
-
-  it('nextClockTime refuses what parseClockText refuses', () => expect(nextClockTime('25:00', local(2025, 6, 10))).toBeNull());
+    ['09:00 at 08:59:59 is today', 540, local(2025, 6, 10, 8, 59, 59), local(2025, 6, 10, 9)],
+    ['09:00 at 09:00:00 exactly is tomorrow', 540, local(2025, 6, 10, 9), local(2025, 6, 11, 9)],
+    ['00:30 late in the evening is after midnight', 30, local(2025, 6, 10, 23, 50), local(2025, 6, 11, 0, 30)],
+    ['03:00 across the spring change', 180, local(2025, 3, 29, 12), local(2025, 3, 30, 3)],
+  ])('nextClockTime: %s', (_name, minute, now, expected) => expect(nextClockTime(minute, now)).toBe(expected));
 
   it.each([
     [1000, 1000, 0, 1000],

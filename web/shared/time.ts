@@ -6,30 +6,88 @@
 const pad2 = (n: number) => String(n).padStart(2, '0');
 const nowSeconds = () => Date.now() / 1000;
 
-/** A minute of the day as "HH:MM", taken modulo a day. */
-export function formatClockMinutes(minutes: number): string {
-  const m = ((Math.round(minutes) % 1440) + 1440) % 1440;
-  return `${pad2(Math.floor(m / 60))}:${pad2(m % 60)}`;
+// Digits of any script, as a keyboard or an input method gives them, read as 0-9.
+function latinDigits(text: string): string {
+  const isDigit = (cp: number) => cp >= 0 && /\p{Nd}/u.test(String.fromCodePoint(cp));
+  return text.replace(/\p{Nd}/gu, (digit) => {
+    const cp = digit.codePointAt(0)!;
+    let start = cp;
+    while (isDigit(start - 1)) start--;
+    return String((cp - start) % 10);
+  });
 }
 
-/** The minute of the day for "H:MM" or "HH:MM", else null. */
-export function parseClockText(text: string): number | null {
-  const match = /^(\d{1,2}):(\d{2})$/.exec(text.trim());
+// Day-period marks are compared without case, dots or spaces ("p.m." is "pm").
+const compactMark = (mark: string) => mark.toLocaleLowerCase().replace(/[.\s]/gu, '');
+
+const periodCache = new Map<string, { am: Set<string>; pm: Set<string> }>();
+
+/** The marks that say before or after noon: the English ones and the locale's own. */
+function dayPeriods(tag: string | undefined): { am: Set<string>; pm: Set<string> } {
+  const key = tag ?? '';
+  let marks = periodCache.get(key);
+  if (marks) return marks;
+  marks = { am: new Set(['a', 'am']), pm: new Set(['p', 'pm']) };
+  try {
+    const format = new Intl.DateTimeFormat(tag, { hour: 'numeric', hourCycle: 'h12' });
+    const mark = (hour: number) => format.formatToParts(new Date(2000, 0, 1, hour)).find((part) => part.type === 'dayPeriod')?.value;
+    const am = mark(1);
+    const pm = mark(13);
+    if (am && pm && compactMark(am) !== compactMark(pm)) {
+      marks.am.add(compactMark(am));
+      marks.pm.add(compactMark(pm));
+    }
+  } catch {
+    // An unknown tag leaves the English marks.
+  }
+  periodCache.set(key, marks);
+  return marks;
+}
+
+/**
+ * The minute of the day for a time as a person types it, else null: "14:11",
+ * "9:05", "14.11", "14h11", digits alone as on a clock ("0930", "930", "1411";
+ * "14" or "9" is the full hour), and a 12-hour time with a day-period mark
+ * before or after it ("2:11 pm", "2pm", "12:30 a.m.", the locale's own marks).
+ * `tag` names the locale whose marks count besides the English ones.
+ */
+export function parseTimeOfDay(text: string, tag?: string): number | null {
+  const typed = latinDigits(text.normalize('NFKC')).trim();
+  const match = /^(\D*?)\s*(?:(\d{1,2})\s*[:.h]\s*(\d{2})|(\d{1,4}))\s*(\D*)$/iu.exec(typed);
   if (!match) return null;
-  const hour = Number(match[1]);
-  const minute = Number(match[2]);
-  if (hour >= 24 || minute >= 60) return null;
-  return hour * 60 + minute;
+  const [, before, sepHour, sepMinute, digits, after] = match;
+  let hour: number;
+  let minute: number;
+  if (digits !== undefined) {
+    if (digits.length <= 2) {
+      hour = Number(digits);
+      minute = 0;
+    } else {
+      hour = Number(digits.slice(0, -2));
+      minute = Number(digits.slice(-2));
+    }
+  } else {
+    hour = Number(sepHour);
+    minute = Number(sepMinute);
+  }
+  if (minute >= 60) return null;
+  const mark = compactMark(before + after);
+  // "9h" writes 9:00 the French way.
+  if (mark === '' || (mark === 'h' && before.trim() === '')) return hour < 24 ? hour * 60 + minute : null;
+  if (before.trim() !== '' && after.trim() !== '') return null;
+  const { am, pm } = dayPeriods(tag);
+  const afternoon = pm.has(mark);
+  if (!afternoon && !am.has(mark)) return null;
+  if (hour > 12 || (afternoon && hour === 0)) return null;
+  return ((hour % 12) + (afternoon ? 12 : 0)) * 60 + minute;
 }
 
 export function minutesFromNow(minutes: number, nowMs: number = Date.now()): number {
   return Math.round(nowMs / 1000) + Math.round(minutes * 60);
 }
 
-/** The next time the clock shows `text`: today, or tomorrow when that is not after now. */
-export function nextClockTime(text: string, now: number = nowSeconds()): number | null {
-  const minute = parseClockText(text);
-  if (minute === null) return null;
+/** The next time the clock shows a minute of the day: today, or tomorrow when that is not after now. */
+export function nextClockTime(minute: number, now: number = nowSeconds()): number {
   const nowMs = now * 1000;
   const at = new Date(nowMs);
   at.setHours(Math.floor(minute / 60), minute % 60, 0, 0);

@@ -5,7 +5,7 @@
 // plain text on request; a longer one (read from a notes file written
 // elsewhere) is only shown, so nothing ever cuts it.
 import type { RefObject } from 'preact';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { utf8Length } from './markdown';
 
 /** The most UTF-8 bytes the back end saves for one note. */
@@ -119,10 +119,16 @@ export function rowWindow(scrollTop: number, height: number, rowHeight: number, 
   const top = full <= tallestScroll ? scrollTop / rowHeight : (Math.min(scrollTop, travel) / travel) * Math.max(0, count - visible);
   const first = Math.max(0, Math.floor(top) - overscan);
   const last = Math.min(count, Math.ceil(top) + visible + overscan);
-  return { first, last, offset: scrollTop - (top - first) * rowHeight, spacer };
+  return { first, last, offset: scrollTop - (top - first) * rowHeight, spacer, top };
 }
 
-function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
+/** Where the reader is: the text offset of the top row on screen, and how many pixels of that row are scrolled past. */
+export interface ReadingPlace {
+  offset: number;
+  within: number;
+}
+
+function PlainRows(props: { text: string; view?: RefObject<HTMLElement>; reading?: { current: ReadingPlace } }) {
   const own = useRef<HTMLDivElement>(null);
   const box = (props.view as RefObject<HTMLDivElement> | undefined) ?? own;
   const probe = useRef<HTMLSpanElement>(null);
@@ -153,7 +159,11 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
 
   const cols = Math.max(10, Math.floor(metrics.width / metrics.charWidth) - 1);
   const rows = useMemo(() => layoutRows(props.text, cols), [props.text, cols]);
-  const { first, last, offset, spacer } = rowWindow(scrollTop, metrics.height, metrics.rowHeight, rows.count);
+  const { first, last, offset, spacer, top } = rowWindow(scrollTop, metrics.height, metrics.rowHeight, rows.count);
+  if (props.reading) {
+    const row = Math.min(Math.floor(top), rows.count - 1);
+    props.reading.current = { offset: rows.starts[row], within: (top - row) * metrics.rowHeight };
+  }
   const shown = [];
   for (let i = first; i < last; i++) {
     shown.push(
@@ -181,6 +191,27 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement> }) {
   );
 }
 
+/**
+ * How far down a text box the row holding `offset` starts: the box's text up
+ * to there, laid out beside it in a hidden copy of the box at its width, as
+ * the box itself wraps it.
+ */
+function rowTop(box: HTMLTextAreaElement, offset: number): number {
+  const copy = document.createElement('div');
+  copy.className = `${box.className} note-plain__copy`;
+  copy.style.width = `${box.clientWidth}px`;
+  const style = getComputedStyle(box);
+  for (const name of ['fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'lineHeight', 'letterSpacing', 'tabSize'] as const) copy.style[name] = style[name];
+  copy.textContent = box.value.slice(0, offset);
+  const mark = document.createElement('span');
+  mark.textContent = '\u200b';
+  copy.append(mark);
+  box.after(copy);
+  const top = mark.getBoundingClientRect().top - copy.getBoundingClientRect().top;
+  copy.remove();
+  return top;
+}
+
 export function LongNoteView(props: { text: string; onEdit: (text: string) => void; editor?: RefObject<HTMLElement> }) {
   // Decided once per opened note: a box that turned read-only under the
   // user's fingers would lose what they typed.
@@ -188,9 +219,18 @@ export function LongNoteView(props: { text: string; onEdit: (text: string) => vo
   const [editing, setEditing] = useState(false);
   const own = useRef<HTMLTextAreaElement>(null);
   const textBox = (props.editor as RefObject<HTMLTextAreaElement> | undefined) ?? own;
-  // The button that was pressed is gone: the keyboard goes on in the text.
-  useEffect(() => {
-    if (editing) textBox.current?.focus();
+  const reading = useRef<ReadingPlace>({ offset: 0, within: 0 });
+  // The text box opens where the plain view was read, with the caret at the
+  // start of its top row: the button that was pressed is gone, and the
+  // keyboard goes on there. A text box given the focus scrolls to its caret
+  // (the end, as it starts), hence the focus without scrolling.
+  useLayoutEffect(() => {
+    const box = textBox.current;
+    if (!editing || !box) return;
+    const { offset, within } = reading.current;
+    box.setSelectionRange(offset, offset);
+    box.focus({ preventScroll: true });
+    box.scrollTop = Math.max(0, rowTop(box, offset) - within);
   }, [editing]);
   return (
     <div class="note-editor note-editor--plain">
@@ -217,7 +257,7 @@ export function LongNoteView(props: { text: string; onEdit: (text: string) => vo
           />
         </div>
       ) : (
-        <PlainRows text={props.text} view={props.editor} />
+        <PlainRows text={props.text} view={props.editor} reading={reading} />
       )}
     </div>
   );

@@ -6,6 +6,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge } from '@shared/bridge';
 import { FakeBridge } from '@shared/fake-bridge';
+import { setLocaleInfo } from '@shared/locale';
 import { addPointerEventProperties } from '@shared/test-dom';
 import type { Note } from './notes-store';
 
@@ -13,6 +14,7 @@ addPointerEventProperties();
 Object.defineProperty(window.navigator, 'platform', { value: 'Linux x86_64', configurable: true });
 
 let NotesTab: typeof import('./NotesTab').NotesTab;
+let wordsText: typeof import('./NotesTab').wordsText;
 let NoteEditor: typeof import('./NoteEditor').NoteEditor;
 let createNotesStore: typeof import('./notes-store').createNotesStore;
 let api: typeof import('../app-store').api;
@@ -20,7 +22,7 @@ let appStore: typeof import('../app-store').appStore;
 let initialData: typeof import('../store').initialData;
 
 beforeAll(async () => {
-  ({ NotesTab } = await import('./NotesTab'));
+  ({ NotesTab, wordsText } = await import('./NotesTab'));
   ({ NoteEditor } = await import('./NoteEditor'));
   ({ createNotesStore } = await import('./notes-store'));
   ({ api, appStore } = await import('../app-store'));
@@ -146,6 +148,26 @@ describe('the list', () => {
     act(() => button('Cancel').click());
     expect(root.querySelector('[role="alertdialog"]')).toBeNull();
     expect(rows()).toHaveLength(3);
+  });
+});
+
+describe('the word count', () => {
+  afterEach(() => setLocaleInfo({ tag: '', metric: true, fahrenheit: false }));
+
+  it.each([
+    ['en-US', 700_002, '700,002 words'],
+    ['de-DE', 700_002, '700.002 words'],
+    ['da-DK', 700_002, '700.002 words'],
+    ['cs-CZ', 700_002, '700\u00a0002 words'],
+    ['ru-RU', 700_002, '700\u00a0002 words'],
+    ['pl-PL', 700_002, '700\u00a0002 words'],
+    // Polish groups only from five digits on.
+    ['pl-PL', 1_000, '1000 words'],
+    ['en-US', 1, '1 word'],
+    ['en-US', 0, '0 words'],
+  ])('in %s %i words read %j', (tag, count, text) => {
+    setLocaleInfo({ tag, metric: true, fahrenheit: false });
+    expect(wordsText(count)).toBe(text);
   });
 });
 

@@ -4,6 +4,7 @@ import type { RefObject } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useStore } from 'zustand';
 import { listen } from '@shared/bridge';
+import { formatLocaleNumber } from '@shared/duration';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { isMac, shortcutLabel } from '@shared/platform';
 import { popupMenu } from '@shared/shell-ops';
@@ -69,8 +70,8 @@ export function filterNotes(notes: readonly NoteEntry[], query: string): NoteEnt
   return q === '' ? sorted : sorted.filter((n) => noteSearchText(n.text).includes(q));
 }
 
-function wordsText(count: number): string {
-  return `${count} ${count === 1 ? 'word' : 'words'}`;
+export function wordsText(count: number): string {
+  return `${formatLocaleNumber(count, 0)} ${count === 1 ? 'word' : 'words'}`;
 }
 
 export function deleteSentence(text: string): string {

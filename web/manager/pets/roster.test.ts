@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { heroClassOf, tierColour, tierName } from '@shared/hero';
+import { setLocaleInfo } from '@shared/locale';
 import { pet } from '../fixtures';
 import type { Collection, Needs, PetView } from '../types';
 import {
@@ -46,6 +47,21 @@ const out = new Map([
   ['l_d', 2],
   ['c_x', 1],
 ]);
+
+describe('sorting by name', () => {
+  const pets = ['Žofie', 'Фёдор', 'Zed', 'Øjvind', 'Łucja', 'Olga', 'Lara', 'Lydia', 'Mochi'].map((name, i) => p(`l_${i}`, name));
+
+  it.each([
+    // No language set ("C"): the root order, as the tray lists them.
+    ['', ['Lara', 'Łucja', 'Lydia', 'Mochi', 'Øjvind', 'Olga', 'Zed', 'Žofie', 'Фёдор']],
+    ['pl-PL', ['Lara', 'Lydia', 'Łucja', 'Mochi', 'Øjvind', 'Olga', 'Zed', 'Žofie', 'Фёдор']],
+    ['da-DK', ['Lara', 'Łucja', 'Lydia', 'Mochi', 'Olga', 'Zed', 'Žofie', 'Øjvind', 'Фёдор']],
+  ])('with the collation %j', (collation, expected) => {
+    setLocaleInfo({ tag: '', metric: true, fahrenheit: false, collation });
+    expect(names(view({ pets }).visible)).toEqual(expected);
+    setLocaleInfo({ tag: '', metric: true, fahrenheit: false });
+  });
+});
 
 describe('roster groups', () => {
   it.each<[string, Partial<RosterInput>, [string | null, string[]][]]>([

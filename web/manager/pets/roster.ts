@@ -2,6 +2,7 @@
 // menus built from them, and the rules of selection keys and drag and drop.
 // No DOM here.
 import { HERO_CLASSES, heroClassOf, stringHash } from '@shared/hero';
+import { compareNames } from '@shared/locale';
 import { fileManagerName } from '@shared/platform';
 import type { MenuEntry } from '@shared/shell-ops';
 import type { Collection, Instance, Needs, PetView, Settings } from '../types';
@@ -80,7 +81,7 @@ export function filterPets(pets: readonly PetView[], filter: string, counts: Rea
   return pets.filter((p) => ((counts.get(p.key) ?? 0) > 0) === out);
 }
 
-const byName = (a: PetView, b: PetView) => a.displayName.localeCompare(b.displayName);
+const byName = (a: PetView, b: PetView) => compareNames(a.displayName, b.displayName);
 
 /** A stable sort inside one group. */
 export function sortPets(pets: readonly PetView[], sort: string, counts: ReadonlyMap<string, number>): PetView[] {

@@ -19,6 +19,41 @@ const DAY_LABEL_Y = 117;
 /** The lowest baseline of the label over the highest bar, so it stays inside the chart. */
 const HIGHEST_MIN_Y = 10;
 
+/** The goal label's text height (the mini face at 10 px) and its clearance from the line and from bars. */
+const GOAL_TEXT_HEIGHT = 10;
+const GOAL_GAP = 4;
+
+/**
+ * Where the goal's label goes: its right end `x` and baseline `y`. It sits
+ * above the goal line, clear of it, at the plot's right end or, where bars
+ * reaching over the goal would cross it there, at the rightmost stretch free
+ * of them; below the line where there is no room above it. With no free
+ * stretch it stays at the plot's end.
+ * `bars` are the drawn bars' left and right edges and top y.
+ */
+export function goalLabelPlace(
+  lineY: number,
+  labelWidth: number,
+  bars: readonly { left: number; right: number; top: number }[],
+  plotLeft: number,
+  plotRight: number,
+): { x: number; y: number } {
+  const above = { top: lineY - GOAL_GAP - GOAL_TEXT_HEIGHT, bottom: lineY - GOAL_GAP };
+  const below = { top: lineY + 1 + GOAL_GAP, bottom: lineY + 1 + GOAL_GAP + GOAL_TEXT_HEIGHT };
+  const fits = (band: { top: number; bottom: number }) => band.top >= 0 && band.bottom <= PLOT_BOTTOM - 2;
+  const free = (band: { top: number; bottom: number }, x: number) =>
+    x - labelWidth >= plotLeft &&
+    bars.every((b) => b.top > band.bottom || b.right + GOAL_GAP <= x - labelWidth || b.left - GOAL_GAP >= x);
+  // The plot's end first, then just left of each bar, right to left.
+  const ends = [plotRight, ...bars.map((b) => b.left - GOAL_GAP).sort((a, b) => b - a)];
+  for (const band of [above, below]) {
+    if (!fits(band)) continue;
+    const x = ends.find((end) => end <= plotRight && free(band, end));
+    if (x !== undefined) return { x, y: band.bottom };
+  }
+  return { x: plotRight, y: fits(above) ? above.bottom : below.bottom };
+}
+
 /** The day bands of a chart `width` pixels wide over `n` days, the plot starting at `left`. */
 export function bandLayout(width: number, n: number, left = PLOT_LEFT) {
   const band = Math.max(0, width - left - PLOT_RIGHT_GAP) / Math.max(1, n);
@@ -158,6 +193,16 @@ export function BarChart(props: {
   useEffect(() => setHover(null), [days]);
   const { band, bar, centre } = bandLayout(width, days.length, left);
   const top = ticks[ticks.length - 1] ?? 0;
+  const goalText = useRef<SVGTextElement>(null);
+  const [goalWidth, setGoalWidth] = useState(0);
+  useLayoutEffect(() => {
+    const text = goalText.current;
+    const measured = text && typeof text.getComputedTextLength === 'function' ? Math.ceil(text.getComputedTextLength()) : 0;
+    if (measured !== goalWidth) setGoalWidth(measured);
+  });
+  const bars = values.flatMap((v, i) => (v > 0 ? [{ left: centre(i) - Math.floor(bar / 2), right: centre(i) - Math.floor(bar / 2) + bar, top: yOf(v, top) }] : []));
+  const goalY = props.goal ? yOf(props.goal.value, top) : 0;
+  const goalAt = goalLabelPlace(goalY, goalWidth, bars, left, width - PLOT_RIGHT_GAP);
   const highest = Math.max(0, ...values);
   const lastHighest = highest > 0 ? values.lastIndexOf(highest) : -1;
   const tip =
@@ -188,8 +233,8 @@ export function BarChart(props: {
           )}
           {props.goal && props.goal.value > 0 && (
             <g class="chart__goal">
-              <line x1={left} x2={width - PLOT_RIGHT_GAP} y1={yOf(props.goal.value, top) + 0.5} y2={yOf(props.goal.value, top) + 0.5} />
-              <text x={width - PLOT_RIGHT_GAP} y={Math.max(yOf(props.goal.value, top) - 4, HIGHEST_MIN_Y)} text-anchor="end">
+              <line x1={left} x2={width - PLOT_RIGHT_GAP} y1={goalY + 0.5} y2={goalY + 0.5} />
+              <text ref={goalText} x={goalAt.x} y={goalAt.y} text-anchor="end">
                 {props.goal.label}
               </text>
             </g>

@@ -1,6 +1,7 @@
 // What the System tab derives from its samples: the history, the pages and
 // their list entries, levels, chart scales and the process rankings. Plain
 // functions, no DOM.
+import { compareNames } from '@shared/locale';
 import * as f from './format';
 import type { BatteryState, PowerSource, ProcessRow, SysmonSample, TemperatureSummary, ThermalLevel } from './types';
 
@@ -371,13 +372,12 @@ export function formatMetric(v: number | null, metric: ProcessMetric): string {
 
 /** Processes busy on a metric, busiest first, then by name, then by pid. */
 export function rankProcesses(list: readonly ProcessRow[], metric: ProcessMetric, limit: number): ProcessRow[] {
-  const collator = new Intl.Collator(undefined);
   return list
     .filter((row) => (metricValue(row, metric) ?? 0) > 0)
     .sort(
       (a, b) =>
         (metricValue(b, metric) ?? 0) - (metricValue(a, metric) ?? 0) ||
-        collator.compare(a.name, b.name) ||
+        compareNames(a.name, b.name) ||
         a.pid - b.pid,
     )
     .slice(0, limit);

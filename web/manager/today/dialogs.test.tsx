@@ -183,13 +183,66 @@ describe('routine settings', () => {
     act(() => root.querySelector<HTMLButtonElement>('button[aria-label="Remove: Water"]')!.click());
     expect(morningSteps(d)).toEqual([['Stretch']]);
     const time = field('Evening routine time');
-    act(() => {
-      time.value = '21:15';
-      time.dispatchEvent(new Event('input', { bubbles: true }));
-    });
+    type(time, '21:15');
+    leave(time);
     act(() => checkbox('Bring it by at').click());
     expect(d.sent()[1].evening).toEqual({ enabled: false, time: 1275, steps: [] });
     expect(d.sent()[2].morning).toEqual({ enabled: false, time: 480, steps: ['Stretch'] });
+  });
+});
+
+describe('time fields', () => {
+  const routines = (): Settings => ({
+    ...defaultSettings(),
+    morning: { enabled: true, time: 480, steps: [] },
+    evening: { enabled: false, time: 1320, steps: [] },
+  });
+  const eveningTimes = (d: ReturnType<typeof show>) => d.sent().map((s) => (s.evening as { time: number }).time);
+  const errorOf = (input: HTMLInputElement) => input.parentElement?.querySelector('.time-field__error')?.textContent ?? null;
+
+  it.each([
+    ['0930', 570, '9:30 AM'],
+    ['1411', 851, '2:11 PM'],
+    ['14:11', 851, '2:11 PM'],
+    ['9:05', 545, '9:05 AM'],
+    ['2:11 pm', 851, '2:11 PM'],
+    ['1445', 885, '2:45 PM'],
+  ])('a time typed as %j is stored as minute %s and shown as %j', (typed, minute, shown) => {
+    const d = show('RoutineSettingsDialog', routines());
+    const time = field('Evening routine time');
+    expect(time.value).toBe('10:00 PM');
+    type(time, typed);
+    press(time, 'Enter');
+    expect(eveningTimes(d)).toEqual([minute]);
+    expect([time.value, errorOf(time)]).toEqual([shown, null]);
+    // Leaving the field after Enter stores nothing more.
+    leave(time);
+    expect(eveningTimes(d)).toEqual([minute]);
+  });
+
+  it('a time that cannot be read says so beside the field and keeps the stored one', () => {
+    const d = show('WaterSettingsDialog', { ...defaultSettings(), water: { ...defaultWaterConfig, from: 540, to: 1260 } });
+    const from = field('From');
+    type(from, '25:99');
+    leave(from);
+    expect(d.sent()).toEqual([]);
+    expect([from.value, from.getAttribute('aria-invalid'), errorOf(from)]).toEqual(['25:99', 'true', 'Type a time like 2:30 PM']);
+    expect(document.getElementById(from.getAttribute('aria-describedby')!)?.textContent).toBe('Type a time like 2:30 PM');
+    // The next keystroke takes the error away; a readable time is stored.
+    type(from, '0815');
+    expect(errorOf(from)).toBeNull();
+    leave(from);
+    expect(d.sent().map((s) => [(s.water as { from: number }).from, (s.water as { to: number }).to])).toEqual([[495, 1260]]);
+  });
+
+  it('Escape puts back the stored time and keeps the dialog open', () => {
+    const d = show('RoutineSettingsDialog', routines());
+    const time = field('Morning routine time');
+    type(time, '1');
+    press(time, 'Escape');
+    expect([time.value, d.closed()]).toEqual(['8:00 AM', 0]);
+    leave(time);
+    expect(d.sent()).toEqual([]);
   });
 });
 

@@ -222,6 +222,60 @@ describe('reminders', () => {
     expect(reminders.querySelector('.ase-dropdown__main')?.textContent).toBe('At');
   });
 
+  async function atTime(typed: string[]) {
+    const shown = await show(buddyView(), { menu: ['at'] });
+    const reminders = panel('Reminders');
+    await act(async () => button('When', reminders).click());
+    await flush();
+    type(reminders.querySelector<HTMLInputElement>('input[aria-label="What to remind you of"]')!, 'Pills');
+    const time = reminders.querySelector<HTMLInputElement>('input[aria-label="Remind me at"]')!;
+    // Keystrokes one after the other, as a person types them.
+    let text = '';
+    for (const part of typed) {
+      for (const char of part) type(time, (text += char));
+    }
+    return { shown, reminders, time };
+  }
+
+  it.each([
+    [['0930'], 'tomorrow 09:30'],
+    [['1411'], 'tomorrow 14:11'],
+    [['14:11'], 'tomorrow 14:11'],
+    [['9:05'], 'tomorrow 09:05'],
+    [['14', '45'], 'tomorrow 14:45'],
+    [['2:11 pm'], 'tomorrow 14:11'],
+    [['1715'], 'today 17:15'],
+  ])('"At a time…" typed as %j adds the reminder %s', async (typed, due) => {
+    const [day, clock] = due.split(' ');
+    const [hour, minute] = clock.split(':').map(Number);
+    const dueAt = new Date(2025, 5, day === 'today' ? 10 : 11, hour, minute).getTime() / 1000;
+    const { shown, reminders, time } = await atTime(typed);
+    // Enter in the field adds it, as Add does.
+    act(() => void time.form!.requestSubmit());
+    await flush();
+    expect(shown.actions()).toEqual([{ type: 'addReminder', text: 'Pills', dueAt }]);
+    expect(reminders.querySelector('.time-field__error')).toBeNull();
+  });
+
+  it('leaving the time field shows how it was read', async () => {
+    const { time } = await atTime(['1411']);
+    blur(time);
+    expect(time.value).toBe('2:11 PM');
+  });
+
+  it.each(['25:99', '1460', 'soon'])('a time that cannot be read (%j) says so beside the field and adds nothing', async (typed) => {
+    const { shown, reminders, time } = await atTime([typed]);
+    act(() => button('Add', reminders).click());
+    await flush();
+    expect(shown.actions()).toEqual([]);
+    expect([time.getAttribute('aria-invalid'), reminders.querySelector('.time-field__error')?.textContent]).toEqual(['true', 'Type a time like 2:30 PM']);
+    type(time, '9:30');
+    expect(reminders.querySelector('.time-field__error')).toBeNull();
+    act(() => button('Add', reminders).click());
+    await flush();
+    expect(shown.actions()).toEqual([{ type: 'addReminder', text: 'Pills', dueAt: new Date(2025, 5, 11, 9, 30).getTime() / 1000 }]);
+  });
+
   it('a reminder turns due within 20 seconds of its time', async () => {
     const shown = await show(buddyView({ reminders: [{ id: 5, text: 'Stretch', dueAt: nowSecs + 15 }, { id: 6, text: 'Later', dueAt: nowSecs + 3600 }] }));
     const rows = () => Array.from(panel('Reminders').querySelectorAll('.reminder-row'));

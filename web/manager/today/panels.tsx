@@ -19,11 +19,11 @@ import { PixelIcon } from '@shared/PixelIcon';
 import { captureHotkeyText } from '@shared/platform';
 import { popupMenu, separator, type MenuEntry } from '@shared/shell-ops';
 import { useNowSeconds } from '@shared/ticker';
-import { formatDueIn, formatMinuteOfDay, formatTimeOfDay, minutesFromNow, nextClockTime } from '@shared/time';
+import { formatDueIn, formatMinuteOfDay, formatTimeOfDay, minutesFromNow, nextClockTime, parseTimeOfDay } from '@shared/time';
 import { useCaptureKeyWorks } from '../settings/features';
 import { formatTaskFocus } from '../stats/model';
 import type { Settings } from '../types';
-import { Checkbox, Panel, SettingsDialog, useCommitField } from '../widgets/widgets';
+import { Checkbox, Panel, SettingsDialog, TimeEntry, timeErrorText, useCommitField } from '../widgets/widgets';
 import { bottleIcon, checklistIcon, glassIcon } from './icons';
 import type { Act, BuddyView, Drink, RoutineKind, Todo } from './types';
 
@@ -179,20 +179,22 @@ export function whenLabel(when: ReminderWhen): string {
 /** The due time for the choice of when, in Unix seconds; null for a time that cannot be read. */
 export function reminderDueAt(when: ReminderWhen, nowMs: number): number | null {
   if (when.kind === 'in') return minutesFromNow(when.minutes, nowMs);
-  return nextClockTime(when.time, nowMs / 1000);
+  const minute = parseTimeOfDay(when.time);
+  return minute === null ? null : nextClockTime(minute, nowMs / 1000);
 }
 
 export function RemindersPanel({ view, act }: { view: BuddyView; act: Act }) {
   const [text, setText] = useState('');
   const [when, setWhen] = useState<ReminderWhen>({ kind: 'in', minutes: 30 });
   const [menu, setMenu] = useState(false);
+  const [timeError, setTimeError] = useState<string | null>(null);
   const now = useNowSeconds(true, 20);
   const timeRef = useRef<HTMLInputElement>(null);
   const atMode = when.kind === 'at';
   useEffect(() => {
     if (atMode) timeRef.current?.focus();
   }, [atMode]);
-  const canAdd = text.trim() !== '' && (when.kind === 'in' || when.time !== '');
+  const canAdd = text.trim() !== '' && (when.kind === 'in' || when.time.trim() !== '');
   const showMenu = async () => {
     setMenu(true);
     const choice = await choose([
@@ -201,13 +203,17 @@ export function RemindersPanel({ view, act }: { view: BuddyView; act: Act }) {
       { id: 'at', text: 'At a time…' },
     ]);
     setMenu(false);
+    if (choice !== null) setTimeError(null);
     if (choice === 'at') setWhen({ kind: 'at', time: '' });
     else if (choice?.startsWith('in-')) setWhen({ kind: 'in', minutes: Number(choice.slice(3)) });
   };
   const add = async () => {
     if (!canAdd) return;
     const dueAt = reminderDueAt(when, Date.now());
-    if (dueAt === null) return;
+    if (dueAt === null) {
+      setTimeError(timeErrorText());
+      return;
+    }
     if (await act({ type: 'addReminder', text, dueAt })) setText('');
   };
   return (
@@ -236,13 +242,22 @@ export function RemindersPanel({ view, act }: { view: BuddyView; act: Act }) {
             <button type="button" class="ase-dropdown__arrow" aria-label="When" onClick={showMenu} />
           </div>
           {when.kind === 'at' && (
-            <input
-              ref={timeRef}
-              type="time"
-              class="entry reminders__time"
-              aria-label="Remind me at"
-              value={when.time}
-              onInput={(event) => setWhen({ kind: 'at', time: event.currentTarget.value })}
+            <TimeEntry
+              inputRef={timeRef}
+              className="reminders__time"
+              label="Remind me at"
+              text={when.time}
+              error={timeError}
+              onText={(time) => {
+                setTimeError(null);
+                setWhen({ kind: 'at', time });
+              }}
+              onBlur={(time) => {
+                // The field shows how it read the time, so a slip is seen before Add.
+                const minute = parseTimeOfDay(time);
+                if (minute !== null) setWhen({ kind: 'at', time: formatMinuteOfDay(minute) });
+                else if (time.trim() !== '') setTimeError(timeErrorText());
+              }}
             />
           )}
           <button type="submit" class="ase-btn ase-btn--primary" disabled={!canAdd}>

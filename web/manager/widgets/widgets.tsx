@@ -3,7 +3,7 @@
 import type { ComponentChildren, JSX, RefObject } from 'preact';
 import { useEffect, useId, useRef, useState } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
-import { formatClockMinutes, parseClockText } from '@shared/time';
+import { formatMinuteOfDay, parseTimeOfDay } from '@shared/time';
 import { tabForKey } from '../tabs';
 import appIconUrl from '../../theme/generated/app-icon.png';
 
@@ -419,18 +419,105 @@ export function SettingsDialog(props: {
   );
 }
 
-/** A time of day field for a minute of the day; a time that cannot be read is not passed on. */
-export function TimeField(props: { label: string; minute: number; disabled?: boolean; onChange: (minute: number) => void }) {
+/** What a time field says of a text it cannot read, with an example in the locale's own form. */
+export function timeErrorText(): string {
+  return `Type a time like ${formatMinuteOfDay(14 * 60 + 30)}`;
+}
+
+/**
+ * A time of day typed as on a clock ("0930", "1411", "14:11", "9:05",
+ * "2:11 pm"). It is a text field rather than the engine's time control: that
+ * control keeps every digit in the hour until a colon is typed. The caller
+ * owns the text; `error` shows beside the field until the next keystroke.
+ */
+export function TimeEntry(props: {
+  label: string;
+  text: string;
+  error: string | null;
+  disabled?: boolean;
+  className?: string;
+  inputRef?: RefObject<HTMLInputElement>;
+  onText: (text: string) => void;
+  onBlur?: (text: string) => void;
+  onKeyDown?: (event: JSX.TargetedKeyboardEvent<HTMLInputElement>) => void;
+}) {
+  const errorId = useId();
   return (
-    <input
-      type="time"
-      class="entry time-field"
-      aria-label={props.label}
+    <span class={props.className ? `time-field ${props.className}` : 'time-field'}>
+      <input
+        ref={props.inputRef}
+        type="text"
+        class={props.error ? 'entry time-field__input is-invalid' : 'entry time-field__input'}
+        aria-label={props.label}
+        aria-invalid={props.error ? true : undefined}
+        aria-describedby={props.error ? errorId : undefined}
+        autocomplete="off"
+        spellcheck={false}
+        placeholder={formatMinuteOfDay(14 * 60 + 30)}
+        disabled={props.disabled}
+        value={props.text}
+        onInput={(event) => props.onText(event.currentTarget.value)}
+        onBlur={(event) => props.onBlur?.(event.currentTarget.value)}
+        onKeyDown={props.onKeyDown}
+      />
+      {props.error && (
+        <span id={errorId} class="time-field__error" role="alert">
+          {props.error}
+        </span>
+      )}
+    </span>
+  );
+}
+
+/**
+ * A time of day setting: the typed time is kept on Enter or when the field
+ * loses the focus; a time that cannot be read says so and keeps what is stored.
+ * Escape puts back the stored time.
+ */
+export function TimeField(props: { label: string; minute: number; disabled?: boolean; onChange: (minute: number) => void }) {
+  const shown = formatMinuteOfDay(props.minute);
+  const [text, setText] = useState(shown);
+  const [error, setError] = useState<string | null>(null);
+  const editing = useRef(false);
+  useEffect(() => {
+    if (!editing.current) setText(shown);
+  }, [shown]);
+  const commit = (typed: string) => {
+    editing.current = false;
+    const minute = parseTimeOfDay(typed);
+    if (minute === null) {
+      setError(timeErrorText());
+      return;
+    }
+    setError(null);
+    setText(formatMinuteOfDay(minute));
+    if (minute !== props.minute) props.onChange(minute);
+  };
+  return (
+    <TimeEntry
+      label={props.label}
+      text={text}
+      error={error}
       disabled={props.disabled}
-      value={formatClockMinutes(props.minute)}
-      onChange={(event) => {
-        const minute = parseClockText(event.currentTarget.value);
-        if (minute !== null) props.onChange(minute);
+      onText={(typed) => {
+        editing.current = true;
+        setText(typed);
+        setError(null);
+      }}
+      onBlur={(typed) => {
+        if (editing.current) commit(typed);
+      }}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          commit(event.currentTarget.value);
+        } else if (event.key === 'Escape' && (editing.current || error)) {
+          event.preventDefault();
+          event.stopPropagation();
+          editing.current = false;
+          setError(null);
+          setText(shown);
+        }
       }}
     />
   );
