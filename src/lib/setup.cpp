@@ -116,7 +116,11 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     const auto scan_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - scan_began).count();
     LOG_INFO(kLog, "scanned the library: {} pets in {} ms", pets.pets.size(), scan_ms);
-    library::log_problems(library::problems_to_log(pets), kLog);
+    // Each folder that did not load is said in the manager; a pet of it that
+    // was out keeps its place meanwhile (the one-time start holds it back).
+    const std::vector<library::LibraryProblem> problems = library::problems_to_log(pets);
+    library::log_problems(problems, kLog);
+    for (const library::LibraryProblem& problem : problems) state::push_notice(library::problem_notice(problem));
 
     // 14.
     state::DisplayLayout layout = displays::list_monitors(shell);

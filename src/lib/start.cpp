@@ -140,13 +140,15 @@ void start_app(shell::Shell& shell, const StartServices& services, Lifecycle& li
     shared->spawn("buddy", "the buddy thread", shared->buddy_loop);
     shared->spawn("sysmon", "the system monitor", shared->sysmon_loop);
 
-    std::vector<state::Instance> kept = persist::load_data_file(app.paths.instances, persist::read_instance_list,
-                                                                [] { return std::vector<state::Instance>{}; });
-    {
-        auto library = app.library.lock();
-        std::erase_if(kept, [&](const state::Instance& i) { return !library::find_pet(*library, i.pet_key); });
-    }
-    // From here every save of instances.json keeps the pets not yet back.
+    std::vector<state::Instance> saved = persist::load_data_file(app.paths.instances, persist::read_instance_list,
+                                                                 [] { return std::vector<state::Instance>{}; });
+    state::SavedPets sorted = state::split_saved_pets(*app.library.lock(), std::move(saved));
+    std::vector<state::Instance> kept = std::move(sorted.readable);
+    for (const state::Instance& held : sorted.held)
+        LOG_INFO(kLog, "keeping the place of pet {} ({}) until its folder can be read", held.id, held.pet_key);
+    // From here every save of instances.json keeps the pets not yet back and
+    // those that could not be read.
+    app.held_back.set(std::move(sorted.held));
     app.restoring.set(kept);
 
     if (flags->first_launch) {

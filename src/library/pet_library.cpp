@@ -16,6 +16,7 @@
 #include "json/fields.h"
 #include "json/json.h"
 #include "library/loader.h"
+#include "library/source_file.h"
 #include "library/text.h"
 #include "locale/locale.h"
 #include "locale/name_order.h"
@@ -314,7 +315,7 @@ ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::st
     for (LoadJob& job : jobs) {
         base::Result<LibraryPet>& pet = *job.result;
         if (!pet.ok()) {
-            result.problems.push_back({job.folder, pet.error().message});
+            result.problems.push_back({job.key, job.folder, pet.error().message});
             continue;
         }
         if (job.source == PetSource::Library) {
@@ -362,6 +363,11 @@ std::vector<LibraryProblem> problems_to_log(PetLibrary& library) {
 
 void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target) {
     for (const LibraryProblem& p : problems) LOG_WARN(target, "skipped {}: {}", p.folder.string(), p.sentence);
+}
+
+std::string problem_notice(const LibraryProblem& problem) {
+    return "Purrlocke couldn't load the pet in " + path_text(problem.folder) + " (" + problem.sentence +
+           "). It comes back once its folder can be read.";
 }
 
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex) {

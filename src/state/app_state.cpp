@@ -23,17 +23,35 @@ std::vector<Instance> snapshot_instances(AppState& state) {
 }
 
 std::vector<Instance> instances_to_save(AppState& state) {
-    // The restore list is read before the table: a pet leaves the list only
-    // after it entered the table, so it is always found in one of the two.
+    // The restore and held-back lists are read before the table: a pet leaves
+    // them only after it entered the table, so it is always found in one.
     std::vector<Instance> waiting = state.restoring.copy();
+    std::vector<Instance> held = state.held_back.copy();
     std::vector<Instance> list = snapshot_instances(state);
-    const std::size_t out = list.size();
-    for (auto& instance : waiting) {
-        auto same = [&](const Instance& i) { return i.id == instance.id; };
-        if (std::none_of(list.begin(), list.begin() + std::ptrdiff_t(out), same)) list.push_back(std::move(instance));
-    }
+    auto add_new = [&list](std::vector<Instance>& more) {
+        for (auto& instance : more) {
+            auto same = [&](const Instance& i) { return i.id == instance.id; };
+            if (std::none_of(list.begin(), list.end(), same)) list.push_back(std::move(instance));
+        }
+    };
+    add_new(waiting);
+    add_new(held);
     sort_by_id(list);
     return list;
+}
+
+SavedPets split_saved_pets(const library::PetLibrary& library, std::vector<Instance> saved) {
+    SavedPets out;
+    for (Instance& instance : saved) {
+        if (library::find_pet(library, instance.pet_key)) {
+            out.readable.push_back(std::move(instance));
+            continue;
+        }
+        const bool unreadable = std::any_of(library.problems.begin(), library.problems.end(),
+                                            [&](const library::LibraryProblem& p) { return p.key == instance.pet_key; });
+        if (unreadable) out.held.push_back(std::move(instance));
+    }
+    return out;
 }
 
 std::optional<CareEntry> care_entry_of(AppState& state, std::string_view pet_key) {

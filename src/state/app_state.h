@@ -70,6 +70,11 @@ struct AppState {
     // count as out for every save of instances.json until each is restored
     // or dropped, so quitting during the restore forgets none of them.
     Guarded<std::vector<Instance>> restoring;
+    // Saved pets whose folder is there but did not load (the sheet too large,
+    // pet.json unreadable...), as instances.json held them. Every save keeps
+    // them, so a pet that cannot be read for a while comes back where it
+    // stood once it reads again.
+    Guarded<std::vector<Instance>> held_back;
     Guarded<DisplayLayout> displays;
     Guarded<std::optional<std::string>> hotkey_error;          // the hide hotkey
     Guarded<std::optional<std::string>> capture_hotkey_error;  // the quick-capture hotkey
@@ -123,9 +128,20 @@ inline AppState& get_app_state(shell::Shell& shell) { return shell.state<AppStat
 // lock only for the copy.
 std::vector<Instance> snapshot_instances(AppState& state);
 
-// What instances.json holds: the pets that are out and the saved pets still
-// waiting to be restored (once each), sorted by id.
+// What instances.json holds: the pets that are out, the saved pets still
+// waiting to be restored and those held back (each id once, the table's
+// entry first), sorted by id.
 std::vector<Instance> instances_to_save(AppState& state);
+
+// Saved pets sorted by what the library makes of them, each part in the
+// given order: `readable` are in the library; `held` have a folder that the
+// last scan could not load; the rest belong to pets that are gone (removed,
+// or their folder deleted) and are left out. Run under the library lock.
+struct SavedPets {
+    std::vector<Instance> readable;
+    std::vector<Instance> held;
+};
+SavedPets split_saved_pets(const library::PetLibrary& library, std::vector<Instance> saved);
 
 // A pet's needs, or none while the `care` setting is off. A pet with no
 // entry in the care book gets the default needs entered for it (not saved

@@ -61,6 +61,16 @@ struct Made {
 
 bool debug_pages() { return std::getenv("PURRLOCKE_DEBUG") != nullptr; }
 
+// A saved pet that is not out yet (still to be restored, or held back) keeps
+// its id: a new pet drawing it would leave only one of the two in the next
+// save.
+bool id_kept_for_saved_pet(state::AppState& app, const std::string& id) {
+    auto holds = [&id](const std::vector<state::Instance>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const state::Instance& i) { return i.id == id; });
+    };
+    return app.restoring.with(holds) || app.held_back.with(holds);
+}
+
 Made make_pet_window(shell::Shell& shell, state::Instance instance) {
     state::AppState& app = state::get_app_state(shell);
 
@@ -210,7 +220,9 @@ base::Result<std::string> add_pet_instance(shell::Shell& shell, std::string_view
     Made made{Refusal::LabelTaken, {}};
     for (int draw = 0; draw < kIdDraws && made.refusal == Refusal::LabelTaken; ++draw) {
         instance.id = new_id();
-        made = make_pet_window(shell, instance);
+        made = id_kept_for_saved_pet(app, instance.id)
+                   ? Made{Refusal::LabelTaken, label_taken_sentence(state::pet_window_label(instance.id))}
+                   : make_pet_window(shell, instance);
         if (made.refusal == Refusal::LabelTaken) LOG_WARN(kLog, "instance id {} is taken; drawing another", instance.id);
     }
     if (made.refusal != Refusal::None) return base::fail(std::move(made.sentence));
@@ -222,6 +234,47 @@ base::Result<std::string> add_pet_instance(shell::Shell& shell, std::string_view
                                                 n));
     }
     return instance.id;
+}
+
+void settle_held_back_pets(shell::Shell& shell) {
+    // One caller at a time, so two rescans never bring the same pet out twice.
+    static std::mutex serial;
+    std::lock_guard one_at_a_time(serial);
+    state::AppState& app = state::get_app_state(shell);
+    const std::vector<state::Instance> held = app.held_back.copy();
+    if (held.empty()) return;
+    state::SavedPets sorted = state::split_saved_pets(*app.library.lock(), held);
+
+    bool changed = false;
+    auto forget = [&](const std::string& id) {
+        app.held_back.with([&](std::vector<state::Instance>& list) {
+            std::erase_if(list, [&](const state::Instance& i) { return i.id == id; });
+        });
+        changed = true;
+    };
+    auto listed = [](const std::vector<state::Instance>& list, const std::string& id) {
+        return std::any_of(list.begin(), list.end(), [&](const state::Instance& i) { return i.id == id; });
+    };
+    for (const state::Instance& instance : held) {
+        if (!listed(sorted.readable, instance.id) && !listed(sorted.held, instance.id)) {
+            LOG_INFO(kLog, "forgetting the place of pet {} ({}): its folder is gone", instance.id, instance.pet_key);
+            forget(instance.id);
+        }
+    }
+    // A pet leaves the held-back list only once it is in the table, so a
+    // save meanwhile still finds it.
+    for (state::Instance& instance : sorted.readable) {
+        const std::string id = instance.id;
+        if (auto made = create_pet_window(shell, std::move(instance)); !made.ok()) {
+            LOG_WARN(kLog, "could not bring back pet {}: {}", id, made.error().message);
+            continue;  // still held: the next start tries again
+        }
+        LOG_INFO(kLog, "pet {} can be read again and is back in its place", id);
+        forget(id);
+    }
+    if (!changed) return;
+    persist::emit_instances_changed(shell);
+    events::refresh_tray_menu(shell);
 }
 
 base::Result<std::string> bring_pet_out(shell::Shell& shell, std::string_view key) {

@@ -81,6 +81,13 @@ base::Result<std::string> add_pet_instance(shell::Shell& shell, std::string_view
 // the manager (saving instances.json) and rebuilds the tray menu.
 base::Result<std::string> bring_pet_out(shell::Shell& shell, std::string_view key);
 
+// Goes through the saved pets held back because their folder did not load
+// (AppState::held_back), against the library as it is now: a pet that reads
+// again comes out where it stood, one whose folder is gone is forgotten, the
+// rest stay held. Announces the instances when that changed them. Called
+// after every rescan of the library.
+void settle_held_back_pets(shell::Shell& shell);
+
 // Ends the user's hiding of the pets, once even when several callers race.
 void unhide_pets(shell::Shell& shell);
 

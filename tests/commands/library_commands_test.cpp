@@ -10,6 +10,8 @@
 #include "base/log.h"
 #include "commands/manager_fixture.h"
 #include "library/test_files.h"
+#include "persist/instances_file.h"
+#include "state/notices.h"
 
 namespace commands::manager {
 namespace {
@@ -146,6 +148,52 @@ TEST_F(LibraryCommands, AnOutsidePetWithALibraryPetsIdIsListedOnlyOnceTheLibrary
     auto lib = app->library.lock();
     ASSERT_EQ(lib->pets.size(), 1u);
     EXPECT_TRUE(lib->pets.begin()->first.starts_with("c_"));
+}
+
+// --- saved pets held back because their folder did not load
+
+// A held-back pet keeps its place while its folder is still bad, comes out
+// where it stood once a rescan reads it, and is forgotten once its folder is
+// gone; instances.json follows each step. A rescan adds no notice.
+TEST_F(LibraryCommands, AHeldBackPetComesBackWhereItStoodOnceARescanReadsIt) {
+    state::clear_notices();
+    dir.write("data/pets/big/pet.json", "{\"displayName\": \"" + std::string(70 * 1024, 'n') + "\"}");
+    dir.write("data/pets/lost/pet.json", "{");
+    ASSERT_TRUE(call("rescan").ok);
+    const state::Instance big{"0000000b", "l_big", 1.0, 300.0, 400.0, true, state::Lane::Bottom};
+    const state::Instance lost{"0000000a", "l_lost", 0.5, std::nullopt, std::nullopt, false, state::Lane::Bottom};
+    app->held_back.set({big, lost});
+    shell.clear_records();
+
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(app->held_back.copy(), (std::vector<state::Instance>{big, lost}));
+    EXPECT_FALSE(shell.has_window("pet-0000000b"));
+    EXPECT_TRUE(manager_event_names().empty());
+
+    dir.write("data/pets/big/pet.json", testpets::manifest("big", "Big"));
+    dir.write("data/pets/big/spritesheet.png", testpets::codex_sheet());
+    fs::remove_all(dir / "data" / "pets" / "lost");
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_TRUE(app->held_back.copy().empty());
+    EXPECT_TRUE(shell.has_window("pet-0000000b"));
+    EXPECT_EQ(state::snapshot_instances(*app), std::vector<state::Instance>{big});
+    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"library-changed", "instances-changed"}));
+    auto saved = persist::read_instance_list(file(app->paths.instances));
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(*saved, std::vector<state::Instance>{big});
+    EXPECT_TRUE(state::copy_notices().empty());
+}
+
+// A place kept for a pet goes when the user removes the pet.
+TEST_F(LibraryCommands, RemovingAPetForgetsThePlaceKeptForIt) {
+    const std::string key = add_codex_pet("mochi");
+    app->held_back.set({state::Instance{"0000000a", key, 0.5, 10.0, 20.0, false, state::Lane::Bottom},
+                        state::Instance{"0000000b", "l_other", 0.5, 30.0, 40.0, false, state::Lane::Bottom}});
+    ASSERT_TRUE(call("remove_pet", {{"key", key}}).ok);
+    auto saved = persist::read_instance_list(file(app->paths.instances));
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->size(), 1u);
+    EXPECT_EQ(saved->front().id, "0000000b");
 }
 
 // --- removal

@@ -153,6 +153,7 @@ TEST(ScanLibrary, BothFoldersInLibraryOrder) {
     EXPECT_EQ(views[0].sheet_url, "purrlocke://localhost/sheet/l_my%20cat%20ü?v=" + sha256_hex(v2_png()).substr(0, 8));
 
     ASSERT_EQ(lib.problems.size(), 1u);
+    EXPECT_EQ(lib.problems[0].key, "l_broken");
     EXPECT_EQ(lib.problems[0].folder, f.lib() / "broken");
     EXPECT_EQ(lib.problems[0].sentence.substr(0, 28), "pet.json is not valid JSON: ");
 

@@ -179,6 +179,25 @@ TEST_F(SetupTest, EveryLoadProblemBecomesItsNotice) {
     EXPECT_FALSE(life.flags()->first_launch);  // the file exists, even broken
 }
 
+// A pet folder the library cannot load is said in the manager with the
+// folder and the reason, and the manager opens for it.
+TEST_F(SetupTest, APetThatCouldNotBeLoadedBecomesItsNotice) {
+    fs::create_directories(data());
+    put(data() / "settings.json", "{}");
+    const fs::path folder = data() / "pets" / "Long Name";
+    fs::create_directories(folder);
+    put(folder / "pet.json", "{\"displayName\": \"" + std::string(10 * 1024 * 1024, 'n') + "\"}");
+    ASSERT_TRUE(run().ok());
+    const auto notices = state::copy_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Purrlocke couldn't load the pet in " + folder.string() +
+                              " (pet.json is larger than 64 KB). It comes back once its folder can be read.");
+    EXPECT_TRUE(life.flags()->has_notices);
+    const auto problems = app().library.lock()->problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].key, "l_Long Name");
+}
+
 TEST_F(SetupTest, LoadedFilesReachTheState) {
     fs::create_directories(data());
     put(data() / "run.json", R"({"paused": true, "hidden": false, "dnd_until": 77, "asked_access": true})");

@@ -174,6 +174,39 @@ TEST_F(StartTest, RestoresKeptPetsInFileOrderWithAPauseAfterEachThenPreparesTheC
     EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000a", "0000000c"}));
 }
 
+// A pet whose folder did not load this time keeps its record through every
+// save, the exit's too, and is not out; a pet that is gone is dropped.
+TEST_F(StartTest, APetThatCouldNotBeReadKeepsItsPlaceAndAGonePetIsDropped) {
+    testing_support::LogCapture logs("purrlocke_lib");
+    f.add_pet("l_cat");
+    f.app->library.lock()->problems.push_back({"l_broken", "/pets/broken", "pet.json is larger than 64 KB"});
+    state::Instance held = instance("0000000b", "l_broken");
+    held.scale = 1.25;
+    held.x = 640.0;
+    held.y = 300.0;
+    held.stay = true;
+    save_instances_file({instance("0000000c", "l_cat"), held, instance("0000000a", "l_gone")});
+    ASSERT_TRUE(f.shell->create_window({.label = "manager"}).ok());
+    start({});
+
+    EXPECT_TRUE(r.has("pet 0000000c"));
+    EXPECT_FALSE(r.has("pet 0000000b"));
+    EXPECT_TRUE(logs.has("keeping the place of pet 0000000b (l_broken) until its folder can be read"));
+    persist::emit_instances_changed(*f.shell, *f.app);
+    EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000b", "0000000c"}));
+    auto file = persist::read_instance_list(*persist::read_regular_file(f.app->paths.instances));
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->front(), held);
+    // The manager hears only of the pet that is out.
+    auto events = f.shell->events_for("manager");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().payload.size(), 1u);
+
+    std::filesystem::remove(f.app->paths.instances);
+    persist::save_instances(*f.app, true);
+    EXPECT_EQ(f.saved_ids(), (std::vector<std::string>{"0000000b", "0000000c"}));
+}
+
 TEST_F(StartTest, AFailedWindowIsLoggedSkippedAndForgotten) {
     testing_support::LogCapture logs("purrlocke_lib");
     for (auto key : {"l_a", "l_b", "l_c"}) f.add_pet(key);

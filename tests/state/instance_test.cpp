@@ -72,6 +72,57 @@ TEST(InstanceTable, SnapshotIsSortedByIdBytes) {
     EXPECT_EQ(ids, (std::vector<std::string>{"0fff", "0fffffff", "9abcdef0", "a0000000", "\xC3\xA9"}));
 }
 
+// What every save of instances.json writes: the pets out, those still to be
+// restored and those held back because their folder did not load, each id
+// once with the table's entry first, sorted by id.
+TEST(InstancesToSave, PetsOutWaitingAndHeldBackEachOnceSortedById) {
+    state::AppState app(state::DataPaths::in("/tmp/unused"));
+    auto out = [&](const char* id, const char* key, double x) {
+        state::PetWindow w;
+        w.instance = Instance{id, key, 0.5, x, 10.0, false, Lane::Bottom};
+        app.instances.lock()->emplace(state::pet_window_label(id), std::move(w));
+    };
+    out("0000000c", "l_cat", 100);
+    out("0000000a", "l_fox", 200);
+    // Restored meanwhile: still on the restore list, the table's copy (moved since) counts.
+    app.restoring.set({Instance{"0000000a", "l_fox", 0.5, 5.0, 5.0, false, Lane::Bottom},
+                       Instance{"0000000d", "l_owl", 0.5, std::nullopt, std::nullopt, false, Lane::Bottom}});
+    const Instance held{"0000000b", "l_broken", 1.5, 640.0, 300.0, true, Lane::Top};
+    app.held_back.set({held, Instance{"0000000c", "l_other", 0.5, 1.0, 1.0, false, Lane::Bottom}});
+
+    const std::vector<Instance> saved = state::instances_to_save(app);
+    std::vector<std::string> ids;
+    for (const auto& i : saved) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"0000000a", "0000000b", "0000000c", "0000000d"}));
+    EXPECT_EQ(saved[0].x, 200.0);
+    EXPECT_EQ(saved[1], held);  // exactly as the file held it
+    EXPECT_EQ(saved[2].pet_key, "l_cat");
+    // Held-back pets are not out: the manager's list leaves them out.
+    EXPECT_EQ(state::snapshot_instances(app).size(), 2u);
+}
+
+TEST(SplitSavedPets, InTheLibraryUnreadableOrGone) {
+    library::PetLibrary lib;
+    library::LibraryPet cat;
+    cat.view.key = "l_cat";
+    library::insert_pet(lib, cat);
+    lib.problems = {{"l_broken", "/pets/broken", "pet.json is larger than 64 KB"},
+                    {"c_0123456789ab", "/outside/big", "the image is too large"}};
+    auto saved = [](const char* id, const char* key) {
+        return Instance{id, key, 0.5, std::nullopt, std::nullopt, false, Lane::Bottom};
+    };
+    const std::vector<Instance> file = {saved("5", "l_broken"), saved("4", "l_cat"),  saved("3", "l_gone"),
+                                        saved("2", "c_0123456789ab"), saved("1", "l_cat"), saved("0", "l_Cat")};
+    const state::SavedPets sorted = state::split_saved_pets(lib, file);
+    auto ids = [](const std::vector<Instance>& list) {
+        std::string out;
+        for (const auto& i : list) out += i.id;
+        return out;
+    };
+    EXPECT_EQ(ids(sorted.readable), "41");  // file order kept
+    EXPECT_EQ(ids(sorted.held), "52");
+}
+
 TEST(AppStateParts, StartValues) {
     state::AppState app(state::DataPaths::in("/data"));
     EXPECT_EQ(app.paths.all().front(), std::filesystem::path("/data/settings.json"));

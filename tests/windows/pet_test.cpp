@@ -191,9 +191,13 @@ TEST_F(PetWindows, ADuplicateIdNeverReplacesTheLiveWindow) {
     EXPECT_EQ(shell.created_windows().size(), 1u);
 }
 
+// Taken too: the ids of saved pets not out yet, still to be restored or
+// held back because their folder did not load.
 TEST_F(PetWindows, AddingDrawsAnotherIdWhenTheFirstIsTaken) {
     ASSERT_TRUE(create_pet_window(shell, instance("0000abcd")).ok());
-    std::vector<std::string> ids = {"0000abcd", "0000abcd", "00001234"};
+    app->restoring.set({instance("0000aaaa")});
+    app->held_back.set({instance("0000bbbb")});
+    std::vector<std::string> ids = {"0000abcd", "0000aaaa", "0000bbbb", "00001234"};
     std::size_t next = 0;
     auto added = add_pet_instance(shell, "l_dog", [&] { return ids.at(next++); });
     ASSERT_TRUE(added.ok()) << added.error().message;

@@ -11,8 +11,10 @@
 #include "game/save.h"
 #include "library/errors.h"
 #include "library/pet_library.h"
+#include "persist/instances_file.h"
 #include "persist/store.h"
 #include "state/game.h"
+#include "windows/pet.h"
 
 namespace commands::manager {
 
@@ -85,9 +87,11 @@ bool rescan_library(shell::Shell& shell, state::AppState& app) {
         problems = library::problems_to_log(*lib);
     }
     library::log_problems(problems, kManagerLog);
-    if (before == after) return false;
-    events::emit_library_changed(shell, app);
-    return true;
+    const bool changed = before != after;
+    if (changed) events::emit_library_changed(shell, app);
+    // A held-back pet's folder that reads again, or is gone, shows only here.
+    windows::settle_held_back_pets(shell);
+    return changed;
 }
 
 base::Status forget_pet(shell::Shell& shell, state::AppState& app, const std::string& key) {
@@ -107,6 +111,11 @@ base::Status forget_pet(shell::Shell& shell, state::AppState& app, const std::st
         }
         library::forget_pet(*lib, key);
     }
+    // A place still kept for the pet from when it could not be read goes with it.
+    const bool held = app.held_back.with([&](std::vector<state::Instance>& list) {
+        return std::erase_if(list, [&](const state::Instance& i) { return i.pet_key == key; }) > 0;
+    });
+    if (held) persist::emit_instances_changed(shell, app);
 
     const bool game_changed = app.game.with([&](state::Game& game) { return release_hero(game.state, key); });
     if (game_changed) game::save_game_and_notify(shell, app);
