@@ -16,6 +16,8 @@ namespace crash {
 namespace {
 
 constexpr int kMarkedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+// The marker of a run under way; a fatal signal writes "signal <number>".
+constexpr char kUnderWay[] = "running\n";
 
 // Filled before the handlers are installed; read by them.
 char marker_path[PATH_MAX];
@@ -51,11 +53,16 @@ void install_handlers() {
 
 }  // namespace
 
-void arm_signal_marker(const std::filesystem::path& file) {
+void arm_run_marker(const std::filesystem::path& file) {
     const std::string text = file.string();
     if (text.empty() || text.size() >= sizeof marker_path) return;
     armed = false;
     std::memcpy(marker_path, text.c_str(), text.size() + 1);
+    const int fd = ::open(marker_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, kUnderWay, sizeof kUnderWay - 1);
+        ::close(fd);
+    }
     armed = true;
     std::call_once(install_once, install_handlers);
 }
@@ -79,17 +86,24 @@ void note_fatal_signal(int signal) noexcept {
     ::close(fd);
 }
 
-std::optional<int> take_signal_marker(const std::filesystem::path& file) {
+void clear_run_marker() noexcept {
+    if (armed.load()) ::unlink(marker_path);
+}
+
+std::optional<UncleanEnd> take_run_marker(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) return std::nullopt;
     std::string word;
     int signal = 0;
-    const bool read = static_cast<bool>(in >> word >> signal);
+    const bool read = static_cast<bool>(in >> word);
+    const bool under_way = read && word == "running";
+    const bool signalled = read && word == "signal" && (in >> signal) && signal > 0 && signal < NSIG;
     in.close();
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    if (!read || word != "signal" || signal <= 0 || signal >= NSIG) return std::nullopt;
-    return signal;
+    if (under_way) return UncleanEnd{};
+    if (signalled) return UncleanEnd{signal};
+    return std::nullopt;
 }
 
 const char* fatal_signal_name(int signal) {

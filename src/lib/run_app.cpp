@@ -80,8 +80,10 @@ int stop(const std::string& message) {
 // static destructors under them and pull loggers, tables and locks away
 // mid-use, and a run that quit cleanly could die of a fault on its way out.
 // Everything that must outlive the run is written by now; the log and the
-// standard streams are flushed, and nothing else runs.
+// standard streams are flushed, and nothing else runs. The run's marker goes
+// first: an end that does not pass here is named at the next start.
 [[noreturn]] void end_process(int code) {
+    note_orderly_end();
     base::flush_logs();
     std::fflush(nullptr);
     std::_Exit(code);
@@ -97,6 +99,7 @@ int stop(const std::string& message) {
     LOG_INFO(kLog, "Purrlocke exiting with {} ({})", code, reason.empty() ? "no reason given" : reason);
     if (auto program = update::restart_target()) {
         LOG_INFO(kLog, "restarting {}", program->string());
+        note_orderly_end();
         update::exec_program(*program);
         LOG_ERROR(kLog, "could not restart {}", program->string());
         end_process(0);
@@ -139,7 +142,10 @@ int run_app(int argc, char** argv) {
 
     // The shell opens the display; the remaining services live in it.
     auto made = make_desktop_shell(*context, *folders);
-    if (!made.ok()) return stop("error while building Purrlocke: " + made.error().message);
+    if (!made.ok()) {
+        note_orderly_end();
+        return stop("error while building Purrlocke: " + made.error().message);
+    }
     std::unique_ptr<shell::Shell> shell = std::move(*made);
     shell::Shell& s = *shell;
     install_launch_at_login(s);

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/gtk_display_loss.h"
+#include "shell/gtk_x_errors.h"
 #include "shell/gtk_shell_impl.h"
 
 namespace shell {
@@ -323,6 +323,9 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
         return base::fail("Could not open the display.");
     }
     gtk_started = true;
+    // First: a library that puts its own handler in place for a while hands
+    // back to the one it found.
+    detail::survive_vanished_resources(gdk_display_get_default());
     auto impl = std::make_unique<Impl>();
     impl->main_thread = std::this_thread::get_id();
     impl->model = options.process_model.value_or(process_model_from_env());

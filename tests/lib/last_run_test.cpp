@@ -1,5 +1,6 @@
-// A run that dies of a signal is named once at the next start, whatever
-// handled the signal before the marker's handler.
+// A run that dies of a signal, or ends any other way outside its exit
+// sequence, is named once at the next start, whatever handled the signal
+// before the marker's handler.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -75,23 +76,101 @@ TEST_P(LastRun, ARunThatDiesOfASignalIsNamedOnceAtTheNextStart) {
             ::raise(signal);
         },
         died, "");
-    ASSERT_TRUE(fs::exists(app::signal_marker_file(dir.path())));
+    ASSERT_TRUE(fs::exists(app::run_marker_file(dir.path())));
 
-    EXPECT_EQ(app::check_last_run(dir.path()), signal);
+    const auto end = app::check_last_run(dir.path());
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->signal, signal);
     // The crash is told apart from the data notices, so the manager does
     // not word it as a file that could not be read.
-    EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(signal));
-    EXPECT_FALSE(has_notice(app::last_run_notice(signal)));
-    EXPECT_NE(app::last_run_notice(signal).find(crash::fatal_signal_name(signal)), std::string::npos);
-    // Once: the marker is gone, and a run that ends well leaves none.
-    EXPECT_FALSE(fs::exists(app::signal_marker_file(dir.path())));
+    EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(*end));
+    EXPECT_FALSE(has_notice(app::last_run_notice(*end)));
+    EXPECT_NE(app::last_run_notice(*end).find(crash::fatal_signal_name(signal)), std::string::npos);
+    // Once: and a run that ends well leaves no marker.
+    app::note_orderly_end();
+    EXPECT_FALSE(fs::exists(app::run_marker_file(dir.path())));
     state::clear_notices();
     EXPECT_EQ(state::copy_crash_notice(), std::nullopt);
     EXPECT_EQ(app::check_last_run(dir.path()), std::nullopt);
     EXPECT_EQ(state::copy_crash_notice(), std::nullopt);
+    app::note_orderly_end();
 }
 
-INSTANTIATE_TEST_SUITE_P(FatalSignals, LastRun, ::testing::Values(SIGABRT, SIGSEGV, SIGILL, SIGBUS, SIGFPE, SIGTRAP));
+INSTANTIATE_TEST_SUITE_P(FatalSignals, LastRun, ::testing::Values(SIGABRT, SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGTRAP));
+
+// Ends that no handler of the program sees: a library that ends the process
+// itself (the toolkit's end for an X error is an `_exit(1)`), and a kill.
+class EndOutsideTheExitSequence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        state::clear_notices();
+    }
+    void TearDown() override {
+        app::note_orderly_end();
+        state::clear_notices();
+    }
+    MarkerFolder dir;
+};
+
+TEST_F(EndOutsideTheExitSequence, IsNamedAtTheNextStartLikeACrash) {
+    EXPECT_EXIT(
+        {
+            app::check_last_run(dir.path());
+            ::_exit(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            app::check_last_run(dir.path());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    const auto end = app::check_last_run(dir.path());
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->signal, 0);
+    EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(*end));
+    EXPECT_EQ(app::last_run_notice(*end), "Purrlocke closed unexpectedly the last time it ran.");
+
+    // A kill: the process's own handlers never run.
+    EXPECT_EXIT(
+        {
+            app::check_last_run(dir.path());
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const auto killed = app::check_last_run(dir.path());
+    ASSERT_TRUE(killed.has_value());
+    EXPECT_EQ(killed->signal, 0);
+}
+
+TEST_F(EndOutsideTheExitSequence, AnEndThroughTheExitSequenceIsNotNamed) {
+    EXPECT_EXIT(
+        {
+            app::check_last_run(dir.path());
+            app::note_orderly_end();
+            ::_exit(1);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(fs::exists(app::run_marker_file(dir.path())));
+    EXPECT_EQ(app::check_last_run(dir.path()), std::nullopt);
+    EXPECT_EQ(state::copy_crash_notice(), std::nullopt);
+    // This run is watched in turn.
+    EXPECT_TRUE(fs::exists(app::run_marker_file(dir.path())));
+}
+
+TEST_F(EndOutsideTheExitSequence, ASignalAfterTheExitSequenceIsStillNamed) {
+    EXPECT_EXIT(
+        {
+            app::check_last_run(dir.path());
+            app::note_orderly_end();
+            ::raise(SIGSEGV);
+        },
+        died, "");
+    const auto end = app::check_last_run(dir.path());
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->signal, SIGSEGV);
+}
 
 std::string earlier_file;
 
@@ -114,20 +193,31 @@ TEST(LastRunMarker, TheHandlerThatWasThereFirstStillRuns) {
         },
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_TRUE(fs::exists(dir / "earlier"));
-    EXPECT_EQ(crash::take_signal_marker(app::signal_marker_file(dir.path())), SIGABRT);
+    const auto end = crash::take_run_marker(app::run_marker_file(dir.path()));
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->signal, SIGABRT);
 }
 
-TEST(LastRunMarker, AMarkerThatNamesNoSignalIsDroppedUnread) {
+TEST(LastRunMarker, EachStoredFormIsReadOnceAndAnythingElseIsDroppedUnread) {
     testing_support::TempDir dir;
     const fs::path marker = dir / "marker";
-    for (const char* text : {"", "signal", "signal x", "signal 0", "signal -4", "signal 99999", "sig 11"}) {
+    for (const char* text : {"", "signal", "signal x", "signal 0", "signal -4", "signal 99999", "sig 11", "runnin"}) {
         std::ofstream(marker) << text;
-        EXPECT_EQ(crash::take_signal_marker(marker), std::nullopt) << text;
+        EXPECT_EQ(crash::take_run_marker(marker), std::nullopt) << text;
         EXPECT_FALSE(fs::exists(marker)) << text;
     }
-    std::ofstream(marker) << "signal 11\n";
-    EXPECT_EQ(crash::take_signal_marker(marker), 11);
-    EXPECT_EQ(crash::take_signal_marker(dir / "missing"), std::nullopt);
+    const struct {
+        const char* text;
+        int signal;
+    } forms[] = {{"signal 11\n", 11}, {"signal 6", 6}, {"running\n", 0}, {"running", 0}};
+    for (const auto& form : forms) {
+        std::ofstream(marker) << form.text;
+        const auto end = crash::take_run_marker(marker);
+        ASSERT_TRUE(end.has_value()) << form.text;
+        EXPECT_EQ(end->signal, form.signal) << form.text;
+        EXPECT_FALSE(fs::exists(marker)) << form.text;
+    }
+    EXPECT_EQ(crash::take_run_marker(dir / "missing"), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// The toolkit's X connection and what goes wrong on it, on the main thread
+// (the only one that uses that connection):
+//  - when the connection breaks, `lost(data)` runs there and must not
+//    return; with none set (null) the process ends with code 1. Other X
+//    connections of the process decide for themselves: their own exit
+//    handlers run. A later call replaces the earlier one.
+//  - a protocol error about a resource that went away under the program
+//    (see x_errors.h) is logged and the program goes on; every other error
+//    goes to the toolkit's own handler, which keeps its error traps and
+//    ends the process on any error none of them covers.
+// Call both after the toolkit has opened `display`.
+#pragma once
+
+#include <gdk/gdk.h>
+
+namespace shell::detail {
+
+void on_display_lost(GdkDisplay* display, void (*lost)(void* data), void* data);
+
+// Once per process; later calls change nothing.
+void survive_vanished_resources(GdkDisplay* display);
+
+}  // namespace shell::detail
