@@ -25,7 +25,8 @@ struct DesktopServices {
     // Hands a link or a file path to the system's default handler; fails
     // when nothing opened it. Waits a moment for the handler's verdict, so
     // callers are never on the main thread; so do `reveal` and
-    // `open_notification_settings`.
+    // `open_notification_settings`. A handler that fails only after that
+    // moment is told as a warning of its own (emit_warning).
     std::function<base::Status(const std::string& target)> open;
     // Shows a file or folder selected in the file manager.
     std::function<base::Status(const std::string& path)> reveal;
