@@ -22,6 +22,7 @@
 #include "platform/session.h"
 #include "state/app_state.h"
 #include "update/update.h"
+#include "windows/manager.h"
 
 namespace app {
 namespace {
@@ -83,6 +84,8 @@ void install_notifications(shell::Shell& shell, const AppContext& context) {
     desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body, bool sound) {
         return notifier->post(title, body, sound);
     };
+    // Where a warning goes that no notification can carry.
+    desktop_services(shell).open_manager = [&shell] { windows::open_manager_window(shell); };
 }
 
 void install_updater(shell::Shell& shell, const AppContext& context) {

@@ -26,7 +26,8 @@ void install_launch_at_login(shell::Shell& shell);
 // notification settings open, through the desktop services; a handler that
 // fails after the wait for its verdict is told as a warning.
 void install_opener(shell::Shell& shell);
-// Desktop notifications under the program's name and icon.
+// Desktop notifications under the program's name and icon; a warning that
+// none can carry opens the manager.
 void install_notifications(shell::Shell& shell, const AppContext& context);
 // The updater's environment, its endpoints and key from the context; the
 // set-up hook starts its checker.
