@@ -245,8 +245,9 @@ void BuddyLoop::pass(const state::BuddyMailbox::Requests& mail) {
 
     view.missed = {router_.missed(deliveries), router_.unposted(deliveries)};
     app_.missed_deliveries.set(view.missed);
-    const bool missed_changed = last_view_ ? last_view_->missed != view.missed : !view.missed.keys.empty();
-    if (missed_changed)
+    // Told when what waits unseen changes; nothing left unseen needs no line.
+    const bool missed_changed = !last_view_ || last_view_->missed != view.missed;
+    if (missed_changed && !view.missed.keys.empty())
         LOG_INFO("purrlocke_lib::buddy::deliver", "missed with no pet out: {} shown as notifications, {} not shown",
                  view.missed.keys.size() - view.missed.unposted.size(), view.missed.unposted.size());
     if (!last_view_ || *last_view_ != view) {

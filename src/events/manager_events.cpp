@@ -1,5 +1,7 @@
 #include "events/manager_events.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "events/services.h"
 #include "library/pet_library.h"
@@ -8,6 +10,12 @@
 #include "state/run_state.h"
 
 namespace events {
+
+namespace {
+
+constexpr const char* kLog = "purrlocke_lib::events";
+
+}  // namespace
 
 void emit_to_manager(shell::Shell& shell, const std::string& event, const json::Value& payload) {
     shell.emit(std::string(kManagerWindow), event, payload);
@@ -34,7 +42,16 @@ void emit_warning(shell::Shell& shell, const std::string& text) {
         return;
     }
     auto posted = notify(shell, "Purrlocke", text);
-    if (!posted.ok()) LOG_ERROR("purrlocke_lib::events", "could not show a notification: {}", posted.error().message);
+    if (posted.ok()) return;
+    // Small desktops often run no notification server: the warning must
+    // still reach the screen, so the manager comes up with it.
+    LOG_WARN(kLog, "could not show a notification: {}; the manager shows the warning instead", posted.error().message);
+    if (auto* app = shell.try_state<state::AppState>()) {
+        auto held = app->held_warnings.lock();
+        // One of each: a warning given twice before anyone saw it says nothing new.
+        if (std::find(held->begin(), held->end(), text) == held->end()) held->push_back(text);
+    }
+    open_manager(shell);
 }
 
 void emit_run_state_changed(shell::Shell& shell, state::AppState& state) {

@@ -27,7 +27,9 @@ void emit_open_tab(shell::Shell& shell, state::AppState& state, const std::strin
 void emit_library_changed(shell::Shell& shell, state::AppState& state);
 
 // Sends "warning" to an open manager window; without one, posts a desktop
-// notification titled "Purrlocke" instead (never both).
+// notification titled "Purrlocke" instead (never both). A warning that no
+// notification can carry (no notification server) is held for the manager,
+// which then opens and shows it.
 void emit_warning(shell::Shell& shell, const std::string& text);
 
 // Sends "run-state-changed" with the run state, then refreshes the tray menu.

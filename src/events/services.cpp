@@ -49,4 +49,9 @@ std::string tray_status_place(shell::Shell& shell) {
     return services->tray_status_place();
 }
 
+void open_manager(shell::Shell& shell) {
+    auto* services = shell.try_state<DesktopServices>();
+    if (services != nullptr && services->open_manager) services->open_manager();
+}
+
 }  // namespace events

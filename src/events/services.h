@@ -1,5 +1,6 @@
 // Desktop services that other areas provide to the core: the tray menu,
-// desktop notifications, the system opener and the desktop's settings.
+// desktop notifications, the system opener, the desktop's settings and the
+// manager window.
 // Registered once at start-up as managed state
 // (`shell.manage(std::make_shared<DesktopServices>(...))`). A member left
 // empty (its owner not set up, or a unit test) does nothing for the tray,
@@ -25,7 +26,8 @@ struct DesktopServices {
     // Hands a link or a file path to the system's default handler; fails
     // when nothing opened it. Waits a moment for the handler's verdict, so
     // callers are never on the main thread; so do `reveal` and
-    // `open_notification_settings`.
+    // `open_notification_settings`. A handler that fails only after that
+    // moment is told as a warning of its own (emit_warning).
     std::function<base::Status(const std::string& target)> open;
     // Shows a file or folder selected in the file manager.
     std::function<base::Status(const std::string& path)> reveal;
@@ -38,6 +40,8 @@ struct DesktopServices {
     // Where the tray shows its status (the minutes left): "hover", "label"
     // or "none".
     std::function<std::string()> tray_status_place;
+    // Brings the manager window up, building it when it is closed.
+    std::function<void()> open_manager;
 };
 
 void refresh_tray_menu(shell::Shell& shell);
@@ -48,5 +52,6 @@ base::Status set_launch_at_login(shell::Shell& shell, bool on);
 base::Status open_notification_settings(shell::Shell& shell);
 bool has_notification_settings(shell::Shell& shell);
 std::string tray_status_place(shell::Shell& shell);
+void open_manager(shell::Shell& shell);
 
 }  // namespace events

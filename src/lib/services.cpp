@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "crash/client.h"
 #include "crash/net_upload.h"
+#include "events/manager_events.h"
 #include "events/services.h"
 #include "hotkey/hotkey.h"
 #include "lib/start.h"
@@ -22,6 +23,7 @@
 #include "platform/session.h"
 #include "state/app_state.h"
 #include "update/update.h"
+#include "windows/manager.h"
 
 namespace app {
 namespace {
@@ -62,9 +64,12 @@ void install_launch_at_login(shell::Shell& shell) {
 
 void install_opener(shell::Shell& shell) {
     events::DesktopServices& services = desktop_services(shell);
-    services.open = [](const std::string& target) { return platform::open_with_shell(target); };
-    services.reveal = [](const std::string& path) { return platform::reveal_in_file_manager(path); };
-    services.open_notification_settings = [] { return platform::open_notification_settings(); };
+    // The caller has long had its answer when an opener fails late: the
+    // failure goes out as a warning of its own.
+    const platform::LateFailure late = [&shell](const std::string& sentence) { events::emit_warning(shell, sentence); };
+    services.open = [late](const std::string& target) { return platform::open_with_shell(target, late); };
+    services.reveal = [late](const std::string& path) { return platform::reveal_in_file_manager(path, late); };
+    services.open_notification_settings = [late] { return platform::open_notification_settings(late); };
     services.has_notification_settings = [] {
         return platform::notification_settings_command(platform::current_desktop()).has_value();
     };
@@ -80,6 +85,8 @@ void install_notifications(shell::Shell& shell, const AppContext& context) {
     desktop_services(shell).notify = [notifier](const std::string& title, const std::string& body, bool sound) {
         return notifier->post(title, body, sound);
     };
+    // Where a warning goes that no notification can carry.
+    desktop_services(shell).open_manager = [&shell] { windows::open_manager_window(shell); };
 }
 
 void install_updater(shell::Shell& shell, const AppContext& context) {

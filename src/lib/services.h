@@ -23,9 +23,11 @@ inline const std::vector<std::string> kAutostartArgs = {"--autostart"};
 // Start at login follows its setting through the desktop services.
 void install_launch_at_login(shell::Shell& shell);
 // Links, files and folders go to the desktop's handlers, and the desktop's
-// notification settings open, through the desktop services.
+// notification settings open, through the desktop services; a handler that
+// fails after the wait for its verdict is told as a warning.
 void install_opener(shell::Shell& shell);
-// Desktop notifications under the program's name and icon.
+// Desktop notifications under the program's name and icon; a warning that
+// none can carry opens the manager.
 void install_notifications(shell::Shell& shell, const AppContext& context);
 // The updater's environment, its endpoints and key from the context; the
 // set-up hook starts its checker.

@@ -57,10 +57,10 @@ std::optional<std::vector<std::string>> notification_settings_command(std::strin
     return std::nullopt;
 }
 
-base::Status open_notification_settings() {
+base::Status open_notification_settings(const LateFailure& late) {
     auto command = notification_settings_command(current_desktop());
     if (!command) return base::fail("This desktop has no notification settings to open.");
-    return start_program(*command);
+    return start_program(*command, late);
 }
 
 TrayText tray_text_place(std::string_view current_desktop, bool status_notifier_host) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/opener.h"
 
 namespace platform {
 
@@ -23,9 +24,10 @@ bool program_on_path(const std::string& program);
 std::optional<std::vector<std::string>> notification_settings_command(std::string_view current_desktop,
                                                                       const ProgramLookup& installed = program_on_path);
 
-// Opens this desktop's notification settings without waiting for them.
-// Fails when there are none (see above) or the program cannot be started.
-base::Status open_notification_settings();
+// Opens this desktop's notification settings, as start_program starts a
+// program. Fails when there are none (see above) or the program cannot be
+// started or fails.
+base::Status open_notification_settings(const LateFailure& late = {});
 
 // Where the tray icon's status text shows. A StatusNotifier host on KDE
 // shows the icon's title on hover; the other hosts (GNOME's AppIndicator

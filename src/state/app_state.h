@@ -83,6 +83,9 @@ struct AppState {
     Wake cursor_wake;
     Guarded<std::optional<std::string>> pending_tab;  // handed out once by get_snapshot
     Guarded<std::optional<shell::Rect>> pen;          // the top-lane rectangle
+    // Warnings that reached neither a manager nor a notification, for the
+    // manager to show when it opens; handed out once by get_snapshot.
+    Guarded<std::vector<std::string>> held_warnings;
     Guarded<CareBook> care;
     Guarded<Game> game;
     Guarded<TreasureOffers> treasure_offers;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
+#include "persist/test_support.h"
 
 namespace buddy {
 namespace {
@@ -253,6 +254,25 @@ TEST(BuddyThread, NewDayRollsAndMissedGoesIntoTheView) {
     EXPECT_TRUE(t.host.saw("notify Reminder | Call"));
     ASSERT_EQ(t.host.views.back().missed.keys.size(), 1u);
     EXPECT_EQ(t.app.missed_deliveries.copy().keys, (std::vector<DeliveryKey>{{"reminder", 1}}));
+}
+
+TEST(BuddyThread, TheMissedLineComesOnlyWithSomethingMissed) {
+    testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
+    Thread t;
+    t.pass();
+    t.pass(8);  // past the start-up delay, nothing waiting
+    EXPECT_FALSE(logs.has("missed with no pet out"));
+
+    t.edit([&](state::BuddyBook& b) { b.reminders = {{1, "Call", t.host.now.secs - 5}}; });
+    t.pass();
+    EXPECT_TRUE(logs.has("missed with no pet out: 1 shown as notifications, 0 not shown"));
+
+    // Dismissed: nothing is missed any more, which needs no line of its own.
+    t.edit([&](state::BuddyBook& b) { b.reminders.clear(); });
+    t.pass();
+    t.pass();
+    EXPECT_TRUE(t.app.missed_deliveries.copy().keys.empty());
+    EXPECT_FALSE(logs.has("0 shown as notifications, 0 not shown"));
 }
 
 TEST(BuddyStatusText, Table) {

@@ -54,8 +54,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "gallery", "tab",
-                                              "care", "locale", "notices", "crashNotice", "run", "update",
-                                              "desktop"}));
+                                              "care", "locale", "notices", "crashNotice", "warnings", "run",
+                                              "update", "desktop"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
     ASSERT_EQ(snap["instances"].size(), 2u);
@@ -76,6 +76,7 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     EXPECT_EQ(snap["notices"], (json::Value{"Your settings could not be read."}));
     EXPECT_EQ(snap["update"], (json::Value{{"state", "idle"}}));
     EXPECT_EQ(snap["crashNotice"], nullptr);
+    EXPECT_EQ(snap["warnings"], json::Value::array());
     // Before set-up registers the updater and what the session lets the
     // program see, nothing is offered that might not work.
     EXPECT_EQ(snap["desktop"], (json::Value{{"notificationSettings", false},
@@ -157,6 +158,15 @@ TEST_F(Snapshot, ThePendingTabIsHandedOutOnceAndNoticesStay) {
     json::Value second = snapshot();
     EXPECT_EQ(second["tab"], nullptr);
     EXPECT_EQ(second["notices"], (json::Value{"A notice."}));
+}
+
+TEST_F(Snapshot, AWarningNoNotificationCarriedIsHandedOutOnce) {
+    // No notification service, and the manager closed: the next manager
+    // that opens shows the warning, and only that one.
+    events::emit_warning(shell, "Purrlocke couldn't open https://example.org/: no app on this computer opens it.");
+    EXPECT_EQ(snapshot()["warnings"],
+              (json::Value{"Purrlocke couldn't open https://example.org/: no app on this computer opens it."}));
+    EXPECT_EQ(snapshot()["warnings"], json::Value::array());
 }
 
 TEST_F(Snapshot, AnEmptyStateGivesEmptyListsAndTheOutsideFolderAsText) {

@@ -53,7 +53,8 @@ struct ManagerEvents : ::testing::Test {
         for (const char* label : {"capture", "card", "pet-0a1b2c3d"}) ASSERT_TRUE(shell.create_window({.label = label}).ok());
     }
 
-    void open_manager() { ASSERT_TRUE(shell.create_window({.label = "manager"}).ok()); }
+    void open_manager() { open_manager_on(shell); }
+    static void open_manager_on(testing::ProbeShell& shell) { ASSERT_TRUE(shell.create_window({.label = "manager"}).ok()); }
 };
 
 TEST_F(ManagerEvents, EachEventReachesOnlyTheManagerWithNoLockHeld) {
@@ -94,15 +95,56 @@ TEST_F(ManagerEvents, TheLastOpenTabWaitsForTheManager) {
     EXPECT_TRUE(shell.memory.events_for("capture").empty());
 }
 
-TEST_F(ManagerEvents, AWarningWithoutAManagerBecomesANotification) {
-    emit_warning(shell, "The update could not be installed.");
-    EXPECT_TRUE(shell.memory.events().empty());
-    EXPECT_EQ(notifications, (std::vector<std::pair<std::string, std::string>>{{"Purrlocke", "The update could not be installed."}}));
+TEST_F(ManagerEvents, AWarningGoesToTheManagerOrANotificationOrWaitsForTheManager) {
+    struct Row {
+        bool manager_open;
+        bool notification_server;
+        bool event;         // the page got it
+        bool notification;  // posted
+        bool held;          // kept for the manager, which is opened
+    };
+    const Row rows[] = {
+        {true, true, true, false, false},
+        {true, false, true, false, false},
+        {false, true, false, true, false},
+        {false, false, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.manager_open ? "open" : "closed") + ", " + (row.notification_server ? "server" : "none"));
+        testing::ProbeShell shell;
+        auto services = std::make_shared<DesktopServices>();
+        std::vector<std::string> posted;
+        int manager_opened = 0;
+        services->notify = [&](const std::string& title, const std::string& body, bool) -> base::Status {
+            if (!row.notification_server) return base::fail("The name org.freedesktop.Notifications was not provided");
+            posted.push_back(title + ": " + body);
+            return {};
+        };
+        services->open_manager = [&] { ++manager_opened; };
+        shell.manage(services);
+        auto app = std::make_shared<state::AppState>(state::DataPaths::in(folders->folders().data));
+        shell.manage(app);
+        if (row.manager_open) open_manager_on(shell);
 
-    // A notification service that fails loses the warning, quietly for the caller.
+        emit_warning(shell, "The update could not be installed.");
+        const auto events = shell.memory.events_for("manager");
+        EXPECT_EQ(events.size(), row.event ? 1u : 0u);
+        if (row.event) EXPECT_EQ(events[0].payload, "The update could not be installed.");
+        EXPECT_EQ(posted, row.notification ? std::vector<std::string>{"Purrlocke: The update could not be installed."}
+                                           : std::vector<std::string>{});
+        EXPECT_EQ(manager_opened, row.held ? 1 : 0);
+        EXPECT_EQ(app->held_warnings.copy(), row.held ? std::vector<std::string>{"The update could not be installed."}
+                                                      : std::vector<std::string>{});
+    }
+}
+
+TEST_F(ManagerEvents, AWarningHeldTwiceIsShownOnce) {
     services->notify = [](const std::string&, const std::string&, bool) -> base::Status { return base::fail("no server"); };
-    emit_warning(shell, "Lost.");
-    EXPECT_TRUE(shell.memory.events().empty());
+    shell.manage(std::shared_ptr<state::AppState>(&app, [](state::AppState*) {}));
+    emit_warning(shell, "That's 21 pets out.");
+    emit_warning(shell, "That's 21 pets out.");
+    emit_warning(shell, "The update could not be installed.");
+    EXPECT_EQ(app.held_warnings.copy(), (std::vector<std::string>{"That's 21 pets out.", "The update could not be installed."}));
 }
 
 TEST_F(ManagerEvents, EventsWithoutAManagerAreDroppedButTheTrayIsStillRefreshed) {

@@ -1,11 +1,12 @@
 // The notification service as the program installs it, talking to a real
-// notification server on a private session bus: warnings while the manager
-// is closed, and the buddy's deliveries when no pet is out.
+// notification server on a private session bus, or to none: warnings while
+// the manager is closed, and the buddy's deliveries when no pet is out.
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
 #include "buddy/app_host.h"
 #include "buddy/route.h"
+#include "commands/manager/snapshot.h"
 #include "config/app_config.h"
 #include "events/manager_events.h"
 #include "events/services.h"
@@ -13,6 +14,7 @@
 #include "lib/services.h"
 #include "support/desktop.h"
 #include "support/session_services.h"
+#include "windows/manager.h"
 
 namespace app {
 namespace {
@@ -60,12 +62,15 @@ TEST_F(DesktopServicesTest, AWarningWhileTheManagerIsClosedBecomesOneNotificatio
     EXPECT_EQ(shell.events().back().event, "warning");
 }
 
-TEST_F(DesktopServicesTest, WithoutAServerTheWarningIsLoggedWithTheReason) {
+TEST_F(DesktopServicesTest, WithoutAServerTheManagerOpensWithTheWarning) {
     ASSERT_TRUE(bus.ok());
     testing_support::LogCapture logs("purrlocke_lib::events");
     events::emit_warning(shell, "That's 21 pets out.");
     ASSERT_TRUE(logs.has("could not show a notification: ")) << (logs.lines().empty() ? "" : logs.lines()[0]);
     EXPECT_TRUE(logs.has("org.freedesktop.Notifications"));
+    // The manager is built, and its page's first snapshot carries the warning.
+    ASSERT_TRUE(wait_until([&] { return shell.has_window("manager") && !windows::manager_build_running(); }, 20s));
+    EXPECT_EQ(commands::manager::snapshot_value(shell, *fixture.app)["warnings"], (json::Value{"That's 21 pets out."}));
 }
 
 // The buddy's routing through the program's own host, with no pet out.

@@ -163,7 +163,22 @@ describe('events', () => {
     await flush();
     expect(s().tab).toBe('stats');
     expect(s().notices).toEqual([]);
+    expect(s().toasts).toEqual([]);
     expect(commands().filter((c) => c === 'get_snapshot')).toHaveLength(3);
+  });
+
+  it('warnings held while no window or notification could show them come as info toasts, once each', async () => {
+    const { bridge, s } = setup({ get_snapshot: snapshot({ warnings: ["Purrlocke couldn't open https://x.example/: no app on this computer opens it."] }) });
+    await flush();
+    // The snapshot an open-tab takes may carry one held meanwhile.
+    bridge.answer('get_snapshot', snapshot({ tab: 'quest', warnings: ['That is a lot of pets.'] }));
+    bridge.emit('open-tab', 'stats');
+    await flush();
+    expect(s().tab).toBe('stats');
+    expect(s().toasts.map((t) => [t.text, t.error])).toEqual([
+      ["Purrlocke couldn't open https://x.example/: no app on this computer opens it.", false],
+      ['That is a lot of pets.', false],
+    ]);
   });
 
   it('events before the snapshot are overwritten by it', async () => {

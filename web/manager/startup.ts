@@ -21,6 +21,13 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
   const focusTarget = deps.focusTarget ?? window;
   const s = () => store.getState();
 
+  // A warning the back end held while no window or notification could show
+  // it appears as the ones that arrive while the page is open.
+  const showHeldWarnings = (snapshot: ManagerSnapshot) => {
+    if (stopped) return;
+    for (const text of snapshot.warnings ?? []) s().toast(text);
+  };
+
   const takeImports = () => {
     api
       .takeImports()
@@ -45,7 +52,8 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
     listen('import-pending', () => takeImports()),
     listen('open-tab', (p) => {
       s().openTab(p);
-      api.snapshot().catch(() => {});
+      // Takes the pending tab, and with it any warning held back meanwhile.
+      api.snapshot().then(showHeldWarnings, () => {});
     }),
   ];
 
@@ -68,6 +76,7 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
         if (stopped) return;
         setLocaleInfo(snapshot.locale ?? { tag: '', metric: true, fahrenheit: false });
         s().applySnapshot(snapshot);
+        showHeldWarnings(snapshot);
         takeImports();
         scheduleReady();
       },

@@ -172,6 +172,8 @@ export interface ManagerSnapshot {
   notices: string[];
   /** The last run's crash, told apart from the data notices. */
   crashNotice?: string | null;
+  /** Warnings that came while the manager was closed and no notification could carry them; handed out once. */
+  warnings?: string[];
   run: RunState;
   update: UpdateStatus;
   /** Absent from back ends that do not tell. */

@@ -56,6 +56,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
         crash_notice = state::copy_crash_notice();
         run = state::build_run_state(app);
     }
+    std::vector<std::string> warnings = std::exchange(*app.held_warnings.lock(), {});
     const config::AppConfig& config = config::app_config();
 
     json::Value out = json::Value::object();
@@ -72,6 +73,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     out["locale"] = locale::locale_to_value(locale::system_locale());
     out["notices"] = json::string_list(notices);
     out["crashNotice"] = json::optional_string(crash_notice);
+    out["warnings"] = json::string_list(warnings);
     out["run"] = state::run_state_value(run);
     out["update"] = update_status(shell);
     // What the pages may offer: a switch shows only where it does something,
