@@ -86,6 +86,7 @@ bool rescan_library(shell::Shell& shell, state::AppState& app) {
     }
     library::log_problems(problems, kManagerLog);
     if (before == after) return false;
+    game::publish_game_view(shell, app);
     events::emit_library_changed(shell, app);
     return true;
 }
