@@ -601,6 +601,33 @@ describe('stage', () => {
     }
   });
 
+  it("shows a just-imported pet's class in its sheet at once, its tier and level held unseen until the game's data comes", async () => {
+    const seams = await import('../seams');
+    const knight = pet('c_knight', 'Sir Pix', { source: 'codex', kind: 'person', version: 2 });
+    let heroes: Record<string, { level: number; tier: number }> | null = null;
+    seams.questParts.useHeroes = () => heroes;
+    const hero = () => $('.petsheet__hero');
+    const rank = () => $('.petsheet__hero .petsheet__rank');
+    try {
+      for (const before of [null, { l_ash: { level: 7, tier: 2 } }]) {
+        heroes = before;
+        act(() => render(null, root));
+        show({ pets: [ash, knight], selected: 'c_knight' });
+        expect(hero()!.textContent).toContain('Knight');
+        expect(hero()!.getAttribute('title')).toMatch(/^Knight: /);
+        expect(rank()!.classList.contains('is-pending')).toBe(true);
+        expect(rank()!.getAttribute('aria-hidden')).toBe('true');
+      }
+      heroes = { l_ash: { level: 7, tier: 2 }, c_knight: { level: 3, tier: 1 } };
+      act(() => render(h(PetsTab, null), root));
+      expect(rank()!.classList.contains('is-pending')).toBe(false);
+      expect(rank()!.getAttribute('aria-hidden')).toBeNull();
+      expect(rank()!.textContent).toContain('Lv 3');
+    } finally {
+      delete seams.questParts.useHeroes;
+    }
+  });
+
   it('shows the hero tag only while the Quest is on', async () => {
     const seams = await import('../seams');
     seams.questParts.useHeroes = () => ({ l_ash: { level: 7, tier: 2 } });
