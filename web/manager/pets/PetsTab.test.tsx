@@ -206,6 +206,29 @@ describe('roster', () => {
     expect($('.roster__bulk')!.textContent).toContain('2 selected');
   });
 
+  it('marks the checked rows apart from the pet in the sheet', () => {
+    show({ selected: null });
+    const marks = () =>
+      ['l_ash', 'l_bean', 'c_cleo'].map((key) => {
+        const r = row(key);
+        const mark = r.getAttribute('aria-selected') === 'true' ? 'checked' : '';
+        return r.classList.contains('is-current') ? `${mark}+sheet` : mark;
+      });
+    // One selected pet is the one in the sheet: its selection says so.
+    click(row('l_ash'));
+    expect(marks()).toEqual(['checked', '', '']);
+    expect(row('l_ash').getAttribute('aria-current')).toBe('true');
+    // Several: each checked row, and the sheet's pet framed among them.
+    click(row('l_bean'), { ctrlKey: true });
+    expect(marks()).toEqual(['checked', 'checked+sheet', '']);
+    // An import shows its pet in the sheet and leaves the checked ones as they were.
+    act(() => appStore.getState().handleReport(report({ imported: ['c_cleo'] }), true));
+    expect(marks()).toEqual(['checked', 'checked', '+sheet']);
+    expect(row('c_cleo').getAttribute('aria-current')).toBe('true');
+    expect(row('l_ash').getAttribute('aria-current')).toBeNull();
+    expect(button('Summon').getAttribute('title')).toBe('Summon the 2 selected pets');
+  });
+
   it('summons on double-click and on Enter, several at once for a multi-selection', async () => {
     const { sent } = show();
     dblclick(row('l_bean'));
