@@ -548,8 +548,10 @@ function QuestBoard({ view }: { view: GameView }) {
                 {reserveKey && <small>+R</small>}
               </span>
             </div>
-            <canvas ref={canvas} class="quest-arena" width={720} height={260} aria-label="Battle" />
-            <div class="quest-ribbon" aria-live="polite">
+            {/* The fight and how it ended: toasts keep off it. */}
+            <canvas ref={canvas} class="quest-arena" width={720} height={260} aria-label="Battle" data-keep-clear="0 1" />
+            {/* What the last fight brought, or the advice after a defeat: toasts keep off its words. */}
+            <div class="quest-ribbon" aria-live="polite" data-keep-clear="words">
               {ribbon ? (
                 ribbon.won ? (
                   <>
