@@ -16,4 +16,9 @@ void save_game_and_notify(shell::Shell& shell, state::AppState& app) {
     events::emit_to_manager(shell, "game-changed", game_view_value(view));
 }
 
+void publish_game_view(shell::Shell& shell, state::AppState& app) {
+    if (!app.settings.lock()->quest) return;
+    events::emit_to_manager(shell, "game-changed", game_view_value(build_game_view(app)));
+}
+
 }  // namespace game

@@ -12,4 +12,10 @@ namespace game {
 // with the view; a closed manager window gets nothing.
 void save_game_and_notify(shell::Shell& shell, state::AppState& app);
 
+// Sends "game-changed" with the current view while the game is on, with no
+// change to the game (the revision stays): the view has a hero for every
+// library pet, so a pet that has just come into the library has its hero on
+// the page before the page lists the pet. Takes the same locks as the above.
+void publish_game_view(shell::Shell& shell, state::AppState& app);
+
 }  // namespace game

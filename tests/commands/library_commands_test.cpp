@@ -285,7 +285,9 @@ TEST_F(LibraryCommands, RemovingAnOutsidePetHidesItAndTouchesNoFile) {
     ASSERT_TRUE(call("show_hidden_codex").ok);
     EXPECT_TRUE(app->settings.copy().hidden_codex.empty());
     EXPECT_TRUE(in_library(key));
-    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"settings-changed", "library-changed"}));
+    // The pet comes back with its hero, which the page has before the list.
+    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"settings-changed", "game-changed", "library-changed"}));
+    EXPECT_EQ(manager_events("game-changed").at(0).payload["heroes"][key]["level"], 1u);
 }
 
 TEST_F(LibraryCommands, ShowHiddenCodexWithNothingHiddenStillSavesTheSettings) {

@@ -25,6 +25,7 @@ struct GameCommands : ManagerFixture {
 
 TEST_F(GameCommands, ViewWithNothingDueSavesNothing) {
     const std::string cat = add_codex_pet("cat");
+    shell.clear_records();  // the import's own view of the new hero
     auto first = call("game_view");
     ASSERT_TRUE(first.ok) << first.error;
     auto second = call("game_view");
@@ -103,6 +104,7 @@ TEST_F(GameCommands, IdleTickPaysTheEarnersAndAnnounces) {
     put_out(cat, "00000002");
     put_out(fox, "00000003");
     app->settings.lock()->care = false;  // every mood 1.0
+    shell.clear_records();
     care::run_game_idle_tick(shell, 2.0);
     const state::Game game = *app->game.lock();
     // cat and fox in key order: 1.5 and 1.0 of the base rate of 36, for two minutes.

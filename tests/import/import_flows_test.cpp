@@ -79,6 +79,39 @@ TEST_F(ImportFlows, ImportPathsAnswersTheReportAndTellsTheManagerOnce) {
     EXPECT_TRUE(manager_events("library-changed").empty());
 }
 
+// The manager lists a new pet with its hero: the view that holds the hero
+// comes first, from the game as it stands (nothing saved, the revision kept).
+TEST_F(ImportFlows, AnImportSendsTheHeroesOfItsPetsBeforeTheList) {
+    app->game.with([](state::Game& game) {
+        game.rev = 7;
+        game.state.heroes["l_mochi"].level = 12;  // a pet removed earlier keeps its hero
+    });
+    const fs::path gif = dir.write("hop.gif", testpets::animated_gif());
+    const fs::path sheet = dir.write("mochi.png", testpets::codex_sheet());
+    ASSERT_TRUE(import({{"paths", {gif.string(), sheet.string()}}, {"policy", "ask"}}).ok);
+
+    std::vector<std::string> names;
+    for (const auto& e : shell.events_for("manager")) names.push_back(e.event);
+    EXPECT_EQ(names, (std::vector<std::string>{"game-changed", "library-changed"}));
+    const json::Value view = manager_events("game-changed").at(0).payload;
+    EXPECT_EQ(view["rev"], 7);
+    EXPECT_EQ(view["heroes"]["l_hop"]["level"], 1);
+    EXPECT_EQ(view["heroes"]["l_hop"]["tier"], 0);
+    EXPECT_EQ(view["heroes"]["l_mochi"]["level"], 12);
+    // A pet without a stored hero plays as the default one, which the game
+    // file does not hold.
+    EXPECT_EQ(app->game.with([](const state::Game& game) { return game.state.heroes.count("l_hop"); }), 0u);
+    EXPECT_FALSE(fs::exists(app->paths.game));
+}
+
+TEST_F(ImportFlows, WithTheQuestOffAnImportSendsNoGameView) {
+    app->settings.with([](settings::Settings& s) { s.quest = false; });
+    const fs::path gif = dir.write("hop.gif", testpets::animated_gif());
+    ASSERT_TRUE(import({{"paths", {gif.string()}}, {"policy", "ask"}}).ok);
+    EXPECT_TRUE(manager_events("game-changed").empty());
+    EXPECT_EQ(manager_events("library-changed").size(), 1u);
+}
+
 TEST_F(ImportFlows, PolicyMustBeGivenAndSpelledExactly) {
     const fs::path sheet = dir.write("mochi.png", testpets::codex_sheet());
     ASSERT_TRUE(import({{"paths", {sheet.string()}}, {"policy", "ask"}}).ok);

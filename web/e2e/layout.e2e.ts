@@ -376,8 +376,8 @@ describe.each(themes)('reading and moving about (%s)', (theme) => {
 
   it('small text reads at 4.5:1 or better: the selected roster row, the notes hints and footer, the System details', async () => {
     await page.getByRole('tab', { name: 'Pets', exact: true }).click();
-    await page.waitForSelector('.roster__row.is-selected .roster__sub');
-    expect(await page.evaluate(contrastOf, '.roster__row.is-selected .roster__sub')).toBeGreaterThanOrEqual(4.5);
+    await page.waitForSelector('.roster__row.is-checked .roster__sub');
+    expect(await page.evaluate(contrastOf, '.roster__row.is-checked .roster__sub')).toBeGreaterThanOrEqual(4.5);
     await page.getByRole('tab', { name: 'Notes', exact: true }).click();
     await page.waitForSelector('.notes-pane__footer');
     expect(await page.evaluate(contrastOf, '.notes-pane__words')).toBeGreaterThanOrEqual(4.5);
@@ -524,22 +524,32 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     expect(await rowTops(page)).toEqual(before);
   });
 
-  it("Pets: the sheet's buttons stay put when a new pet's hero line comes", async () => {
+  it("Pets: a new pet's sheet shows its class at once, and nothing in it moves when the rest of its hero line comes", async () => {
     await openTab('Pets');
     await page.locator('.roster__row', { hasText: 'Pixel' }).click();
     await page.waitForSelector('.petsheet');
-    const summonTop = () => page.locator('.petsheet__actions').evaluate((el) => Math.round(el.getBoundingClientRect().top));
-    // Just imported: the game has no hero for it yet.
+    const places = () =>
+      page.evaluate(() =>
+        ['.petsheet__hero', '.petsheet__status', '.petsheet__actions'].map((selector) => {
+          const r = document.querySelector(selector)!.getBoundingClientRect();
+          return [selector, Math.round(r.left), Math.round(r.top)];
+        }),
+      );
+    const rankShown = () => page.locator('.petsheet__rank').evaluate((el) => getComputedStyle(el).visibility);
+    // Just imported, before the game's view has the hero: its class is there.
     const game = layoutGame();
     const { c_pixel: _, ...others } = game.heroes;
     await emit(page, 'game-changed', { ...game, rev: 50, heroes: others });
-    await page.waitForSelector('button.petsheet__hero', { state: 'detached' });
-    const before = await summonTop();
+    await expect.poll(rankShown).toBe('hidden');
+    expect(await page.locator('.petsheet__hero').textContent()).toContain('Guardian');
+    await settle(page);
+    await shot('petsheet-hero-pending', '.petsheet');
+    const before = await places();
     await emit(page, 'game-changed', { ...game, rev: 51 });
-    await page.waitForSelector('button.petsheet__hero');
+    await expect.poll(rankShown).toBe('visible');
     await settle(page);
     await shot('petsheet-hero', '.petsheet');
-    expect(await summonTop()).toBe(before);
+    expect(await places()).toEqual(before);
   });
 
   it('Quest: a first clear with loot shows its chips whole, and the loot reads in the ribbon', async () => {
@@ -606,6 +616,89 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
   });
 });
 
+// ---------------------------------------------------------------------------
+// The Quest tab holds still under the pointer, at both sizes in both themes:
+// Fight! in view, a defeat's advice moving none of the controls, the tab
+// back where it was scrolled when reopened, sub-tabs in place while their
+// counts come and go. Screenshots go to e2e/screenshots/layout-quest-*.png.
+
+/** A party far below its stage: the fight is lost, and the advice follows. */
+function defeatShell(theme: Theme): ShellConfig {
+  const config = layoutShell(theme, 'quest');
+  const game = { ...layoutGame(), cleared: 30, record: 30, party: ['l_mochi'] };
+  const lost = battleResult({ gold: 0, xp: 0, firstClear: false, view: { ...game, rev: 2, lost: 1 } });
+  return { ...config, answers: { ...config.answers, game_view: game, game_seen: game, game_battle: lost } };
+}
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('the Quest tab holds still (%s, %i × %i)', (theme, width, height) => {
+  let page: Page;
+  let close: () => Promise<void>;
+  const shot = (what: string, selector?: string) => screenshot(page, `layout-quest-${what}-${theme}-${width}`, selector);
+  const openTab = (label: string) => page.locator('.app-header').getByRole('tab', { name: label, exact: true }).click();
+  beforeAll(async () => {
+    const opened = await openPage(session.browser, session.server.url, defeatShell(theme), { time: LAYOUT_START, colorScheme: theme, width, height });
+    page = opened.page;
+    close = () => opened.context.close();
+    await page.waitForSelector('.quest-controls');
+  });
+  afterAll(() => close?.());
+
+  /** Where Fight!, Skip, the modes and the party row are, and whether Fight! lies whole inside the scrolled panel. */
+  const controls = () =>
+    page.evaluate(() => {
+      const box = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
+      const fight = box('.quest-controls .ase-btn--primary');
+      const main = box('.quest-main');
+      const tops = ['.quest-controls .ase-btn--primary', '.quest-controls .ase-btn:not(.ase-btn--primary)', '.quest-modes', '.quest-dock'].map((s) => Math.round(box(s).top));
+      return { tops, fightInView: fight.top >= main.top && fight.bottom <= main.bottom };
+    });
+
+  it('Quest: Fight! is in view, and the advice after a defeat moves none of the controls', async () => {
+    await settle(page);
+    const before = await controls();
+    expect(before.fightInView).toBe(true);
+    await shot('before-fight');
+    await page.getByRole('radio', { name: '4×' }).click();
+    await page.getByRole('button', { name: 'Fight!' }).click();
+    const tip = page.locator('.quest-ribbon__tip');
+    await tip.waitFor({ timeout: 40_000 });
+    expect((await tip.textContent())!.length).toBeGreaterThan(60);
+    await page.getByRole('button', { name: 'Fight!' }).waitFor({ timeout: 10_000 });
+    await settle(page);
+    await shot('defeat');
+    expect(await controls()).toEqual(before);
+  });
+
+  it('Quest: reopened, the tab is where it was scrolled', async () => {
+    const main = page.locator('.quest-main');
+    await main.evaluate((el) => el.scrollTo(0, Math.min(120, el.scrollHeight - el.clientHeight)));
+    const at = await main.evaluate((el) => el.scrollTop);
+    expect(at).toBeGreaterThan(0);
+    await openTab('Pets');
+    await page.waitForSelector('.roster__row');
+    await openTab('Quest');
+    await page.waitForSelector('.quest-controls');
+    expect(await page.locator('.quest-main').evaluate((el) => el.scrollTop)).toBe(at);
+    await page.locator('.quest-main').evaluate((el) => el.scrollTo(0, 0));
+  });
+
+  it('Quest: the sub-tabs stay put while the Bag & Shop count comes and goes', async () => {
+    const lefts = () => page.locator('.quest-panels [role="tab"]').evaluateAll((tabs) => tabs.map((t) => Math.round(t.getBoundingClientRect().left)));
+    const count = page.locator('.quest-panels [role="tab"]', { hasText: 'Bag & Shop' }).locator('.quest-badge:not(.is-empty)');
+    const before = await lefts();
+    const game = layoutGame();
+    await emit(page, 'game-changed', { ...game, cleared: 30, record: 30, party: ['l_mochi'], rev: 90, bag: [...game.bag, { item: item({ id: 99, slot: 'boots', rarity: 'rare', ilvl: 3 }), sell: 40 }] });
+    await expect.poll(() => count.textContent()).toBe('1');
+    await shot('bag-count', '.quest-panels');
+    expect(await lefts()).toEqual(before);
+    await page.getByRole('tab', { name: /Bag & Shop/ }).click();
+    await page.waitForSelector('.quest-bag');
+    await page.getByRole('tab', { name: /Adventure/ }).click();
+    await expect.poll(() => count.count()).toBe(0);
+    expect(await lefts()).toEqual(before);
+  });
+});
+
 /** The picture of the element `selector` and `around` px about it, with the focus where it is and with it taken away. */
 async function focusPictures(page: Page, selector: string, around: number) {
   const el = page.locator(selector);
@@ -626,6 +719,76 @@ async function tabTo(page: Page, selector: string) {
   throw new Error(`Tab never reached ${selector}`);
 }
 
+/**
+ * How a control's focus mark stands out: the pixels that change when the
+ * focus comes (but those deeper than `ring` px inside its box, where a part
+ * of its own marks the focus too) are the mark; each of their neighbours
+ * that does not change lies beside it. Gives the count of the mark's pixels
+ * and the contrast it reaches with what lies beside it along nine tenths of
+ * its edge (a few pixels where the mark merges with an outline of its own
+ * colour, at the corners, do not hide it), with the focus on the control as
+ * it is called; takes the focus away.
+ */
+async function markContrast(page: Page, selector: string, ring = Infinity): Promise<{ mark: number; least: number }> {
+  const box = (await page.locator(selector).boundingBox())!;
+  const around = 4;
+  const x = Math.max(0, Math.floor(box.x) - around);
+  const y = Math.max(0, Math.floor(box.y) - around);
+  const clip = { x, y, width: Math.ceil(box.x + box.width) + around - x, height: Math.ceil(box.y + box.height) + around - y };
+  const focused = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const blurred = await page.screenshot({ clip, animations: 'disabled', caret: 'hide' });
+  const own = { left: box.x - x, top: box.y - y, right: box.x + box.width - x, bottom: box.y + box.height - y };
+  return page.evaluate(
+    async ([a, b, own, ring]) => {
+      const pixels = async (data: string) => {
+        const img = new Image();
+        img.src = `data:image/png;base64,${data}`;
+        await img.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = img.width;
+        canvas.height = img.height;
+        const ctx = canvas.getContext('2d', { willReadFrequently: true })!;
+        ctx.drawImage(img, 0, 0);
+        return { w: img.width, h: img.height, px: ctx.getImageData(0, 0, img.width, img.height).data };
+      };
+      const f = await pixels(a);
+      const g = await pixels(b);
+      const rgb = (d: Uint8ClampedArray, i: number) => [d[i], d[i + 1], d[i + 2]];
+      const lum = ([r, gr, bl]: number[]) => {
+        const c = (v: number) => (v / 255 <= 0.03928 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * c(r) + 0.7152 * c(gr) + 0.0722 * c(bl);
+      };
+      const contrast = (p: number[], q: number[]) => {
+        const [hi, lo] = [lum(p), lum(q)].sort((m, n) => n - m);
+        return (hi + 0.05) / (lo + 0.05);
+      };
+      const index = (px: number, py: number) => (py * f.w + px) * 4;
+      const changed = (px: number, py: number) => rgb(f.px, index(px, py)).some((v, k) => v !== rgb(g.px, index(px, py))[k]);
+      const deep = (px: number, py: number) => {
+        const [cx, cy] = [px + 0.5, py + 0.5];
+        return Math.min(cx - own.left, own.right - cx, cy - own.top, own.bottom - cy) > ring;
+      };
+      let mark = 0;
+      const edges: number[] = [];
+      for (let py = 0; py < f.h; py++) {
+        for (let px = 0; px < f.w; px++) {
+          if (!changed(px, py) || deep(px, py)) continue;
+          mark++;
+          for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+            const [nx, ny] = [px + dx, py + dy];
+            if (nx < 0 || ny < 0 || nx >= f.w || ny >= f.h || changed(nx, ny)) continue;
+            edges.push(contrast(rgb(f.px, index(px, py)), rgb(f.px, index(nx, ny))));
+          }
+        }
+      }
+      edges.sort((p, q) => p - q);
+      return { mark, least: edges.length ? edges[Math.floor(edges.length / 10)] : 0 };
+    },
+    [focused.toString('base64'), blurred.toString('base64'), own, ring] as const,
+  );
+}
+
 describe.each(themes)('focus marks (%s)', (theme) => {
   let page: Page;
   managerForBlock((opened) => (page = opened), theme, 'today');
@@ -640,6 +803,40 @@ describe.each(themes)('focus marks (%s)', (theme) => {
     const { focused, blurred } = await focusPictures(page, '.panel__gear.probe', 0);
     expect(focused.equals(blurred)).toBe(false);
     await page.evaluate(() => document.querySelector('.probe')?.classList.remove('probe'));
+  });
+
+  it('the focus marks on coloured bars stand out at 3:1 from what lies beside them: the panel gears, a dialog\'s close button, the status bar', async () => {
+    await page.locator('.app-header').getByRole('tab', { name: 'Today', exact: true }).click();
+    await page.waitForSelector('.today .panel__gear');
+    const marks: Record<string, { mark: number; least: number }> = {};
+    // The mark of the control `selector` lies on the box `around` (the control's own, or a split button's).
+    const look = async (name: string, selector: string, ring?: number, around = selector) => {
+      // After a key, as the keyboard's focus shows.
+      await page.keyboard.press('Shift');
+      await page.locator(selector).focus();
+      expect(await page.evaluate((sel) => document.activeElement?.matches(sel) ?? false, selector)).toBe(true);
+      await settle(page);
+      marks[name] = await markContrast(page, around, ring);
+    };
+    for (const gear of ['Clock settings', 'Water settings', 'Routines settings']) await look(gear, `.panel__gear[aria-label="${gear}"]`);
+    await page.locator('.panel__gear[aria-label="Clock settings"]').click();
+    await page.getByRole('dialog', { name: 'Clock settings' }).waitFor();
+    await look('the dialog\'s close button', '.today-dialog .ase-window__close');
+    await screenshot(page, `layout-focus-bars-dialog-${theme}`, '.today-dialog');
+    await page.keyboard.press('Escape');
+    for (const [name, selector, around] of [
+      ['Import…', '.statusbar .ase-dropdown__main', '.statusbar .ase-dropdown'],
+      ['the import menu', '.statusbar .ase-dropdown__arrow', '.statusbar .ase-dropdown'],
+      ['Get more pets', '.statusbar .statusbar__link', undefined],
+      ['the gold chip', '.statusbar .statusbar__gold[title="Gold"]', undefined],
+      ['the desktop chip', '.statusbar .statusbar__gold[title^="Pause"]', undefined],
+    ] as const)
+      await look(name, selector, 0, around);
+    await screenshot(page, `layout-focus-bars-status-${theme}`, '.statusbar');
+    for (const [name, { mark, least }] of Object.entries(marks)) {
+      expect({ name, marked: mark > 0 }).toEqual({ name, marked: true });
+      expect({ name, least: Math.round(least * 100) / 100 >= 3 ? 'at least 3' : least }).toEqual({ name, least: 'at least 3' });
+    }
   });
 
   it('a radio shows its focus mark after an arrow key', async () => {
@@ -785,6 +982,53 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     // Under the pointer a selected row keeps its face.
     await rows.nth(2).hover();
     expect(await rows.nth(2).evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(single);
+    await page.getByRole('button', { name: 'Clear selection' }).click();
+  });
+
+  it('Pets: the checked rows and the pet in the sheet wear different marks', async () => {
+    await openTab('Pets');
+    const rows = page.locator('.roster__row');
+    await rows.first().waitFor();
+    const row = (name: string) => page.locator('.roster__row', { hasText: name });
+    await row('Mochi').click();
+    await page.mouse.move(width - 10, height / 2);
+    const single = await row('Mochi').evaluate((el) => getComputedStyle(el).backgroundColor);
+    await row('Pixel').click({ modifiers: ['Control'] });
+    await expect.poll(() => page.locator('.roster__picked').textContent()).toBe('2 selected');
+    // An import shows its pet in the sheet; the two stay checked.
+    await page.evaluate((reports) => (window as unknown as { __shell: { answer: (c: string, v: unknown) => void } }).__shell.answer('take_imports', reports), [
+      { imported: ['l_sprout'], errors: [], conflicts: [] },
+    ]);
+    await emit(page, 'library-changed', [...layoutSnapshot(theme, 'pets').pets, pet('l_sprout', 'Sprout')]);
+    await emit(page, 'import-pending', null);
+    await expect.poll(() => page.locator('.petsheet__name').textContent()).toBe('Sprout');
+    expect(await page.locator('.roster__picked').textContent()).toBe('2 selected');
+    await page.mouse.move(width - 10, height / 2);
+    await settle(page);
+    await screenshot(page, `layout-selection-current-${theme}-${width}`, '.roster');
+    const looks = await rows.evaluateAll((els) =>
+      els.map((el) => {
+        const s = getComputedStyle(el);
+        const ring = s.boxShadow.match(/^(rgba?\([^)]*\)) 0px 0px 0px 2px inset$/);
+        return { name: el.querySelector('.roster__petname')!.textContent, checked: el.getAttribute('aria-selected') === 'true', face: s.backgroundColor, ring: ring ? ring[1] : null };
+      }),
+    );
+    const look = (name: string) => looks.find((l) => l.name === name)!;
+    // The two checked rows: the face of a selected row, no frame.
+    for (const name of ['Mochi', 'Pixel']) expect({ name, ...look(name) }).toEqual({ name, checked: true, face: single, ring: null });
+    // The pet in the sheet: a plain row's face with a frame that stands out from it.
+    const sprout = look('Sprout');
+    expect({ checked: sprout.checked, face: sprout.face }).toEqual({ checked: false, face: look('Biscuit').face });
+    expect(sprout.ring).not.toBeNull();
+    expect(contrast(sprout.ring!, sprout.face)).toBeGreaterThanOrEqual(3);
+    // The pet in the sheet checked among others: its frame stands out from the selected face.
+    await row('Sprout').click({ modifiers: ['Control'] });
+    await expect.poll(() => page.locator('.roster__picked').textContent()).toBe('3 selected');
+    await page.mouse.move(width - 10, height / 2);
+    const framed = await row('Sprout').evaluate((el) => ({ face: getComputedStyle(el).backgroundColor, ring: getComputedStyle(el).boxShadow.match(/^(rgba?\([^)]*\))/)?.[1] ?? null }));
+    expect(framed.face).toBe(single);
+    expect(contrast(framed.ring!, framed.face)).toBeGreaterThanOrEqual(3);
+    await screenshot(page, `layout-selection-current-checked-${theme}-${width}`, '.roster');
     await page.getByRole('button', { name: 'Clear selection' }).click();
   });
 
@@ -1017,7 +1261,10 @@ function arrivalsGame() {
   };
 }
 
-/** A first clear with an uncommon ring, an account level and a monster-book rank: loot and level toasts. */
+/**
+ * A first clear with an uncommon ring that opens the next region, an account
+ * level with an unlock and a monster-book rank: five toasts at once.
+ */
 function arrivalsWin() {
   const view = { ...arrivalsGame(), rev: 2, cleared: 4, record: 4, account: { level: 4, xp: 2, into: 2, next: 60, bonus: 0.02 } };
   return battleResult({
@@ -1025,7 +1272,9 @@ function arrivalsWin() {
     firstClear: true,
     newRecord: true,
     idleUp: true,
+    nextRegion: 5,
     accountUp: 4,
+    unlocks: ['book'],
     ranks: [{ kind: 'goblin', rank: 2 }],
     item: item({ id: 40, slot: 'ring', rarity: 'uncommon', base: 3, ilvl: 3 }),
     view,
@@ -1038,7 +1287,14 @@ function arrivalsShell(theme: Theme): ShellConfig {
   // Mochi is out; the first care push that lists it is still to come.
   snapshot.instances = [...snapshot.instances, MOCHI_OUT];
   const game = arrivalsGame();
-  const bought = { ...game, rev: 3, gold: game.gold - 800, shop: { ...game.shop, offers: [null, ...game.shop.offers.slice(1)] } };
+  // The boots bought go to the bag, and their card opens.
+  const bought = {
+    ...game,
+    rev: 3,
+    gold: game.gold - 800,
+    bag: [...game.bag, { item: game.shop.offers[0].item, sell: 80 }],
+    shop: { ...game.shop, offers: [null, ...game.shop.offers.slice(1)] },
+  };
   // One drink logged, and no reminder planned (the footer says between
   // which hours they come); a glass logs a second.
   const at = LAYOUT_START.getTime() / 1000;
@@ -1225,6 +1481,51 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await page.clock.resume();
   });
 
+  it('Pets: error toasts a few seconds apart keep off the import report, its scroll bar, the frame strip and the Care panel', async () => {
+    await openTab('Pets');
+    await page.locator('.roster__row', { hasText: 'Biscuit' }).click();
+    await page.waitForSelector('.care-panel .needs-meter');
+    const bad = (n: number) => ({
+      imported: [],
+      errors: [{ path: `/home/ana/Downloads/holiday-photos-${n}.zip`, message: 'This zip holds no pet: it has no pet.json and no spritesheet at its top.' }],
+      conflicts: [],
+    });
+    const arrive = async (n: number) => {
+      await page.evaluate((reports) => (window as unknown as { __shell: { answer: (c: string, v: unknown) => void } }).__shell.answer('take_imports', reports), [bad(n)]);
+      await emit(page, 'import-pending', null);
+    };
+    await arrive(1);
+    await page.locator('.toast--error').waitFor();
+    await stopClock(page);
+    await page.clock.runFor(5000);
+    // Two entries and more: the report scrolls.
+    await arrive(2);
+    await arrive(3);
+    await expect.poll(ticking(page, () => page.locator('.toast--error').count())).toBe(3);
+    // The report and the sheet's panel whole (the frame strip's buttons are controls).
+    const kept = ['.import-report', '.petsheet__panel'];
+    const overlaps = () =>
+      page.evaluate((selectors) => {
+        const faults: string[] = [];
+        for (const toast of Array.from(document.querySelectorAll('.toast'))) {
+          const t = toast.getBoundingClientRect();
+          for (const selector of selectors) {
+            const r = document.querySelector(selector)!.getBoundingClientRect();
+            if (t.left < r.right && r.left < t.right && t.top < r.bottom && r.top < t.bottom) faults.push(`"${toast.textContent?.slice(0, 24)}" lies over ${selector}`);
+          }
+        }
+        return faults;
+      }, kept);
+    await expect.poll(ticking(page, async () => [...(await toastFaults(['.import-report', '.care-panel'])), ...(await overlaps())])).toEqual([]);
+    // In the smaller window the report's lines wrap, and it scrolls.
+    if (height === 520) expect(await page.locator('.import-report').evaluate((el) => el.scrollHeight > el.clientHeight)).toBe(true);
+    await shot('import-two-errors');
+    await page.getByRole('region', { name: 'Import report' }).getByRole('button', { name: 'Dismiss' }).click({ timeout: 5000 });
+    await page.clock.runFor(8000);
+    await expect.poll(() => page.locator('.toast').count()).toBe(0);
+    await page.clock.resume();
+  });
+
   it('Today: the Water footer keeps "Today\'s log (n)" on one line, whatever its status says', async () => {
     await openTab('Today');
     const footer = page.locator('.water__footer');
@@ -1251,23 +1552,29 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await shot('shop-before-buy', '.quest-shop');
     const before = await cards();
     expect(before).toHaveLength(4);
+    // The panel's room beside its scroll bar, whether or not it scrolls.
+    const room = () => page.locator('.quest-main').evaluate((el) => el.clientWidth);
+    const roomBefore = await room();
     await page.locator('.quest-shop .quest-offer').first().getByRole('button', { name: /^Buy/ }).click();
     await expect.poll(() => page.locator('.quest-shop .quest-offer.is-sold').count()).toBe(1);
+    // The bought item's card opens below the bag.
+    await page.locator('.quest-card').waitFor();
     await settle(page);
     await shot('shop-after-buy', '.quest-shop');
     expect(await cards()).toEqual(before);
+    expect(await room()).toBe(roomBefore);
     expect(await page.evaluate(edgeFaults, { root: '.quest-shop', margin: 4 })).toEqual([]);
     await page.getByRole('tab', { name: /Adventure/ }).click();
   });
 
-  it("Quest: a first clear with loot: neither the chest nor the toasts cover a word of the banner, and the toasts cover no control nor the party's words", async () => {
+  it("Quest: a first clear with loot: neither the chest nor the toasts cover a word of the banner, and the toasts cover no control, the fight nor the party's words", async () => {
     await openTab('Quest');
     await page.waitForSelector('.quest-header');
     await page.getByRole('tab', { name: /Adventure/ }).click();
     await page.getByRole('radio', { name: '4×' }).click();
     await page.getByRole('button', { name: 'Fight!' }).click();
     await page.waitForSelector('.quest-ribbon .quest-ribbon__item', { timeout: 40_000 });
-    await expect.poll(() => page.locator('.toast').count()).toBe(3);
+    await expect.poll(() => page.locator('.toast').count()).toBe(5);
     await stopClock(page);
     // The chest opens over a few frames; the last one stays.
     const chest = () => page.evaluate(() => (window as unknown as { __banner: { over: [string][] } | null }).__banner?.over.some(([w]) => w.startsWith('a picture')) ?? false);
@@ -1277,9 +1584,21 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
     await page.locator('.quest-arena').scrollIntoViewIfNeeded();
     await expect.poll(ticking(page, () => bannerFaults(page))).toEqual([]);
     await expect.poll(ticking(page, () => toastFaults(['.quest-dock', '.quest-ribbon']))).toEqual([]);
+    // Nor the rest of the fight's picture.
+    const overArena = () =>
+      page.evaluate(() => {
+        const a = document.querySelector('.quest-arena')!.getBoundingClientRect();
+        return Array.from(document.querySelectorAll('.toast'))
+          .filter((toast) => {
+            const t = toast.getBoundingClientRect();
+            return t.left < a.right && a.left < t.right && t.top < a.bottom && a.top < t.bottom;
+          })
+          .map((toast) => toast.textContent);
+      });
+    await expect.poll(ticking(page, overArena)).toEqual([]);
     await shot('victory-loot-tab');
     await shot('victory-loot', '.quest-arena');
-    expect(await page.locator('.toast').count()).toBe(3);
+    expect(await page.locator('.toast').count()).toBe(5);
     await page.clock.resume();
   });
 });

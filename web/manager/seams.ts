@@ -26,6 +26,13 @@ export const questSound: { engine?: QuestSoundEngine } = {};
 /** The Quest view's heroes by pet key while the Quest is on (null otherwise); the Quest tab fills it in. */
 export const questParts: { useHeroes?: () => Readonly<Record<string, HeroTag>> | null } = {};
 
+/**
+ * What a tab wants in hand before the manager window first shows (started
+ * once the snapshot is in; undefined when it wants nothing); waited for, but
+ * briefly.
+ */
+export const readyWaits: (() => Promise<unknown> | undefined)[] = [];
+
 /** Work a tab wants done before the manager window closes (pending saves); waited for, but briefly. */
 export const closeGuards: (() => Promise<unknown>)[] = [];
 

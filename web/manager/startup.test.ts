@@ -3,7 +3,7 @@ import { FakeBridge } from '@shared/fake-bridge';
 import { getLocaleInfo } from '@shared/locale';
 import { createManagerApi } from './api';
 import { report, runState, snapshot } from './fixtures';
-import { readyDelayMs, startManager } from './startup';
+import { readyDelayMs, readyWaitMs, startManager } from './startup';
 import { createAppStore } from './store';
 
 class FocusTarget extends EventTarget {}
@@ -95,6 +95,32 @@ describe('start-up handshake', () => {
     await flush();
     vi.advanceTimersByTime(readyDelayMs);
     expect(commands()).toContain('manager_ready');
+  });
+
+  it.each([
+    ['comes', true],
+    ['is slow', false],
+  ])("waits before manager_ready for what a tab's first look needs, until it %s", async (_, comes) => {
+    const bridge = new FakeBridge('manager', { get_snapshot: snapshot(), take_imports: [], manager_ready: null });
+    let done: () => void = () => {};
+    const heroes = new Promise<void>((resolve) => (done = resolve));
+    const api = createManagerApi((c, a) => bridge.invoke(c, a));
+    startManager(createAppStore(api), api, {
+      listen: (e, h) => bridge.listen(e, h),
+      focusTarget: new FocusTarget() as unknown as Window,
+      readyWaits: [() => undefined, () => heroes],
+    });
+    const ready = () => bridge.calls.some((c) => c.command === 'manager_ready');
+    await flush();
+    vi.advanceTimersByTime(readyDelayMs);
+    expect(ready()).toBe(false);
+    if (comes) done();
+    else vi.advanceTimersByTime(readyWaitMs - readyDelayMs);
+    await flush();
+    vi.advanceTimersByTime(readyDelayMs - 1);
+    expect(ready()).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(ready()).toBe(true);
   });
 
   it('a failing snapshot still shows the window, tells why, and retries on focus', async () => {

@@ -4,21 +4,27 @@ import type { StoreApi } from 'zustand/vanilla';
 import { listen as bridgeListen } from '@shared/bridge';
 import { setLocaleInfo } from '@shared/locale';
 import { errorText, type ManagerApi } from './api';
+import { readyWaits as frameReadyWaits } from './seams';
 import type { AppStore } from './store';
 import type { Instance, ManagerSnapshot, Needs, PetView, RunState, Settings, UpdateStatus } from './types';
 
 export const readyDelayMs = 30;
+/** How long the window waits for what the tabs want to show in its first look. */
+export const readyWaitMs = 600;
 
 export interface StartupDeps {
   listen?: (event: string, handler: (payload: unknown) => void) => () => void;
   /** Where the window's focus events come from. */
   focusTarget?: Pick<Window, 'addEventListener' | 'removeEventListener'>;
+  /** What the window waits for, once the snapshot is in, before it shows. */
+  readyWaits?: readonly (() => Promise<unknown> | undefined)[];
 }
 
 /** Starts the handshake; returns the function that undoes the registrations. */
 export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: StartupDeps = {}): () => void {
   const listen = deps.listen ?? bridgeListen;
   const focusTarget = deps.focusTarget ?? window;
+  const waits = deps.readyWaits ?? frameReadyWaits;
   const s = () => store.getState();
 
   // A warning the back end held while no window or notification could show
@@ -68,6 +74,17 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
     timers.push(setTimeout(() => void api.ready().catch(() => {}), readyDelayMs));
   };
 
+  // The window shows once the tabs have what their first look needs (the
+  // heroes beside the pets), or after readyWaitMs if that is slow to come.
+  const readyWhenWaited = () => {
+    const pending = waits.map((wait) => wait()).filter((p): p is Promise<unknown> => p !== undefined);
+    if (pending.length === 0) return scheduleReady();
+    const limit = new Promise<void>((resolve) => timers.push(setTimeout(resolve, readyWaitMs)));
+    void Promise.race([Promise.allSettled(pending), limit]).then(() => {
+      if (!stopped) scheduleReady();
+    });
+  };
+
   const load = () => {
     loading = true;
     api.snapshot().then(
@@ -78,7 +95,7 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
         s().applySnapshot(snapshot);
         showHeldWarnings(snapshot);
         takeImports();
-        scheduleReady();
+        readyWhenWaited();
       },
       (error) => {
         loading = false;

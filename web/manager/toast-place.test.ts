@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { SPOT_STEP, toastSpot, type Box, type Obstacle } from './toast-place';
+import { SPOT_STEP, stackPlace, toastSpot, type Box, type Obstacle } from './toast-place';
 
 const area: Box = { left: 8, top: 50, right: 928, bottom: 570 };
 const box = (left: number, top: number, right: number, bottom: number): Box => ({ left, top, right, bottom });
@@ -55,5 +55,43 @@ describe('where the toasts go', () => {
 
   it('keeps a stack too large for the area in the corner', () => {
     expect(toastSpot(area, 2000, 60, [])).toEqual({ left: 928 - 2000, top: 510 });
+  });
+
+  describe('at the width that finds a clear place', () => {
+    // Its own width, then narrower ones that wrap to more lines.
+    const sizes = [
+      { width: 420, height: 130 },
+      { width: 300, height: 170 },
+      { width: 240, height: 220 },
+    ];
+    const placed = (obstacles: Obstacle[]) => {
+      const { size, left, top } = stackPlace(area, sizes, obstacles);
+      return { size, at: box(left, top, left + sizes[size].width, top + sizes[size].height) };
+    };
+
+    it('keeps its own width where that is clear', () => {
+      expect(placed([content(box(8, 50, 400, 200))])).toEqual({ size: 0, at: box(508, 440, 928, 570) });
+    });
+
+    it.each([
+      // A picture 310 px wide between controls: only the two narrower widths fit over it.
+      ['over a picture between controls', [control(box(8, 50, 600, 570)), content(box(600, 50, 910, 570)), control(box(910, 50, 928, 570))], 1],
+      // Controls leave a column 250 px wide and 300 px tall: only the narrowest fits.
+      ['in a narrow clear column', [control(box(8, 50, 670, 570)), control(box(670, 50, 928, 270)), control(box(920, 270, 928, 570))], 2],
+    ] as const)('narrows %s', (_, obstacles, size) => {
+      const got = placed([...obstacles]);
+      expect(got.size).toBe(size);
+      for (const o of obstacles) if (o.kind === 'clear') expect(overlaps(got.at, o.box)).toBe(false);
+    });
+
+    it('with no clear place at any width, covers the least of the controls', () => {
+      // Controls everywhere but a strip 100 px wide on the right: over the
+      // strip, 320 × 130 px of them at its own width, 200 × 170 at 300 px and
+      // 140 × 220 at 240 px.
+      const got = placed([control(box(8, 50, 828, 570))]);
+      expect(got.at.right).toBe(928);
+      expect(got.at.bottom).toBe(570);
+      expect(got.size).toBe(2);
+    });
   });
 });

@@ -1,7 +1,8 @@
 // Where the stack of toasts goes: inside the tab's area, as near its usual
 // corner (bottom right) as it can be without covering a control (or a part
-// of a picture the tab keeps clear), and covering as little of the tab's
-// words and pictures as it must.
+// of the page the tab keeps clear), and covering as little of the tab's
+// words and pictures as it must; narrower (its toasts wrapping to more
+// lines) where only a narrower stack finds a clear place.
 
 export interface Box {
   left: number;
@@ -29,6 +30,13 @@ const CLEAR_COST = 1e9;
 const CONTENT_COST = 40;
 const DISTANCE_COST = 1;
 
+/** A place for the stack, and what it costs there. */
+interface Spot {
+  left: number;
+  top: number;
+  cost: number;
+}
+
 /**
  * The top-left corner for a stack of `width` × `height` px inside `area`:
  * the spot of lowest cost, where the cost counts the cells it covers of what
@@ -36,7 +44,42 @@ const DISTANCE_COST = 1;
  * corner. A stack larger than the area sits in that corner.
  */
 export function toastSpot(area: Box, width: number, height: number, obstacles: readonly Obstacle[]): { left: number; top: number } {
-  const corner = { left: area.right - width, top: area.bottom - height };
+  const { left, top } = bestSpot(area, width, height, obstacles);
+  return { left, top };
+}
+
+/**
+ * Of the sizes the stack can take (its own width first, then narrower ones,
+ * each with the height it wraps to), the one whose best spot costs least, and
+ * that spot. A narrower stack costs as much as moving by the width it gives up,
+ * so it is taken only for a clearer place.
+ *
+ * Where every spot of every size covers some of what must stay clear, the
+ * stack goes where it covers the least of it: every covered control counts
+ * the same by its area, as any of them may be the next one wanted, and the
+ * stack's toasts go by themselves within seconds (a click on one sends it
+ * off at once).
+ */
+export function stackPlace(
+  area: Box,
+  sizes: readonly { width: number; height: number }[],
+  obstacles: readonly Obstacle[],
+): { size: number; left: number; top: number } {
+  let best = { size: 0, left: 0, top: 0 };
+  let bestCost = Infinity;
+  sizes.forEach(({ width, height }, i) => {
+    const spot = bestSpot(area, width, height, obstacles);
+    const cost = spot.cost + DISTANCE_COST * Math.max(0, sizes[0].width - width);
+    if (i === 0 || cost < bestCost) {
+      bestCost = cost;
+      best = { size: i, left: spot.left, top: spot.top };
+    }
+  });
+  return best;
+}
+
+function bestSpot(area: Box, width: number, height: number, obstacles: readonly Obstacle[]): Spot {
+  const corner = { left: area.right - width, top: area.bottom - height, cost: Infinity };
   const step = SPOT_STEP;
   const cols = Math.floor((area.right - area.left) / step);
   const rows = Math.floor((area.bottom - area.top) / step);
@@ -80,7 +123,7 @@ export function toastSpot(area: Box, width: number, height: number, obstacles: r
       }
     }
   }
-  return { left: x0 + (best.c + w) * step - width, top: y0 + (best.r + h) * step - height };
+  return { left: x0 + (best.c + w) * step - width, top: y0 + (best.r + h) * step - height, cost: bestCost };
 }
 
 /** How much of what must stay clear and of the content a box lies over, in px² (overlapping obstacles count twice). */

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "events/manager_events.h"
+#include "game/save.h"
 #include "library/pet_library.h"
 
 namespace commands::manager {
@@ -30,7 +31,10 @@ library::ImportReport import_into_library(shell::Shell& shell, state::AppState& 
         for (auto& [label, window] : *instances)
             if (window.instance.pet_key == view.key && window.channel) window.channel->send(message);
     };
-    sink.on_library_changed = [&shell, &state] { events::emit_library_changed(shell, state); };
+    sink.on_library_changed = [&shell, &state] {
+        game::publish_game_view(shell, state);
+        events::emit_library_changed(shell, state);
+    };
     return library::import_pets(sink, std::move(paths), policy);
 }
 

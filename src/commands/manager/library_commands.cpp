@@ -88,7 +88,11 @@ bool rescan_library(shell::Shell& shell, state::AppState& app) {
     }
     library::log_problems(problems, kManagerLog);
     const bool changed = before != after;
-    if (changed) events::emit_library_changed(shell, app);
+    if (changed) {
+        // The heroes of new pets reach the manager before the list that names them.
+        game::publish_game_view(shell, app);
+        events::emit_library_changed(shell, app);
+    }
     // A held-back pet's folder that reads again, or is gone, shows only here.
     windows::settle_held_back_pets(shell);
     return changed;

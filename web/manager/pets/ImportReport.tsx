@@ -33,7 +33,8 @@ export function ImportReport() {
   if (log.length === 0) return null;
   const nameOf = (key: string) => pets.find((p) => p.key === key)?.displayName ?? key;
   return (
-    <section class="import-report" aria-label="Import report">
+    // What an import could not read is the reason to look here: toasts keep off it.
+    <section class="import-report" aria-label="Import report" data-keep-clear="0 1">
       <div class="import-report__head">
         <span class="import-report__title">Import report</span>
         <button type="button" class="ase-minibtn" onClick={() => appStore.getState().dismissImports()}>

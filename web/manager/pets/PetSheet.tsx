@@ -32,7 +32,7 @@ export interface PetSheetProps {
   pet: PetView;
   count: number;
   hero: HeroTag | null;
-  /** Quest is on: the hero line has its room before its data comes, so the buttons below stay put. */
+  /** Quest is on: the pet is a hero, shown with its class before the game's data comes. */
   heroRoom?: boolean;
   panel: PanelId;
   setPanel: (panel: PanelId) => void;
@@ -84,16 +84,7 @@ export function PetSheet({ pet, count, hero, heroRoom = false, panel, setPanel, 
         </button>
       </header>
       <div class="petsheet__tags">
-        {hero ? (
-          <HeroButton pet={pet} hero={hero} />
-        ) : (
-          heroRoom && (
-            // Holds the hero button's height until the game's data comes.
-            <span class="ase-minibtn petsheet__hero is-pending" aria-hidden="true">
-              <PixelIcon icon={HERO_CLASS_ICONS.knight} scale={2} />
-            </span>
-          )
-        )}
+        {(hero || heroRoom) && <HeroButton pet={pet} hero={hero} />}
         <span class={status.out ? 'petsheet__status is-out' : 'petsheet__status'} title={status.title}>
           {status.out && <span class="live-dot" />} {status.text}
         </span>
@@ -127,7 +118,8 @@ export function PetSheet({ pet, count, hero, heroRoom = false, panel, setPanel, 
           </button>
         ))}
       </div>
-      <div class="petsheet__panel ase-scroll" role="tabpanel" aria-labelledby={`petsheet-tab-${panel}`}>
+      {/* The pet's care, place and facts are what the sheet is for: toasts keep off them. */}
+      <div class="petsheet__panel ase-scroll" role="tabpanel" aria-labelledby={`petsheet-tab-${panel}`} data-keep-clear="0 1">
         {panel === 'care' && <CarePanel pet={pet} outCount={count} />}
         {panel === 'desktop' && <DesktopPanel pet={pet} />}
         {panel === 'info' && <InfoPanel pet={pet} openRemove={openRemove} />}
@@ -159,9 +151,15 @@ function RenameField({ pet, onDone }: { pet: PetView; onDone: () => void }) {
   );
 }
 
-function HeroButton({ pet, hero }: { pet: PetView; hero: HeroTag }) {
+/**
+ * The pet's hero: its class comes from the pet itself, so it shows at once;
+ * until the game's data comes (`hero` null) the tier and level keep a new
+ * hero's room, unseen, so nothing beside them moves when they come.
+ */
+function HeroButton({ pet, hero }: { pet: PetView; hero: HeroTag | null }) {
   const id = heroClassOf(pet);
   const cls = HERO_CLASSES[id];
+  const shown = hero ?? { level: 1, tier: 0 };
   return (
     <button
       type="button"
@@ -173,10 +171,12 @@ function HeroButton({ pet, hero }: { pet: PetView; hero: HeroTag }) {
         <PixelIcon icon={HERO_CLASS_ICONS[id]} scale={2} />
       </span>
       {cls.name}{' '}
-      <span class="ase-badge petsheet__tier" style={{ color: tierColour(hero.tier) }}>
-        {tierName(hero.tier)}
-      </span>{' '}
-      Lv {hero.level}
+      <span class={hero ? 'petsheet__rank' : 'petsheet__rank is-pending'} aria-hidden={hero ? undefined : 'true'}>
+        <span class="ase-badge petsheet__tier" style={{ color: tierColour(shown.tier) }}>
+          {tierName(shown.tier)}
+        </span>{' '}
+        Lv {shown.level}
+      </span>
     </button>
   );
 }

@@ -206,6 +206,29 @@ describe('roster', () => {
     expect($('.roster__bulk')!.textContent).toContain('2 selected');
   });
 
+  it('marks the checked rows apart from the pet in the sheet', () => {
+    show({ selected: null });
+    const marks = () =>
+      ['l_ash', 'l_bean', 'c_cleo'].map((key) => {
+        const r = row(key);
+        const mark = r.getAttribute('aria-selected') === 'true' ? 'checked' : '';
+        return r.classList.contains('is-current') ? `${mark}+sheet` : mark;
+      });
+    // One selected pet is the one in the sheet: its selection says so.
+    click(row('l_ash'));
+    expect(marks()).toEqual(['checked', '', '']);
+    expect(row('l_ash').getAttribute('aria-current')).toBe('true');
+    // Several: each checked row, and the sheet's pet framed among them.
+    click(row('l_bean'), { ctrlKey: true });
+    expect(marks()).toEqual(['checked', 'checked+sheet', '']);
+    // An import shows its pet in the sheet and leaves the checked ones as they were.
+    act(() => appStore.getState().handleReport(report({ imported: ['c_cleo'] }), true));
+    expect(marks()).toEqual(['checked', 'checked', '+sheet']);
+    expect(row('c_cleo').getAttribute('aria-current')).toBe('true');
+    expect(row('l_ash').getAttribute('aria-current')).toBeNull();
+    expect(button('Summon').getAttribute('title')).toBe('Summon the 2 selected pets');
+  });
+
   it('summons on double-click and on Enter, several at once for a multi-selection', async () => {
     const { sent } = show();
     dblclick(row('l_bean'));
@@ -596,6 +619,33 @@ describe('stage', () => {
       // With the Quest off a pet is no hero: its format shows.
       act(() => appStore.setState({ settings: { ...defaultSettings(), quest: false } }));
       expect(sub()).toBe('Codex V2');
+    } finally {
+      delete seams.questParts.useHeroes;
+    }
+  });
+
+  it("shows a just-imported pet's class in its sheet at once, its tier and level held unseen until the game's data comes", async () => {
+    const seams = await import('../seams');
+    const knight = pet('c_knight', 'Sir Pix', { source: 'codex', kind: 'person', version: 2 });
+    let heroes: Record<string, { level: number; tier: number }> | null = null;
+    seams.questParts.useHeroes = () => heroes;
+    const hero = () => $('.petsheet__hero');
+    const rank = () => $('.petsheet__hero .petsheet__rank');
+    try {
+      for (const before of [null, { l_ash: { level: 7, tier: 2 } }]) {
+        heroes = before;
+        act(() => render(null, root));
+        show({ pets: [ash, knight], selected: 'c_knight' });
+        expect(hero()!.textContent).toContain('Knight');
+        expect(hero()!.getAttribute('title')).toMatch(/^Knight: /);
+        expect(rank()!.classList.contains('is-pending')).toBe(true);
+        expect(rank()!.getAttribute('aria-hidden')).toBe('true');
+      }
+      heroes = { l_ash: { level: 7, tier: 2 }, c_knight: { level: 3, tier: 1 } };
+      act(() => render(h(PetsTab, null), root));
+      expect(rank()!.classList.contains('is-pending')).toBe(false);
+      expect(rank()!.getAttribute('aria-hidden')).toBeNull();
+      expect(rank()!.textContent).toContain('Lv 3');
     } finally {
       delete seams.questParts.useHeroes;
     }

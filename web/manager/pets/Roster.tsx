@@ -277,8 +277,12 @@ export function Roster({ heroes, openRemove }: RosterProps) {
         hero={heroes?.[pet.key] ?? null}
         quest={!!settings?.quest}
         bubble={needBubble(care[pet.key], careOn, isOut(pet.key))}
-        selected={selected === pet.key}
-        checked={checked.includes(pet.key)}
+        current={selected === pet.key}
+        // With several checked, the checked rows are what the bulk bar acts
+        // on; the pet in the sheet may be one of them or not. Otherwise the
+        // one selected row is the pet in the sheet.
+        checked={checked.length >= 2 ? checked.includes(pet.key) : selected === pet.key}
+        framed={checked.length >= 2 && selected === pet.key}
         onClick={onRowClick}
         onMenu={onRowMenu}
         onPointerDown={onRowPointerDown}
@@ -430,7 +434,7 @@ function BulkBar(props: {
       >
         ×
       </button>
-      <button type="button" class="ase-minibtn" onClick={() => act.summonMany(checked)}>
+      <button type="button" class="ase-minibtn" title={`Summon the ${checked.length} selected pets`} onClick={() => act.summonMany(checked)}>
         Summon
       </button>
       <button type="button" class="ase-minibtn" aria-label="More actions" title="Send home, move or delete" onClick={more}>
@@ -503,8 +507,12 @@ function PetRow(props: {
   hero: HeroTag | null;
   quest: boolean;
   bubble: Bubble | null;
-  selected: boolean;
+  /** The pet the sheet shows. */
+  current: boolean;
+  /** Selected: the pet in the sheet, or one of several checked. */
   checked: boolean;
+  /** Marked as the pet in the sheet apart from the checked ones. */
+  framed: boolean;
   onClick: (key: string, event: JSX.TargetedMouseEvent<HTMLElement>) => void;
   onMenu: (pet: PetView, event: JSX.TargetedMouseEvent<HTMLElement>) => void;
   onPointerDown: (pet: PetView, event: JSX.TargetedPointerEvent<HTMLElement>) => void;
@@ -512,17 +520,18 @@ function PetRow(props: {
   const { pet, count, hero, bubble } = props;
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    if (props.selected) ref.current?.scrollIntoView?.({ block: 'nearest' });
-  }, [props.selected]);
+    if (props.current) ref.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [props.current]);
   const classes = ['ase-listitem', 'roster__row'];
-  if (props.selected) classes.push('is-selected');
   if (props.checked) classes.push('is-checked');
+  if (props.framed) classes.push('is-current');
   return (
     <div
       ref={ref}
       class={classes.join(' ')}
       role="treeitem"
-      aria-selected={props.checked || props.selected}
+      aria-selected={props.checked}
+      aria-current={props.current ? 'true' : undefined}
       data-key={pet.key}
       title={ROW_TITLE}
       onClick={(e) => props.onClick(pet.key, e)}

@@ -44,6 +44,9 @@ export const questAudio = new QuestAudio(soundSpriteUrl);
 
 type Panel = 'adventure' | 'bag' | 'book' | 'bounties';
 
+/** Where the Adventure was scrolled to when last seen, for the tab's next opening. */
+let adventureScroll = 0;
+
 const PANELS: readonly { id: Panel; name: string; hint: string }[] = [
   { id: 'adventure', name: 'Adventure', hint: 'The world and the fight' },
   { id: 'bag', name: 'Bag & Shop', hint: "Gear the heroes aren't wearing, and the shopkeeper" },
@@ -435,11 +438,15 @@ function QuestBoard({ view }: { view: GameView }) {
 
   // the arena keeps playing behind another panel, but draws only while shown
   useEffect(() => scene.current?.setVisible(panel === 'adventure' && !document.hidden), [panel]);
-  // each panel opens at its top, not where the last one was scrolled to
+  // each panel opens at its top, not where the last one was scrolled to;
+  // the Adventure, which the tab opens on, where it was left
   const main = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    if (main.current) main.current.scrollTop = 0;
+    if (main.current) main.current.scrollTop = panel === 'adventure' ? adventureScroll : 0;
   }, [panel]);
+  const keepScroll = () => {
+    if (panel === 'adventure' && main.current) adventureScroll = main.current.scrollTop;
+  };
 
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
@@ -523,13 +530,13 @@ function QuestBoard({ view }: { view: GameView }) {
             return (
               <button key={p.id} type="button" role="tab" aria-selected={panel === p.id} title={p.hint} class={`ase-minibtn quest-subtab${panel === p.id ? ' is-pressed' : ''}`} onClick={() => switchPanel(p.id)}>
                 {p.name}
-                {badge > 0 && <span class="quest-badge">{badge}</span>}
+                {p.id !== 'adventure' && <span class={badge > 0 ? 'quest-badge' : 'quest-badge is-empty'}>{badge > 0 ? badge : ''}</span>}
               </button>
             );
           })}
         </nav>
 
-        <div class="quest-main" ref={main}>
+        <div class="quest-main" ref={main} onScroll={keepScroll}>
           <div class={`quest-adventure${panel === 'adventure' ? '' : ' is-hidden'}`}>
             <WorldMap view={view} stage={stage} loop={mapLoop} region={mapRegion} onLoop={setMapLoop} onRegion={setMapRegion} onPick={pickStage} />
             <div class="quest-stagebar">
@@ -548,8 +555,10 @@ function QuestBoard({ view }: { view: GameView }) {
                 {reserveKey && <small>+R</small>}
               </span>
             </div>
-            <canvas ref={canvas} class="quest-arena" width={720} height={260} aria-label="Battle" />
-            <div class="quest-ribbon" aria-live="polite">
+            {/* The fight and how it ended: toasts keep off it. */}
+            <canvas ref={canvas} class="quest-arena" width={720} height={260} aria-label="Battle" data-keep-clear="0 1" />
+            {/* What the last fight brought, or the advice after a defeat: toasts keep off its words. */}
+            <div class="quest-ribbon" aria-live="polite" data-keep-clear="words">
               {ribbon ? (
                 ribbon.won ? (
                   <>
@@ -563,7 +572,9 @@ function QuestBoard({ view }: { view: GameView }) {
                     {ribbon.hat && <span> {hatName(ribbon.hat)} unlocked</span>}
                   </>
                 ) : (
-                  <span>{ribbon.tip}</span>
+                  <span class="quest-ribbon__tip" title={ribbon.tip ?? undefined}>
+                    {ribbon.tip}
+                  </span>
                 )
               ) : (
                 <>

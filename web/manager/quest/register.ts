@@ -1,14 +1,14 @@
 // Puts the Quest tab in its place in the manager's frame: the tab itself, the
-// status bar's gold chip, the heroes the Pets tab shows, and the sound engine
-// the settings page previews.
+// status bar's gold chip, the heroes the Pets tab shows (in hand before the
+// window first shows), and the sound engine the settings page previews.
 import { h } from 'preact';
 import { useStore } from 'zustand';
 import { PixelIcon } from '@shared/PixelIcon';
 import { COIN_ICON } from '@shared/hat-art';
 import { formatNumber } from '@shared/number-format';
 import { api, appStore, useApp } from '../app-store';
-import { frameParts, questParts, questSound, tabViews } from '../seams';
-import { gameStore, useGameView } from './game-store';
+import { frameParts, questParts, questSound, readyWaits, tabViews } from '../seams';
+import { gameStore, startGameView, useGameView } from './game-store';
 import { QuestTab, questAudio } from './QuestTab';
 
 const coin = { rows: [...COIN_ICON.rows], palette: { ...COIN_ICON.palette } };
@@ -38,3 +38,8 @@ tabViews.quest = QuestTab;
 frameParts.goldChip = GoldChip;
 questParts.useHeroes = useHeroes;
 questSound.engine = questAudio;
+// The Pets tab shows each pet's hero beside it from the window's first look.
+readyWaits.push(() => {
+  const settings = appStore.getState().settings;
+  return settings && settings.quest !== false ? startGameView(() => api.game()) : undefined;
+});

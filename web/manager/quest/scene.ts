@@ -225,18 +225,6 @@ const CHIP_ROW = 26;
 /** Above a chip, the loot chip's chest stands this far out. */
 const CHEST_RISE = 10;
 
-/**
- * The band of an arena `height` px high where a closing banner with `rows`
- * rows of chips draws its words, as parts of the height: "top bottom", the
- * form of the canvas's `data-keep-clear`, which keeps the page's toasts off
- * it.
- */
-export function bannerBand(rows: number, height: number): string {
-  const top = height * BANNER_Y - BANNER_TITLE_PX;
-  const bottom = height * BANNER_Y + (rows > 0 ? CHIP_TOP + (rows - 1) * CHIP_ROW + CHIP_H : 0);
-  return `${(top / height).toFixed(3)} ${(bottom / height).toFixed(3)}`;
-}
-
 const sheetCache = new Map<string, Promise<ImageBitmap | null>>();
 
 function fetchSheet(url: string): Promise<ImageBitmap | null> {
@@ -290,7 +278,6 @@ export class BattleScene {
   private last = 0;
   private disposed = false;
   private time = 0;
-  private kept: string | null = null;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -688,7 +675,6 @@ export class BattleScene {
       ctx.fillText(f.text, f.x, f.y - rise);
     }
     ctx.globalAlpha = 1;
-    let band: string | null = null;
     if (this.banner && this.banner.t < 1.6 + (this.playing ? 0 : 100)) {
       ctx.font = `bold ${BANNER_TITLE_PX}px ${FONT}`;
       ctx.fillStyle = '#1b1a20';
@@ -721,19 +707,9 @@ export class BattleScene {
         }
       });
       ctx.textAlign = 'center';
-      band = bannerBand(boxes.reduce((rows, b) => Math.max(rows, b.row + 1), 0), H);
     }
-    this.keepClear(band);
     if (this.cutscene) this.drawCutscene(ctx, W, H, this.cutscene);
     ctx.restore();
-  }
-
-  /** Names the band of the canvas whose words nothing may be laid over (none: null). */
-  private keepClear(band: string | null): void {
-    if (band === this.kept) return;
-    this.kept = band;
-    if (band) this.canvas.setAttribute('data-keep-clear', band);
-    else this.canvas.removeAttribute('data-keep-clear');
   }
 
   private drawStroke(ctx: CanvasRenderingContext2D, k: Stroke): void {
