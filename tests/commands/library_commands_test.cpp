@@ -177,7 +177,7 @@ TEST_F(LibraryCommands, AHeldBackPetComesBackWhereItStoodOnceARescanReadsIt) {
     EXPECT_TRUE(app->held_back.copy().empty());
     EXPECT_TRUE(shell.has_window("pet-0000000b"));
     EXPECT_EQ(state::snapshot_instances(*app), std::vector<state::Instance>{big});
-    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"library-changed", "instances-changed"}));
+    EXPECT_EQ(manager_event_names(), (std::vector<std::string>{"game-changed", "library-changed", "instances-changed"}));
     auto saved = persist::read_instance_list(file(app->paths.instances));
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(*saved, std::vector<state::Instance>{big});
