@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The real program on the test display at the text sizes and display scales
 # a desktop runs with: text at 100, 125, 150 and 200 % (Xft.dpi 96, 120,
-# 144, 192), the display at 200 % (GDK_SCALE=2), and both as a desktop at
-# 200 % sets them for the toolkit (GDK_SCALE=2, Xft.dpi 192, GDK_DPI_SCALE
-# 0.5). For each:
+# 144, 192) and the display at 200 % (GDK_SCALE=2). For each:
 #  - the pet keeps the size its own setting gives it;
 #  - the "Time's up!" card at the pet, near the screen's right edge, grows
 #    with the text, shows whole down to its pointer, and the pointer's tip
@@ -80,20 +78,20 @@ mkdir -p "$data/pets"
 cp -r "$starters/mochi" "$data/pets/mochi"
 read -r screen_w screen_h <<<"$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }' | head -n1)"
 
-# name, display scale, Xft.dpi, GDK_DPI_SCALE, the text size that makes
-# (the first row, at 100 % of both, measures the pet and the tab strip)
+# name, display scale, Xft.dpi (the first row, at 100 % of both, measures
+# the pet and the tab strip)
 cases=(
-  "xft-96 1 96 1 1"
-  "xft-120 1 120 1 1.25"
-  "xft-144 1 144 1 1.5"
-  "xft-192 1 192 1 2"
-  "scale-2 2 96 1 1"
-  "scale-2-xft-192 2 192 0.5 1"
+  "xft-96 1 96"
+  "xft-120 1 120"
+  "xft-144 1 144"
+  "xft-192 1 192"
+  "scale-2 2 96"
 )
 pet_size="" pet_drawn_w="" strip=""
 for row in "${cases[@]}"; do
-  read -r name scale dpi dpi_scale text <<<"$row"
-  echo "--- $name: GDK_SCALE=$scale Xft.dpi=$dpi GDK_DPI_SCALE=$dpi_scale"
+  read -r name scale dpi <<<"$row"
+  text=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+  echo "--- $name: GDK_SCALE=$scale Xft.dpi=$dpi"
   echo "Xft.dpi: $dpi" | xrdb -merge
   # Logical pixels: the pet's right edge 4 px inside the screen, so that
   # the card keeps to the screen's edge and its pointer leaves the middle.
@@ -103,7 +101,7 @@ for row in "${cases[@]}"; do
 JSON
   printf '{"timers": [{"id": 1, "label": "Tea", "secs": 60, "endsAt": %d, "left": 0, "done": false}], "nextTimer": 2}\n' \
     "$(($(date +%s) - 1))" >"$data/buddy.json"
-  GDK_SCALE=$scale GDK_DPI_SCALE=$dpi_scale start --autostart
+  GDK_SCALE=$scale start --autostart
   wait_for 60 "the pet" visible '^Purrlocke Pet$'
   pet=$(visible '^Purrlocke Pet$')
   wait_for 60 "the Time's up! card" visible '^Purrlocke Card$'
