@@ -344,6 +344,7 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
         if (raw->menu_handler) raw->menu_handler(id);
     });
     impl->set_up_context();
+    impl->read_text_scale();
     if (GdkScreen* screen = gdk_screen_get_default())
         g_signal_connect(screen, "notify::resolution", G_CALLBACK(&Impl::on_resolution_changed), impl.get());
     detail::on_display_lost(

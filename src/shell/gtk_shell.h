@@ -122,6 +122,7 @@ public:
 
     std::vector<Monitor> monitors_sync() override;
     std::optional<Point> cursor_position_sync() override;
+    double text_scale() const override;
     const Folders& folders() const override;
 
     base::Status create_tray(const TrayIcon& tray) override;

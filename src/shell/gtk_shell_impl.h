@@ -159,6 +159,11 @@ struct GtkShell::Impl {
     std::optional<gboolean> toolkit_dark;
     void apply_dark_style();
 
+    // The screen's text resolution over 96 dpi, read on the main thread at
+    // the start and whenever it changes; read anywhere.
+    std::atomic<double> text_scale{1};
+    void read_text_scale();
+
     // Signal user data: the shell and one view, which may be gone.
     struct Link {
         Impl* impl;
@@ -255,7 +260,7 @@ struct GtkShell::Impl {
     void build_web(const ViewPtr& view, const std::string& uri);
     void rebuild_web(const ViewPtr& view);
     WebKitWebView* find_anchor() const;
-    static void apply_page_zoom(WebKitWebView* web);
+    void apply_page_zoom(const View& view) const;
     static void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data);
     void apply_size(View& view, double width, double height);
     static void apply_input_shape(View& view);

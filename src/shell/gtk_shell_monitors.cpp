@@ -52,4 +52,6 @@ std::optional<Point> GtkShell::cursor_position_sync() {
     return point;
 }
 
+double GtkShell::text_scale() const { return impl_->text_scale.load(); }
+
 }  // namespace shell

@@ -130,7 +130,7 @@ void GtkShell::Impl::build_web(const ViewPtr& view, const std::string& uri) {
         webkit_web_view_set_background_color(web, &clear);
     }
     if (!o.file_drops) gtk_drag_dest_unset(GTK_WIDGET(web));
-    apply_page_zoom(web);
+    apply_page_zoom(*view);
 
     connect(web, "decide-policy", &Impl::on_decide_policy, view);
     connect(web, "context-menu", &Impl::on_context_menu, view);
@@ -179,20 +179,26 @@ WebKitWebView* GtkShell::Impl::find_anchor() const {
 }
 
 // The engine zooms every page by the desktop's text resolution over 96 dpi
-// (Xft.dpi, GDK_DPI_SCALE), on top of the display's own scale. Every window
-// here is sized and placed in logical pixels, from sizes its page lays out
-// and points it draws at (the card's pointer, a pet's body), so a page keeps
-// one CSS pixel to one logical pixel: its zoom level undoes that factor.
-void GtkShell::Impl::apply_page_zoom(WebKitWebView* web) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(web));
+// (Xft.dpi, GDK_DPI_SCALE), on top of the display's own scale, as the
+// toolkit sizes its own text: a page that follows the text size keeps that
+// zoom, and its window is sized for it. A page drawn at a size of its own
+// (a pet, whose window and body are measured in logical pixels) undoes it.
+void GtkShell::Impl::read_text_scale() {
+    GdkScreen* screen = gdk_screen_get_default();
     const double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
-    webkit_web_view_set_zoom_level(web, std::isfinite(dpi) && dpi > 0 ? kTextDpi / dpi : 1.0);
+    text_scale = std::isfinite(dpi) && dpi > 0 ? dpi / kTextDpi : 1.0;
+}
+
+void GtkShell::Impl::apply_page_zoom(const View& view) const {
+    if (!view.web) return;
+    webkit_web_view_set_zoom_level(view.web, view.options.follows_text_size ? 1.0 : 1.0 / text_scale.load());
 }
 
 // The desktop's text size changed while the program runs.
 void GtkShell::Impl::on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    for (const auto& [web, view] : impl->by_web) apply_page_zoom(web);
+    impl->read_text_scale();
+    for (const auto& [web, view] : impl->by_web) impl->apply_page_zoom(*view);
 }
 
 void GtkShell::Impl::apply_size(View& view, double width, double height) {

@@ -964,6 +964,16 @@ std::optional<Point> MemoryShell::cursor_position_sync() {
     return cursor_;
 }
 
+double MemoryShell::text_scale() const {
+    std::lock_guard lock(desktop_mutex_);
+    return text_scale_;
+}
+
+void MemoryShell::set_text_scale(double scale) {
+    std::lock_guard lock(desktop_mutex_);
+    text_scale_ = scale;
+}
+
 void MemoryShell::set_monitors(std::vector<Monitor> monitors) {
     std::lock_guard lock(desktop_mutex_);
     monitors_ = std::move(monitors);

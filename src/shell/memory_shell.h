@@ -153,6 +153,7 @@ public:
 
     std::vector<Monitor> monitors_sync() override;
     std::optional<Point> cursor_position_sync() override;
+    double text_scale() const override;
     const Folders& folders() const override { return folders_; }
 
     base::Status create_tray(const TrayIcon& tray) override;
@@ -244,6 +245,8 @@ public:
 
     void set_monitors(std::vector<Monitor> monitors);
     void set_cursor(std::optional<Point> cursor);
+    // The desktop's text size the shell answers (1 unless set).
+    void set_text_scale(double scale);
 
     void set_main_thread_mode(MainThread mode);
     // Runs queued main-thread work on the calling thread, including work that
@@ -347,6 +350,7 @@ private:
     mutable std::mutex desktop_mutex_;
     std::vector<Monitor> monitors_;
     std::optional<Point> cursor_;
+    double text_scale_ = 1;
 };
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,13 @@ std::string scheme_url(std::string_view scheme, std::string_view path) {
 }
 
 std::string page_url(std::string_view page) { return scheme_url(kPageScheme, page); }
+
+double text_sized(double page_pixels, double text_scale) {
+    const double scale = std::isfinite(text_scale) && text_scale > 0 ? text_scale : 1.0;
+    // A product that misses a whole number by rounding error alone is that
+    // number: 236 px at 125 % is 295, never 296.
+    return std::ceil(page_pixels * scale - 1e-6);
+}
 
 void Shell::fatal_missing_state(const char* type_name) {
     std::fprintf(stderr, "state of type %s was never registered with the shell\n", type_name);

@@ -52,7 +52,18 @@ struct WindowOptions {
     // A web process of its own even when views share one: everything the
     // page held goes back to the system when its window closes.
     bool own_web_process = false;
+    // The page grows with the desktop's text size, as the toolkit's own
+    // widgets do: one of its CSS pixels covers text_scale() logical pixels,
+    // and the window's sizes above are logical all the same. false keeps
+    // one CSS pixel to one logical pixel, for a page drawn at a size of its
+    // own (a pet).
+    bool follows_text_size = true;
 };
+
+// A length a page that follows the text size lays out in its own pixels, as
+// whole logical pixels of its window at `text_scale`: rounded up, so that
+// the window never cuts the page.
+double text_sized(double page_pixels, double text_scale);
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
@@ -385,6 +396,10 @@ public:
     // Desktop.
     virtual std::vector<Monitor> monitors_sync() = 0;
     virtual std::optional<Point> cursor_position_sync() = 0;
+    // The desktop's text size: logical pixels per CSS pixel of a page that
+    // follows it (the text resolution, Xft.dpi or GDK_DPI_SCALE, over
+    // 96 dpi); 1 where the shell cannot tell. Any thread.
+    virtual double text_scale() const { return 1; }
     virtual const Folders& folders() const = 0;
 
     // Managed state: objects registered once at start and found by type.

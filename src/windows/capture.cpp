@@ -9,13 +9,13 @@ namespace {
 constexpr const char* kCaptureLog = "purrlocke_lib::windows::capture";
 }
 
-shell::WindowOptions capture_window_options() {
+shell::WindowOptions capture_window_options(double text_scale) {
     shell::WindowOptions o;
     o.label = kCaptureLabel;
     o.page = "capture.html";
     o.title = "Purrlocke Capture";
-    o.width = kCaptureWidth;
-    o.height = kCaptureHeight;
+    o.width = shell::text_sized(kCaptureWidth, text_scale);
+    o.height = shell::text_sized(kCaptureHeight, text_scale);
     o.resizable = false;
     o.visible = false;
     o.decorated = false;
@@ -26,7 +26,8 @@ shell::WindowOptions capture_window_options() {
     return o;
 }
 
-shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, std::optional<shell::Point> cursor) {
+shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, std::optional<shell::Point> cursor,
+                              double width) {
     if (displays.empty()) return {0, 0};
     const state::DisplayInfo* chosen = &displays.front();
     if (cursor) {
@@ -37,11 +38,11 @@ shell::Point capture_position(const std::vector<state::DisplayInfo>& displays, s
             }
         }
     }
-    return {chosen->wx + (chosen->ww - kCaptureWidth) / 2, chosen->wy + chosen->wh / 4};
+    return {chosen->wx + (chosen->ww - width) / 2, chosen->wy + chosen->wh / 4};
 }
 
 void build_capture_window(shell::Shell& shell) {
-    if (auto made = shell.create_window(capture_window_options()); !made.ok()) {
+    if (auto made = shell.create_window(capture_window_options(shell.text_scale())); !made.ok()) {
         LOG_ERROR(kCaptureLog, "could not build the capture window: {}", made.error().message);
         return;
     }
@@ -60,8 +61,10 @@ void show_capture_window(shell::Shell& shell, std::uint32_t event_time) {
     const displays::DisplayList list = displays::current_displays(shell, app);
     std::optional<shell::Point> cursor = shell.cursor_position_sync();
     if (cursor && list.scale > 0) cursor = shell::Point{cursor->x / list.scale, cursor->y / list.scale};
-    const shell::Point at = capture_position(list.displays, cursor);
-    (void)displays::move_window(shell, app, kCaptureLabel, at.x, at.y, displays::Size{kCaptureWidth, kCaptureHeight});
+    // The text size may have changed since the bar was last shown.
+    const shell::WindowOptions sized = capture_window_options(shell.text_scale());
+    const shell::Point at = capture_position(list.displays, cursor, sized.width);
+    (void)displays::move_window(shell, app, kCaptureLabel, at.x, at.y, displays::Size{sized.width, sized.height});
     shell.show_window(kCaptureLabel);
     shell.focus_window(kCaptureLabel, event_time);
     shell.emit(kCaptureLabel, "capture-show", nullptr);

@@ -113,9 +113,10 @@ CardPlacement place_card(const std::vector<state::DisplayInfo>& displays, const 
     return p;
 }
 
-double card_tail_x(double pet_x, double pet_w, double card_x, double card_w) {
-    return round_half_away(
-        std::min(std::max(pet_x + pet_w / 2 - card_x, kTailMargin), std::max(card_w - kTailMargin, kTailMargin)));
+double card_tail_x(double pet_x, double pet_w, double card_x, double card_w, double text_scale) {
+    const double t = std::isfinite(text_scale) && text_scale > 0 ? text_scale : 1.0;
+    return round_half_away(std::min(std::max((pet_x + pet_w / 2 - card_x) / t, kTailMargin),
+                                    std::max(card_w / t - kTailMargin, kTailMargin)));
 }
 
 double delivery_card_height(const json::Value& delivery) {
@@ -151,15 +152,17 @@ double card_default_height(state::AppState& app) {
     return app.settings.lock()->care ? kCardHeightCare : kCardHeightPlain;
 }
 
-shell::WindowOptions card_window_options(double height) {
-    return overlay_window_options(std::string(kCardLabel), "card.html", std::string(kCardTitle), kCardWidth, height);
+shell::WindowOptions card_window_options(double width, double height) {
+    return overlay_window_options(std::string(kCardLabel), "card.html", std::string(kCardTitle), width, height);
 }
 
 base::Status ensure_card_window(shell::Shell& shell) {
     const std::string label(kCardLabel);
     if (shell.has_window(label)) return {};
     state::AppState& app = state::get_app_state(shell);
-    auto built = shell.create_window(card_window_options(card_default_height(app)));
+    const double t = shell.text_scale();
+    auto built = shell.create_window(
+        card_window_options(shell::text_sized(kCardWidth, t), shell::text_sized(card_default_height(app), t)));
     if (!built.ok()) return built;
     const bool protect = app.settings.lock()->hide_from_capture;
     (void)platform::set_window_content_protected(label, protect);
@@ -294,8 +297,10 @@ void show_hover_card(shell::Shell& shell, const std::string& label) {
         LOG_ERROR(kCardLog, "could not open the card: {}", built.error().message);
         return;
     }
-    const CardPlacement rect =
-        place_card(displays_now(shell, app), spot->frame, spot->top, kCardWidth, card_default_height(app));
+    const double t = shell.text_scale();
+    const CardPlacement rect = place_card(displays_now(shell, app), spot->frame, spot->top,
+                                          shell::text_sized(kCardWidth, t),
+                                          shell::text_sized(card_default_height(app), t));
     std::optional<std::string> old_owner;
     {
         auto card = app.card_state.lock();
@@ -391,9 +396,13 @@ bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, 
         old_height = card->rect.h;
     }
     const bool keep = !restart && old_owner == pet_label && old_delivery.has_value();
-    const double height = keep && same_delivery(*old_delivery, key) ? old_height : delivery_card_height(delivery);
+    const double t = shell.text_scale();
+    const double height = keep && same_delivery(*old_delivery, key)
+                              ? old_height
+                              : shell::text_sized(delivery_card_height(delivery), t);
     if (!keep) shown_at = Mono::now();
-    const CardPlacement rect = place_card(displays_now(shell, app), spot->frame, spot->top, kCardWidth, height);
+    const CardPlacement rect =
+        place_card(displays_now(shell, app), spot->frame, spot->top, shell::text_sized(kCardWidth, t), height);
     {
         auto card = app.card_state.lock();
         card->owner = pet_label;
@@ -409,7 +418,7 @@ bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, 
     message["type"] = "nudge";
     message["nudge"] = delivery;
     message["theme"] = std::string(theme_name(theme));
-    message["tailX"] = card_tail_x(spot->frame.x, spot->frame.w, rect.x, rect.w);
+    message["tailX"] = card_tail_x(spot->frame.x, spot->frame.w, rect.x, rect.w, t);
     message["below"] = rect.below;
     keep_and_send(app, std::move(message));
     show_card_window(shell, rect);
@@ -458,7 +467,7 @@ void reposition_card(shell::Shell& shell, std::optional<double> new_height) {
     {
         auto last = app.last_card_message.lock();
         if (!*last || (*last)->body.value("type", "") != "nudge") return;
-        (*last)->body["tailX"] = card_tail_x(spot->frame.x, spot->frame.w, rect.x, rect.w);
+        (*last)->body["tailX"] = card_tail_x(spot->frame.x, spot->frame.w, rect.x, rect.w, shell.text_scale());
         (*last)->body["below"] = rect.below;
         resend = (*last)->body;
     }

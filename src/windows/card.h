@@ -23,6 +23,9 @@ namespace windows {
 
 inline constexpr std::string_view kCardLabel = "card";
 inline constexpr std::string_view kCardTitle = "Purrlocke Card";
+// The card's page lays out its width, heights and tail margin in its own
+// pixels, which grow with the desktop's text size (shell::text_sized gives
+// a window's logical size for them); placements are in layout pixels.
 inline constexpr double kCardWidth = 236;
 inline constexpr double kCardHeightCare = 272;
 // Without care the five tools need two rows under the note.
@@ -50,9 +53,9 @@ struct CardPlacement {
 CardPlacement place_card(const std::vector<state::DisplayInfo>& displays, const shell::Rect& pet_frame, bool below,
                          double width, double height);
 
-// The tail's x: the pet's centre measured from the card's left edge, kept
-// 20 px from both ends.
-double card_tail_x(double pet_x, double pet_w, double card_x, double card_w);
+// The tail's x in the page's own pixels at `text_scale`: the pet's centre
+// measured from the card's left edge, kept 20 page pixels from both ends.
+double card_tail_x(double pet_x, double pet_w, double card_x, double card_w, double text_scale = 1);
 
 // The estimated height of a delivery card, from the delivery object as the
 // card page gets it (`text`, `steps[].label`, `buttons`).
@@ -71,8 +74,8 @@ double fit_card_height(double height);
 double card_default_height(state::AppState& app);
 
 // The card window's attributes: hidden, frameless, transparent, on top,
-// never focused, not in the task bar, at `height`.
-shell::WindowOptions card_window_options(double height);
+// never focused, not in the task bar, `width` x `height` logical pixels.
+shell::WindowOptions card_window_options(double width, double height);
 
 // Builds the window "card" unless it exists; the shell's error otherwise.
 base::Status ensure_card_window(shell::Shell& shell);
@@ -142,7 +145,7 @@ bool open_card_with_delivery(shell::Shell& shell, const std::string& pet_label, 
 // (or changed height).
 void follow_card_pet(shell::Shell& shell);
 
-// Re-places a shown delivery card, at `new_height` when given.
+// Re-places a shown delivery card, at `new_height` (logical pixels) when given.
 void reposition_card(shell::Shell& shell, std::optional<double> new_height);
 
 }  // namespace windows

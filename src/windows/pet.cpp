@@ -178,6 +178,8 @@ shell::WindowOptions pet_window_options(const std::string& label, PetSize size, 
                                                     std::string(kPetWindowTitle), size.w, size.h);
     o.x = position.x;
     o.y = position.y;
+    // The pet keeps the size its own setting gives it, whatever the text size.
+    o.follows_text_size = false;
     return o;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "displays/displays.h"
 #include "windows/card.h"
 
@@ -55,6 +57,18 @@ TEST(CardTail, PointsAtThePetAndStays20FromTheEnds) {
     EXPECT_EQ(card_tail_x(0, 0, 0, 30), 20);  // a card too narrow: 20
 }
 
+// At a larger text size the tail is measured in the page's pixels, which
+// cover `scale` layout pixels each, and keeps 20 of them from either end.
+TEST(CardTail, CountsInThePagesPixelsAtALargerTextSize) {
+    EXPECT_EQ(card_tail_x(800, 96, 671, 354, 1.5), 118);
+    EXPECT_EQ(card_tail_x(0, 96, 4, 354, 1.5), 29);
+    EXPECT_EQ(card_tail_x(-100, 40, 4, 354, 1.5), 20);
+    EXPECT_EQ(card_tail_x(2000, 40, 1562, 354, 1.5), 216);
+    EXPECT_EQ(card_tail_x(2000, 40, 1448, 472, 2), 216);
+    // A scale that is no number counts as 1.
+    EXPECT_EQ(card_tail_x(800, 96, 730, 236, 0), 118);
+}
+
 // A 3840 x 2160 monitor at 200 %: the desktop gives its rectangles in
 // logical pixels with scale 2. Near the right edge the card is kept inside
 // the work area and its pointer still lands on the pet's middle, until the
@@ -71,6 +85,29 @@ TEST(CardAtDoubleScale, PointsAtAPetNearTheRightEdge) {
         EXPECT_LE(card.x + card.w, 1920 - kCardGap);
         EXPECT_EQ(pointer, std::min(middle, card.x + card.w - kTailMargin));
         EXPECT_EQ(card.y + card.h + kCardGap, pet.y);
+    }
+}
+
+// At each text size a card near the right edge stays inside the work area
+// and points at the pet's middle: placed in layout pixels, at the window
+// size its page needs, its tail given in the page's pixels.
+TEST(CardAtTextSize, PointsAtAPetNearTheRightEdge) {
+    const std::vector<state::DisplayInfo> displays = {display(0, 0, 1920, 1080, 0, 0, 1920, 1080)};
+    for (double scale : {1.0, 1.25, 1.5, 2.0}) {
+        for (double x : {1500.0, 1724.0, 1800.0}) {
+            SCOPED_TRACE(::testing::Message() << scale << " " << x);
+            const shell::Rect pet{x, 801, 96, 139};
+            const double width = shell::text_sized(kCardWidth, scale);
+            const CardPlacement card = place_card(displays, pet, false, width, shell::text_sized(148, scale));
+            const double tail = card_tail_x(pet.x, pet.w, card.x, card.w, scale);
+            const double middle = pet.x + pet.w / 2;
+            EXPECT_LE(card.x + card.w, 1920 - kCardGap);
+            EXPECT_EQ(card.w, std::ceil(kCardWidth * scale));
+            if (middle <= card.x + card.w - kTailMargin * scale)
+                EXPECT_NEAR(card.x + tail * scale, middle, scale / 2);
+            else
+                EXPECT_EQ(tail, kCardWidth - kTailMargin);
+        }
     }
 }
 

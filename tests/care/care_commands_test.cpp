@@ -464,6 +464,35 @@ TEST_F(HoverCard, ADeliveryCardFollowsItsPetOnce2pxAwayOrAnyChangeOfHeight) {
     EXPECT_EQ(nudges.back()["tailX"], windows::card_tail_x(300 + 4, 96, rect.x, rect.w));
 }
 
+// At a larger desktop text size the card's page lays out the same page
+// pixels, each covering more of the screen: its window grows with them, the
+// height the page measures becomes the window's at that size, and the tail
+// the card is told of, in the page's pixels, still lands on the pet.
+TEST_F(HoverCard, AtALargerTextSizeTheCardGrowsAndPointsAtItsPetInThePagesPixels) {
+    shell.set_text_scale(1.5);
+    init_card();
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(shell.created_windows().back().width, 354);
+    EXPECT_EQ(shell.created_windows().back().height, 408);
+    EXPECT_EQ(app->card_state.lock()->rect.w, 354);
+    EXPECT_EQ(app->card_state.lock()->rect.h, 408);
+    ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", false}}).ok);
+
+    ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
+                                                 settings::Theme::System, true));
+    EXPECT_EQ(app->card_state.lock()->rect.h, 162);  // the estimate of 108 page pixels
+    ASSERT_TRUE(call("card", "card_fit", {{"height", 148}}).ok);
+    const state::CardRect rect = app->card_state.lock()->rect;
+    EXPECT_EQ(rect.w, 354);
+    EXPECT_EQ(rect.h, 222);
+    const shell::Rect pet = app->instances.lock()->at("pet-0000000a").frame;
+    auto nudges = messages(card_channel, "nudge");
+    ASSERT_FALSE(nudges.empty());
+    const double tail = nudges.back()["tailX"].get<double>();
+    EXPECT_LE(tail, windows::kCardWidth - windows::kTailMargin);
+    EXPECT_NEAR(rect.x + tail * 1.5, pet.x + pet.w / 2, 1);
+}
+
 TEST_F(HoverCard, ANewDeliveryAtTheSamePetKeepsItsShowingButNotItsHeight) {
     ASSERT_TRUE(windows::open_card_with_delivery(shell, "pet-0000000a", water_delivery("Drink"), {"water", std::nullopt},
                                                  settings::Theme::System, true));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -293,6 +294,25 @@ TEST(MemoryShellMenus, ChosenItemReachesTheCaller) {
     EXPECT_TRUE(s.choose_menu("feed"));
     EXPECT_EQ(picked, "feed");
     EXPECT_FALSE(s.choose_menu(std::nullopt));
+}
+
+// A page's length at the desktop's text size is whole logical pixels, never
+// fewer than the page needs, and never one more for a rounding error alone.
+TEST(TextSized, RoundsUpToWholeLogicalPixels) {
+    struct Case {
+        double page, scale, logical;
+    } cases[] = {
+        {236, 1, 236},    {236, 1.25, 295},  {272, 1.5, 408},  {158, 1.25, 198}, {100, 1.1, 110},
+        {620, 2, 1240},   {80, 0.5, 40},     {236, 0, 236},    {236, -1, 236},   {236, NAN, 236},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell::text_sized(c.page, c.scale), c.logical) << c.page << " at " << c.scale;
+}
+
+TEST(MemoryShellDesktop, AnswersTheTextScaleItIsGiven) {
+    auto shell = shell::MemoryShell::with_temp_folders();
+    EXPECT_EQ(shell->text_scale(), 1);
+    shell->set_text_scale(1.5);
+    EXPECT_EQ(shell->text_scale(), 1.5);
 }
 
 TEST(MemoryShellFolders, TemporaryTreeExistsAndIsRemoved) {

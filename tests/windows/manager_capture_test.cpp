@@ -44,6 +44,42 @@ TEST_F(WindowsTest, TheManagerIsBuiltHiddenOnceWhateverTheCalls) {
     EXPECT_FALSE(o.skip_taskbar);
 }
 
+// A larger desktop text size makes a larger manager, as the toolkit's own
+// windows grow with their text, as far as the work area under the pointer
+// has room.
+TEST_F(WindowsTest, TheManagerGrowsWithTheTextSizeWithinTheWorkAreaUnderThePointer) {
+    struct Case {
+        const char* name;
+        double text_scale;
+        Point cursor;
+        double width, height, min_width, min_height;
+    } cases[] = {
+        {"100 %", 1, {100, 100}, 940, 620, 820, 520},
+        {"125 %", 1.25, {100, 100}, 1175, 775, 1025, 650},
+        {"150 %", 1.5, {100, 100}, 1410, 930, 1230, 780},
+        {"200 % on the large display", 2, {100, 100}, 1880, 1040, 1640, 1040},
+        {"200 % on the small display", 2, {2000, 100}, 1280, 1000, 1280, 1000},
+    };
+    shell->set_monitors({{"large", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, true},
+                         {"small", {1920, 0, 1280, 1024}, {1920, 24, 1280, 1000}, 1, false}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell->set_text_scale(c.text_scale);
+        shell->set_cursor(c.cursor);
+        windows::build_manager_window(*shell);
+        ASSERT_TRUE(shell->has_window("manager"));
+        const shell::WindowOptions o = shell->window("manager")->options;
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+        EXPECT_EQ(o.min_width, c.min_width);
+        EXPECT_EQ(o.min_height, c.min_height);
+        EXPECT_TRUE(o.follows_text_size);
+        shell->close_window("manager");
+        shell->drain_main();
+        ASSERT_FALSE(shell->has_window("manager"));
+    }
+}
+
 TEST_F(WindowsTest, AnOpenManagerIsRestoredShownAndFocused) {
     ASSERT_TRUE(shell->create_window(windows::manager_window_options()).ok());
     shell->clear_records();
@@ -103,6 +139,24 @@ TEST_F(WindowsTest, TheCaptureBarIsBuiltHiddenAndAnEarlyShowWaitsForIt) {
     EXPECT_EQ(shell->focused_window(), "capture");
     ASSERT_EQ(shell->events_for("capture").size(), 1u);
     EXPECT_EQ(shell->events_for("capture")[0].event, "capture-show");
+}
+
+TEST_F(WindowsTest, TheCaptureBarGrowsWithTheTextSizeAndStaysCentred) {
+    shell->set_monitors({{"screen", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, true}});
+    shell->set_cursor(Point{50, 50});
+    shell->set_text_scale(1.25);
+    windows::build_capture_window(*shell);
+    auto bar = shell->window("capture");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->options.width, 700);
+    EXPECT_EQ(bar->options.height, 100);
+    windows::show_capture_window(*shell);
+    EXPECT_EQ(shell->window("capture")->frame, (shell::Rect{610, 260, 700, 100}));
+    // The text size changed while the bar was away: the next show follows it.
+    windows::hide_capture_window(*shell);
+    shell->set_text_scale(2);
+    windows::show_capture_window(*shell);
+    EXPECT_EQ(shell->window("capture")->frame, (shell::Rect{400, 260, 1120, 160}));
 }
 
 TEST_F(WindowsTest, ToggleShowsThenHidesAndEveryShowAnnouncesItself) {

@@ -120,6 +120,8 @@ TEST(PetGeometry, NewIdsAreEightLowerCaseHexDigits) {
 struct PetWindows : PetFixture {};
 
 TEST_F(PetWindows, ANewWindowIsRegisteredHiddenClickThroughAndPlaced) {
+    // A larger desktop text size leaves the pet at the size its scale gives.
+    shell.set_text_scale(1.5);
     state::Instance i = instance("000001f4");
     i.scale = 9;
     i.lane = settings::Lane::Top;
@@ -152,6 +154,7 @@ TEST_F(PetWindows, ANewWindowIsRegisteredHiddenClickThroughAndPlaced) {
     EXPECT_TRUE(o.all_workspaces);
     EXPECT_FALSE(o.file_drops);
     EXPECT_TRUE(o.override_redirect);
+    EXPECT_FALSE(o.follows_text_size);
     EXPECT_FALSE(w->visible);
     EXPECT_TRUE(w->click_through);
     EXPECT_EQ(w->frame, (shell::Rect{816, 347, 288, 312}));

@@ -153,10 +153,11 @@ export async function openPage(
   browser: Browser,
   url: string,
   config: ShellConfig,
-  options: { colorScheme?: 'light' | 'dark'; time?: Date; width?: number; height?: number; before?: (page: Page) => Promise<void> } = {},
+  options: { colorScheme?: 'light' | 'dark'; time?: Date; width?: number; height?: number; scale?: number; before?: (page: Page) => Promise<void> } = {},
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({
     viewport: { width: options.width ?? 940, height: options.height ?? 620 },
+    deviceScaleFactor: options.scale ?? 1,
     timezoneId: 'Europe/Berlin',
     locale: 'en-US',
     colorScheme: options.colorScheme ?? 'light',

@@ -93,8 +93,27 @@ const deliveries = [
 
 const CARD_WIDTH = 236;
 
-async function openCard(theme: Theme, height = 300) {
-  return openPage(session.browser, `${session.server.url}card.html`, { label: 'card', answers: { card_init: null, card_fit: null, card_action: null, buddy_action: null } }, { width: CARD_WIDTH, height, colorScheme: theme });
+async function openCard(theme: Theme, height = 300, scale = 1) {
+  return openPage(session.browser, `${session.server.url}card.html`, { label: 'card', answers: { card_init: null, card_fit: null, card_action: null, buddy_action: null } }, { width: CARD_WIDTH, height, colorScheme: theme, scale });
+}
+
+/**
+ * The room a badge leaves between its outline (2 CSS px inside its box) and
+ * its words, on the left and on the right, in CSS pixels, from its picture
+ * at `scale` device pixels a CSS pixel: the rows between the outline's top
+ * and bottom bars, where its cut corners do not reach.
+ */
+async function badgeRoom(page: Page, selector: string, scale: number) {
+  const ink = await inkRows(page, selector);
+  const outline = 2 * scale;
+  const rows = ink.slice(2 * outline, ink.length - 2 * outline);
+  const width = ink[0].length;
+  const inked = (x: number) => rows.some((row) => row[x] === '#');
+  let first = outline;
+  while (first < width - outline && !inked(first)) first++;
+  let last = width - outline - 1;
+  while (last >= outline && !inked(last)) last--;
+  return { left: (first - outline) / scale, right: (width - outline - 1 - last) / scale };
 }
 
 /**
@@ -1158,6 +1177,35 @@ function titleFit() {
 }
 
 describe.each(themes)('the hover card title (%s)', (theme) => {
+  // The level badge's words sit in the middle of it, clear of its outline,
+  // at 100 % and 200 %: with a level of one figure and of two.
+  it.each([
+    [1, 1, 0],
+    [2, 1, 0],
+    [1, 18, 4],
+    [2, 18, 4],
+  ])('keeps the badge words clear of its outline at %sx (level %s)', async (scale, level, tier) => {
+    const { context, page } = await openCard(theme, 272, scale);
+    await page.waitForFunction(() => (window as any).__shell.log.some((e: { name: string }) => e.name === 'card_init'));
+    await sendMessage(page, {
+      type: 'show',
+      theme,
+      pet: { key: 'l_mochi', displayName: 'Mochi' },
+      instance: { id: '1a2b3c4d', petKey: 'l_mochi', stay: false },
+      needs: { food: 64, energy: 22, fun: 81, bond: 45, asleep: false },
+      care: true,
+      level,
+      tier,
+    });
+    await page.waitForSelector('.card-hover__level');
+    await settle(page);
+    expect(await page.locator('.card-hover__level').textContent()).toMatch(/^Lv \d+ \S+ Mystic$/);
+    const room = await badgeRoom(page, '.card-hover__level', scale);
+    expect(room.left).toBeGreaterThanOrEqual(4);
+    expect(room.right).toBe(room.left);
+    await context.close();
+  });
+
   it.each([
     ['short', 'Mochi', false],
     ['long', 'Ærø Øresund the Magnificent', true],
@@ -1211,6 +1259,31 @@ function chipCut() {
 }
 
 describe.each(themes)('the capture chip (%s)', (theme) => {
+  // The words the user typed are in the chip's face, like its kind and
+  // time beside them, with the same room on both sides, at 100 % and 200 %.
+  it.each([1, 2])('writes its whole label in the mini face, in its middle, at %sx', async (scale) => {
+    const { context, page } = await openPage(
+      session.browser,
+      `${session.server.url}capture.html`,
+      { label: 'capture', answers: { capture_init: captureInit(theme), capture_hide: null, buddy_action: {} } },
+      { width: 560, height: 80, colorScheme: theme, scale, time: new Date(2026, 5, 10, 10, 0, 0) },
+    );
+    const input = page.locator('.capture__input');
+    await input.waitFor();
+    await input.fill('1 min tea');
+    await expect.poll(() => page.locator('.capture__chip').textContent()).toBe('Timer · 1 min · Tea');
+    await settle(page);
+    await screenshot(page, `layout-capture-chip-short-${theme}-${scale}x`, '.capture__row');
+    const faces = await page.evaluate(() =>
+      Array.from(document.querySelectorAll<HTMLElement>('.capture__chip, .capture__chip *')).map((el) => getComputedStyle(el).fontFamily.split(',')[0].replace(/["']/g, '')),
+    );
+    expect(new Set(faces)).toEqual(new Set(['Purrlocke Mini']));
+    const room = await badgeRoom(page, '.capture__chip', scale);
+    expect(room.left).toBeGreaterThanOrEqual(4);
+    expect(room.right).toBe(room.left);
+    await context.close();
+  });
+
   it('cuts a long label inside its padding', async () => {
     const { context, page } = await openPage(
       session.browser,

@@ -92,7 +92,8 @@ Answer card_action(CommandContext& context) {
 Answer card_fit(CommandContext& context) {
     const double height = context.args.number("height");
     if (!std::isfinite(height)) return base::fail("the height must be a finite number");
-    const double fitted = windows::fit_card_height(height);
+    // The page measures itself in its own pixels.
+    const double fitted = shell::text_sized(windows::fit_card_height(height), context.shell.text_scale());
     state::AppState& app = state::get_app_state(context.shell);
     bool resize = false;
     {

@@ -299,6 +299,20 @@ describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face',
     expect(inkShare(glyph(ch), Math.min(...rows), Math.max(...rows))).toBeLessThan(2 / 3);
   });
 
+  // An s whose middle runs down its whole height reads as the stem of an r
+  // ("Thir note ir too long"): its strokes turn, none goes straight through.
+  it('draws s without a stem: no column inked in every row of its ink', () => {
+    const rows = glyph('s');
+    const used = rows.filter((r) => r.includes('#'));
+    const stems = [...used[0]].map((_, x) => x).filter((x) => used.every((r) => r[x] === '#'));
+    expect(stems).toEqual([]);
+  });
+
+  // An 8 whose top is a solid bar reads as a 2 or a Z beside a 1 ("18").
+  it('draws 8 with two closed loops', () => {
+    expect(holes(glyph('8'))).toHaveLength(2);
+  });
+
   // A ligature drawn as a block reads as a lump: it keeps the outer sides of
   // the letters it joins, the left one's left side and the right one's right.
   it.each([
