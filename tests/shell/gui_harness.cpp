@@ -121,7 +121,7 @@ int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_re
                 while (!*timer && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                if (!*timer) shell_->exit(99);
+                if (!*timer) finish(99);
             });
             if (on_ready) on_ready();
         }
@@ -140,8 +140,11 @@ void GuiHarness::open(const std::string& label, const std::string& test_case, Wi
         extra.width = 200;
         extra.height = 200;
     }
+    if (finished_) return;
     auto status = shell_->create_window(extra);
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
+    // finish() marks the test before the shell begins its exit, so a
+    // refusal with the mark unset is the shell's own.
+    if (!status.ok() && !finished_) ADD_FAILURE() << "window " << label << ": " << status.error().message;
 }
 
 std::vector<PageReport> GuiHarness::reports() {
