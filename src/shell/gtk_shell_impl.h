@@ -139,7 +139,7 @@ struct GtkShell::Impl {
     std::unordered_map<WebKitWebView*, ViewPtr> by_web;  // main thread only
 
     bool running = false;
-    bool exiting = false;
+    std::atomic<bool> exiting{false};  // read from any thread (GtkShell::exiting)
     int exit_code = 0;
     // An exit that waits for the pages to answer their close requests.
     struct ExitWait {
