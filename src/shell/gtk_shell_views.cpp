@@ -424,8 +424,18 @@ void GtkShell::Impl::on_web_process_terminated(WebKitWebView* web, WebKitWebProc
     auto view = link->view.lock();
     if (!view || view->web != web || view->page_dead || self->exiting) return;
     view->page_dead = true;
-    // A page gone with its process answers no close request.
+    // A page gone with its process answers no close request: the page that
+    // replaces it asks to hear of them again if it wants to, and a close
+    // it was asked to finish goes on now.
+    view->close_guard = false;
     if (view->exit_wait) self->queue->post([self] { self->exit_when_pages_answered(); });
+    if (view->close_pending) {
+        view->close_pending = false;
+        self->queue->post([weak = std::weak_ptr<View>(view)] {
+            auto v = weak.lock();
+            if (v && v->window) gtk_widget_destroy(v->window);
+        });
+    }
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                            : "was ended";
