@@ -80,7 +80,8 @@ private:
     std::string console_path_;
 };
 
-// Child processes of this process whose command line contains `name`.
+// The running child processes of this process that run `name` (as the
+// program lists its own web processes), read while they may come and go.
 std::set<int> child_processes(const std::string& name);
 
 }  // namespace shell::testing
