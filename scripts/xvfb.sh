@@ -11,7 +11,11 @@ start_xvfb() {
   rm -f "$fifo"
   # No key repeats (-r): on a loaded machine a synthetic key's release can
   # come later than the repeat delay, and the repeats would press it again.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -r >/dev/null 2>&1 &
+  # No reset (-noreset): by default the server starts over each time its
+  # last client leaves, and on a loaded machine a client that connects
+  # meanwhile (a program started just after a one-off xdotool call) is
+  # refused.
+  Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp -r >/dev/null 2>&1 &
   xvfb=$!
   disp=""
   read -r -t 60 disp <&3 || true

@@ -79,6 +79,12 @@
     };
   }
 
+  // From now on the page answers its window's own keys (Ctrl+Q, Ctrl+W);
+  // until it says so, the window does.
+  function takeWindowKeys() {
+    post(stringify({ windowKeys: true })).catch(function () {});
+  }
+
   function closeRequested() {
     var waits = closeHandlers.slice().map(function (handler) {
       try {
@@ -124,7 +130,10 @@
   });
 
   defineProperty(window, '__purrlocke', {
-    value: freeze({ label: label, invoke: invoke, listen: listen, channel: channel, onCloseRequested: onCloseRequested }),
+    value: freeze({
+      label: label, invoke: invoke, listen: listen, channel: channel, onCloseRequested: onCloseRequested,
+      takeWindowKeys: takeWindowKeys,
+    }),
   });
   // Called by the shell with events, channel messages and close requests, in order.
   defineProperty(window, '__purrlocke_in', { value: freeze({ e: deliverEvent, m: deliverMessage, c: closeRequested }) });

@@ -419,6 +419,8 @@ void GtkShell::exit(int code) {
     impl_->on_main_or_post([impl = impl_.get(), code] { impl->exit_main(code); });
 }
 
+bool GtkShell::exiting() const { return impl_->exiting.load(); }
+
 bool GtkShell::is_main_thread() const { return impl_->on_main(); }
 
 void GtkShell::run_on_main(std::function<void()> task) { impl_->queue->post(std::move(task)); }

@@ -81,6 +81,7 @@ public:
     void request_exit(int code, std::string reason) override;
     void exit(int code) override;
     void set_display_lost_handler(std::function<void(int code)> handler) override;
+    bool exiting() const override;
 
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> task) override;

@@ -205,6 +205,11 @@ gboolean GtkShell::Impl::on_script_message(WebKitUserContentManager*, JSCValue* 
         responder->resolve(nullptr);
         return TRUE;
     }
+    if (call.contains("windowKeys")) {
+        view->page_keys = true;
+        responder->resolve(nullptr);
+        return TRUE;
+    }
     if (call.contains("closeReady")) {
         responder->resolve(nullptr);
         if (view->exit_wait) {

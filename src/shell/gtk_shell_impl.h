@@ -55,6 +55,8 @@ struct View {
     // Which shared web process the view's page runs in (0: one of its own).
     std::uint64_t process_epoch = 0;
     bool page_dead = false;  // its web process ended; a new view is on its way
+    // The page answers the window's own keys (WindowOptions::window_keys).
+    bool page_keys = false;
     // The page asked to hear of close requests; one is being answered.
     bool close_guard = false;
     bool close_pending = false;
@@ -139,7 +141,7 @@ struct GtkShell::Impl {
     std::unordered_map<WebKitWebView*, ViewPtr> by_web;  // main thread only
 
     bool running = false;
-    bool exiting = false;
+    std::atomic<bool> exiting{false};  // read from any thread (GtkShell::exiting)
     int exit_code = 0;
     // An exit that waits for the pages to answer their close requests.
     struct ExitWait {
@@ -271,6 +273,7 @@ struct GtkShell::Impl {
     static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data);
     static void on_realize(GtkWidget* widget, gpointer data);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

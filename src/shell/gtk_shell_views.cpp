@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shell/gtk_shell_impl.h"
+#include "shell/gtk_window_keys.h"
 
 namespace shell {
 
@@ -79,6 +80,7 @@ base::Status GtkShell::Impl::create_window_main(const WindowOptions& o) {
     connect(window, "configure-event", &Impl::on_configure, view);
     connect(window, "focus-in-event", &Impl::on_focus_in, view);
     connect(window, "focus-out-event", &Impl::on_focus_out, view);
+    if (o.window_keys) connect(window, "key-press-event", &Impl::on_key_press, view);
     connect(window, "realize", &Impl::on_realize, view, true);
 
     {
@@ -125,6 +127,7 @@ void GtkShell::Impl::build_web(const ViewPtr& view, const std::string& uri) {
     view->web = web;
     view->process_epoch = shared ? shared_epoch : 0;
     view->page_dead = false;
+    view->page_keys = false;
     if (o.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(web, &clear);
@@ -334,6 +337,27 @@ gboolean GtkShell::Impl::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// Before the window's own handling, which would hand the key to the page:
+// until the page runs and says it answers these keys, the window does, so
+// none is lost while the page loads (or loads again after its web process
+// ended), and none is answered twice.
+gboolean GtkShell::Impl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* link = static_cast<Link*>(data);
+    auto view = link->view.lock();
+    if (!view || !view->window || (view->page_keys && !view->page_dead)) return FALSE;
+    switch (detail::window_key(event->keyval, event->state)) {
+        case detail::WindowKey::Quit:
+            link->impl->request_exit_main(0, false, "Quit");
+            return TRUE;
+        case detail::WindowKey::Close:
+            gtk_window_close(GTK_WINDOW(view->window));
+            return TRUE;
+        case detail::WindowKey::None:
+            return FALSE;
+    }
+    return FALSE;
+}
+
 void GtkShell::Impl::on_realize(GtkWidget* widget, gpointer data) {
     auto* link = static_cast<Link*>(data);
     auto view = link->view.lock();
@@ -391,7 +415,9 @@ void GtkShell::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     auto* link = static_cast<Link*>(data);
     auto view = link->view.lock();
     if (!view || event != WEBKIT_LOAD_COMMITTED) return;
-    // A new document: channels and close handlers of the page before it are gone.
+    // A new document: channels, close handlers and the keys of the page
+    // before it are gone.
+    view->page_keys = false;
     view->close_guard = false;
     view->close_pending = false;
     if (view->exit_wait) {
@@ -430,8 +456,18 @@ void GtkShell::Impl::on_web_process_terminated(WebKitWebView* web, WebKitWebProc
     auto view = link->view.lock();
     if (!view || view->web != web || view->page_dead || self->exiting) return;
     view->page_dead = true;
-    // A page gone with its process answers no close request.
+    // A page gone with its process answers no close request: the page that
+    // replaces it asks to hear of them again if it wants to, and a close
+    // it was asked to finish goes on now.
+    view->close_guard = false;
     if (view->exit_wait) self->queue->post([self] { self->exit_when_pages_answered(); });
+    if (view->close_pending) {
+        view->close_pending = false;
+        self->queue->post([weak = std::weak_ptr<View>(view)] {
+            auto v = weak.lock();
+            if (v && v->window) gtk_widget_destroy(v->window);
+        });
+    }
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                            : "was ended";

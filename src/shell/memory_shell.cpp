@@ -304,6 +304,11 @@ void MemoryShell::exit(int code) {
     run_on_main([this, code] { do_exit(code); });
 }
 
+bool MemoryShell::exiting() const {
+    std::lock_guard lock(records_mutex_);
+    return exit_code_.has_value();
+}
+
 void MemoryShell::set_display_lost_handler(std::function<void(int)> handler) {
     std::lock_guard lock(handlers_mutex_);
     display_lost_handler_ = std::move(handler);
@@ -800,6 +805,17 @@ void MemoryShell::set_tray_host(TrayHost host, const std::string& id) {
 }
 
 base::Status MemoryShell::set_tray_menu(const std::string& id, std::vector<MenuItem> menu) {
+    std::optional<std::string> refusal;
+    MenuRefusal how = MenuRefusal::WhileRunning;
+    {
+        std::lock_guard lock(tray_mutex_);
+        refusal = tray_menu_refusal_;
+        how = tray_menu_refusal_how_;
+    }
+    if (refusal) {
+        if (how == MenuRefusal::ExitOnTheWay) do_exit(0);
+        return base::fail(*refusal);
+    }
     std::lock_guard lock(tray_mutex_);
     auto it = trays_.find(id);
     if (it == trays_.end()) return base::fail("there is no tray icon " + id);
@@ -845,6 +861,12 @@ void MemoryShell::set_tray_item_text(const std::string& id, const std::string& i
 void MemoryShell::refuse_tray(std::optional<std::string> sentence) {
     std::lock_guard lock(tray_mutex_);
     tray_refusal_ = std::move(sentence);
+}
+
+void MemoryShell::refuse_tray_menus(std::optional<std::string> sentence, MenuRefusal how) {
+    std::lock_guard lock(tray_mutex_);
+    tray_menu_refusal_ = std::move(sentence);
+    tray_menu_refusal_how_ = how;
 }
 
 std::optional<TrayIcon> MemoryShell::tray(const std::string& id) const {

@@ -111,6 +111,7 @@ public:
     void request_exit(int code, std::string reason) override;
     void exit(int code) override;
     void set_display_lost_handler(std::function<void(int code)> handler) override;
+    bool exiting() const override;
 
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> task) override;
@@ -222,6 +223,11 @@ public:
     void refuse_menus(std::optional<std::string> sentence);
     // The tray: create_tray fails with `sentence` while one is set.
     void refuse_tray(std::optional<std::string> sentence);
+    // set_tray_menu fails with `sentence` while one is set: while the
+    // program runs, or once the final exit has begun (Exit is raised) on its
+    // way, as when the main thread stops while a menu is on its way to it.
+    enum class MenuRefusal { WhileRunning, ExitOnTheWay };
+    void refuse_tray_menus(std::optional<std::string> sentence, MenuRefusal how = MenuRefusal::WhileRunning);
     // The current icon (its menu as last set), and how many menus were set
     // after it was created.
     std::optional<TrayIcon> tray(const std::string& id = "main") const;
@@ -338,6 +344,8 @@ private:
     std::map<std::string, std::string> tray_labels_;
     std::map<std::string, TrayHost> tray_hosts_;
     std::optional<std::string> tray_refusal_;
+    std::optional<std::string> tray_menu_refusal_;
+    MenuRefusal tray_menu_refusal_how_ = MenuRefusal::WhileRunning;
     std::optional<std::string> menu_refusal_;  // guarded by records_mutex_
     std::size_t tray_menu_sets_ = 0;
     ShortcutHandler shortcut_handler_;

@@ -58,6 +58,12 @@ struct WindowOptions {
     // one CSS pixel to one logical pixel, for a page drawn at a size of its
     // own (a pet).
     bool follows_text_size = true;
+    // The window's own keys, from the moment it shows: Ctrl+Q asks the
+    // program to quit (request_exit with "Quit") and Ctrl+W closes the
+    // window as its close button does. Once the page says it answers them
+    // itself (the bridge's takeWindowKeys) they go to the page instead,
+    // until it is replaced by another (a reload, a new web process).
+    bool window_keys = false;
 };
 
 // A length a page that follows the text size lays out in its own pixels, as
@@ -289,6 +295,10 @@ public:
     // it stands, and then calls `handler`, which must end the process. With
     // no handler the process ends with code 1.
     virtual void set_display_lost_handler(std::function<void(int code)> /*handler*/) {}
+    // True once the final exit has begun (Exit is on its way, or the
+    // display is gone): from then on work for the main thread may be
+    // dropped unrun, and what waits for it fails. Any thread.
+    virtual bool exiting() const { return false; }
 
     // Main-thread work.
     virtual bool is_main_thread() const = 0;

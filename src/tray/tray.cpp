@@ -165,9 +165,13 @@ bool create_tray(shell::Shell& shell, std::function<bool()> host_present) {
 }
 
 void refresh_tray_menu(shell::Shell& shell) {
-    if (!shell.has_tray(kTrayId)) return;
+    // While the program ends the icon goes with it: a rebuild asked for then
+    // (a thread that changed something a moment before) has nothing to show,
+    // and one that met the main thread stopping on its way failed for that
+    // alone.
+    if (!shell.has_tray(kTrayId) || shell.exiting()) return;
     try {
-        if (auto set = shell.set_tray_menu(kTrayId, build_tray_menu(shell)); !set.ok())
+        if (auto set = shell.set_tray_menu(kTrayId, build_tray_menu(shell)); !set.ok() && !shell.exiting())
             LOG_ERROR(kLog, "could not rebuild the tray menu: {}", set.error().message);
     } catch (const std::exception& e) {
         LOG_ERROR(kLog, "could not rebuild the tray menu: {}", e.what());

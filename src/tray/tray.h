@@ -39,7 +39,8 @@ bool fault_handled();
 bool create_tray(shell::Shell& shell, std::function<bool()> host_present = {});
 
 // Rebuilds the menu of the icon and puts it in place; nothing without an
-// icon, a failure is logged and the old menu stays. Any thread.
+// icon or once the program's final exit has begun, a failure is logged and
+// the old menu stays. Any thread.
 void refresh_tray_menu(shell::Shell& shell);
 
 // What the menu shows now, read part by part, one lock at a time.

@@ -63,6 +63,9 @@ shell::WindowOptions manager_window_options(double text_scale, std::optional<she
     // web process of its own, closing it gives all of that back at once,
     // where the pets' shared process would keep most of it.
     o.own_web_process = true;
+    // Ctrl+Q and Ctrl+W work from the moment the window shows, before its
+    // page runs.
+    o.window_keys = true;
     return o;
 }
 

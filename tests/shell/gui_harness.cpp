@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/children.h"
 #include "support/desktop.h"
 #include "support/temp_dir.h"
 
@@ -121,7 +121,7 @@ int GuiHarness::run(std::chrono::milliseconds limit, std::function<void()> on_re
                 while (!*timer && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                if (!*timer) shell_->exit(99);
+                if (!*timer) finish(99);
             });
             if (on_ready) on_ready();
         }
@@ -140,8 +140,11 @@ void GuiHarness::open(const std::string& label, const std::string& test_case, Wi
         extra.width = 200;
         extra.height = 200;
     }
+    if (finished_) return;
     auto status = shell_->create_window(extra);
-    EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.error().message);
+    // finish() marks the test before the shell begins its exit, so a
+    // refusal with the mark unset is the shell's own.
+    if (!status.ok() && !finished_) ADD_FAILURE() << "window " << label << ": " << status.error().message;
 }
 
 std::vector<PageReport> GuiHarness::reports() {
@@ -160,23 +163,8 @@ std::string GuiHarness::console() {
 }
 
 std::set<int> child_processes(const std::string& name) {
-    std::set<int> found;
-    const int self = getpid();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = testing_support::read_all(entry.path() / "stat");
-        auto close_paren = stat.rfind(')');
-        if (close_paren == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close_paren + 2));
-        std::string state;
-        int parent = 0;
-        rest >> state >> parent;
-        if (parent != self || state == "Z") continue;
-        std::string cmdline = testing_support::read_all(entry.path() / "cmdline");
-        if (cmdline.find(name) != std::string::npos) found.insert(std::stoi(pid));
-    }
-    return found;
+    const std::vector<int> running = platform::running_children(name);
+    return std::set<int>(running.begin(), running.end());
 }
 
 }  // namespace shell::testing

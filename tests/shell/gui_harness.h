@@ -2,6 +2,7 @@
 // under a security policy like the program's, with its output captured.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,9 +42,17 @@ public:
     // `on_event` sees every run event.
     int run(std::chrono::milliseconds limit, std::function<void()> on_ready,
             std::function<void(RunEvent&)> on_event = {});
-    void finish(int code = 0) { shell_->exit(code); }
+    // Ends the run; any thread. A test that has finished opens no more
+    // windows (see `open`).
+    void finish(int code = 0) {
+        finished_ = true;
+        shell_->exit(code);
+    }
 
-    // Opens a window on tests/shell/pages/test.html?case=<name>.
+    // Opens a window on tests/shell/pages/test.html?case=<name>. Once the
+    // test has finished it opens nothing: work still on its way then (a
+    // window queued to follow one that closed) meets a shell that is
+    // closing, and that refusal is no fault of the shell's.
     void open(const std::string& label, const std::string& test_case, WindowOptions extra = {});
 
     // Commands other than "report" go to `handler`; "report" is recorded and
@@ -65,12 +74,14 @@ private:
     std::mutex mutex_;
     std::vector<PageReport> reports_;
     std::vector<WindowEvent> window_events_;
+    std::atomic<bool> finished_{false};
     int saved_stdout_ = -1;
     int saved_stderr_ = -1;
     std::string console_path_;
 };
 
-// Child processes of this process whose command line contains `name`.
+// The running child processes of this process that run `name` (as the
+// program lists its own web processes), read while they may come and go.
 std::set<int> child_processes(const std::string& name);
 
 }  // namespace shell::testing

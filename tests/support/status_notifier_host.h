@@ -38,6 +38,9 @@ public:
         std::lock_guard lock(mutex_);
         return item_;
     }
+    // How many registrations the host has answered: an item registers again
+    // each time it changes its menu.
+    int registrations() const { return registrations_; }
     // Gives the watcher name up and takes it again, as a restarted panel
     // does; items on the bus register again when they see the new owner.
     void reannounce() {
@@ -120,6 +123,7 @@ private:
             self->item_ = std::make_pair(std::string(sender), path);
         }
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (std::string(method) == "RegisterStatusNotifierItem") ++self->registrations_;
     }
 
     static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
@@ -132,6 +136,7 @@ private:
 
     std::thread thread_;
     std::atomic<bool> owned_{false}, failed_{false};
+    std::atomic<int> registrations_{0};
     GDBusConnection* bus_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::mutex mutex_;

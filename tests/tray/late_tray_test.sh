@@ -24,6 +24,9 @@ on_cleanup() { [[ -n $host ]] && kill "$host" 2>/dev/null; return 0; }
 logged() { grep -qF "$1" "$log"; }
 no_tray_icon() { ! tray_icon; }
 paused() { grep -Eq '"paused": *true' "$data/run.json"; }
+# How many registrations of the item the StatusNotifier host has answered.
+registrations() { cat "$tmp/registrations" 2>/dev/null || echo 0; }
+registered_since() { (($(registrations) > $1)); }
 
 only_reminders
 
@@ -47,12 +50,18 @@ start_panel
 wait_for 30 "the icon in the restarted panel" tray_icon
 
 # 4. A StatusNotifier host takes the icon over.
-"$status_host" "$tmp/tray-item" >>"$tmp/out" 2>&1 &
+"$status_host" "$tmp/tray-item" "$tmp/registrations" >>"$tmp/out" 2>&1 &
 host=$!
 wait_for 30 "the item to register with the StatusNotifier host" test -s "$tmp/tray-item"
 wait_for 20 "the icon to leave the XEmbed panel" no_tray_icon
+wait_for 20 "the item's registrations to come to rest" settled registrations
+before=$(registrations)
 wait_for 20 "the host's menu to pause the pets" tray_choose "Pause wandering"
 wait_for 20 "the pause in run.json" paused
+# The item registers again with each new menu: the host goes once it has
+# answered the one the pause brought, or its answer would never come.
+wait_for 20 "the item to register again with the paused menu" registered_since "$before"
+wait_for 20 "the item's registrations to come to rest" settled registrations
 
 # 5. The host goes: the XEmbed panel shows the icon again.
 kill "$host"

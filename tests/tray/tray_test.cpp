@@ -213,6 +213,48 @@ TEST_F(TrayTest, TheStatusFollowsTheIconFromHostToHost) {
     for (const auto& line : logs.lines()) EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
 }
 
+// A rebuild asked for while the program ends is no error; a menu refused
+// while it runs still is.
+TEST_F(TrayTest, ARebuildWhileTheProgramEndsIsNoError) {
+    using Refusal = shell::MemoryShell::MenuRefusal;
+    struct Case {
+        const char* name;
+        bool exit_before;  // the final exit had begun when the rebuild was asked for
+        std::optional<std::string> failure;
+        Refusal how;
+        std::string logged;  // "" when nothing is logged
+    };
+    const Case cases[] = {
+        {"exit begun before", true, std::nullopt, Refusal::WhileRunning, ""},
+        {"exit begun on the way", false, "the main thread has stopped", Refusal::ExitOnTheWay, ""},
+        {"refused while running", false, "the indicator refused the menu", Refusal::WhileRunning,
+         "error could not rebuild the tray menu: the indicator refused the menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ending = shell::MemoryShell::with_temp_folders();
+        ending->manage(app);
+        ASSERT_TRUE(create_tray(*ending, present));
+        testing_support::LogCapture logs("purrlocke_lib::tray");
+        if (c.exit_before) ending->exit(0);
+        ASSERT_EQ(ending->exiting(), c.exit_before);
+        if (c.failure) ending->refuse_tray_menus(c.failure, c.how);
+        app->paused = !app->paused;
+        refresh_tray_menu(*ending);
+        EXPECT_EQ(ending->tray_menu_sets(), 0u);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
+        } else {
+            EXPECT_TRUE(logs.has(c.logged));
+        }
+    }
+    // Without an exit, the rebuild goes through.
+    ASSERT_TRUE(create_tray(shell, present));
+    refresh_tray_menu(shell);
+    EXPECT_FALSE(shell.exiting());
+    EXPECT_EQ(shell.tray_menu_sets(), 1u);
+}
+
 TEST_F(TrayTest, TheFaultFlagIsSetOnlyWhileTheTrayIsMade) {
     EXPECT_FALSE(fault_handled());
     bool during = false;

@@ -82,7 +82,7 @@ export interface ShellConfig {
 }
 
 export interface ShellLog {
-  kind: 'call' | 'listen';
+  kind: 'call' | 'listen' | 'keys';
   name: string;
   args?: Record<string, unknown>;
   at: number;
@@ -145,6 +145,9 @@ function installMockShell(config: ShellConfig) {
     },
     onCloseRequested() {
       return () => {};
+    },
+    takeWindowKeys() {
+      log.push({ kind: 'keys', name: 'takeWindowKeys', at: performance.now() });
     },
   };
 }

@@ -92,8 +92,13 @@ describe('the manager window', () => {
     await page.keyboard.press('Control+KeyW');
     await page.keyboard.press('Control+Comma');
     await settle(page);
-    const calls = (await shellLog(page)).filter((e) => e.kind === 'call').map((e) => [e.name, e.args]);
+    const log = await shellLog(page);
+    const calls = log.filter((e) => e.kind === 'call').map((e) => [e.name, e.args]);
     expect(calls.filter(([n]) => n === 'app_action')).toEqual([['app_action', { action: 'quit' }]]);
+    // The window answered these keys itself until the page said it does.
+    const taken = log.filter((e) => e.kind === 'keys');
+    expect(taken).toHaveLength(1);
+    expect(taken[0].at).toBeLessThan(log.find((e) => e.name === 'app_action')!.at);
     expect(calls.some(([n]) => n === 'window:close')).toBe(true);
     expect(await page.locator('.ase-tab.is-active').textContent()).toBe('Settings');
     await context.close();

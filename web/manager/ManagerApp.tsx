@@ -1,4 +1,5 @@
 import { useEffect } from 'preact/hooks';
+import { takeWindowKeys } from '@shared/bridge';
 import { isMac } from '@shared/platform';
 import { closeWindow } from '@shared/shell-ops';
 import { applyThemeAttribute } from '@shared/theme-attr';
@@ -21,19 +22,20 @@ export function ManagerApp() {
 
   useEffect(() => startManager(appStore, api), []);
 
-  useEffect(
-    () =>
-      installShortcuts(
-        window,
-        (shortcut) => {
-          if (shortcut === 'settings') appStore.getState().setTab('settings');
-          else if (shortcut === 'close') void runCloseGuards().then(() => closeWindow().catch(() => {}));
-          else api.appAction('quit').catch(() => {});
-        },
-        isMac,
-      ),
-    [],
-  );
+  useEffect(() => {
+    const stop = installShortcuts(
+      window,
+      (shortcut) => {
+        if (shortcut === 'settings') appStore.getState().setTab('settings');
+        else if (shortcut === 'close') void runCloseGuards().then(() => closeWindow().catch(() => {}));
+        else api.appAction('quit').catch(() => {});
+      },
+      isMac,
+    );
+    // Until now the window answered Ctrl+Q and Ctrl+W itself.
+    if (!isMac) takeWindowKeys();
+    return stop;
+  }, []);
 
   useEffect(() => applyThemeAttribute(theme), [theme]);
 

@@ -26,6 +26,12 @@ export interface Bridge {
    * waits about a second at most). Returns the function that stops listening.
    */
   onCloseRequested(handler: () => unknown): () => void;
+  /**
+   * Says that the page answers its window's own keys (Ctrl+Q, Ctrl+W) from
+   * now on. Until a page says so, a window that has such keys answers them
+   * itself, so that none is lost while the page loads.
+   */
+  takeWindowKeys(): void;
 }
 
 declare global {
@@ -65,4 +71,8 @@ export function windowLabel(): string {
 
 export function onCloseRequested(handler: () => unknown): () => void {
   return bridge().onCloseRequested(handler);
+}
+
+export function takeWindowKeys(): void {
+  bridge().takeWindowKeys();
 }

@@ -43,6 +43,13 @@ export class FakeBridge implements Bridge {
     return () => this.closeHandlers.delete(handler);
   }
 
+  /** Whether the page said it answers its window's own keys. */
+  windowKeysTaken = false;
+
+  takeWindowKeys(): void {
+    this.windowKeysTaken = true;
+  }
+
   /** Test side: the user asks to close the window; settles when it would close. */
   async requestClose(): Promise<void> {
     await Promise.allSettled([...this.closeHandlers].map(async (h) => h()));
