@@ -147,18 +147,26 @@ describe('the plain view of a long note', () => {
 });
 
 describe('a long note that can be saved', () => {
-  it.each([0, 0.37, 0.98])('opens the text box where the plain view was read (%s of the way down)', async (share) => {
+  // Scrolled a few pixels past a row's top (within the box's 10 px top
+  // margin, and beyond it), so the row at the top edge is the one the margin
+  // moves down.
+  it.each([
+    [0, 0],
+    [0.37, 5],
+    [0.37, 15],
+    [0.98, 5],
+  ])('opens the text box where the plain view was read (%s of the way down, %s px into a row)', async (share, into) => {
     const text = longText(100_000, 'last line');
     const { context, page } = await openNotes([{ id: 4, text, created: t0 - 600, updated: t0 - 60 }]);
     await page.waitForSelector('.note-plain .note-plain__row');
     const view = page.locator('.note-plain');
-    const read = await view.evaluate(async (el, at) => {
-      el.scrollTop = Math.round(at * (el.scrollHeight - el.clientHeight));
+    const read = await view.evaluate(async (el, [at, past]) => {
+      el.scrollTop = Math.floor((at * (el.scrollHeight - el.clientHeight)) / 20) * 20 + past;
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       const top = el.getBoundingClientRect().top;
       const row = Array.from(el.querySelectorAll('.note-plain__row')).find((r) => r.getBoundingClientRect().bottom > top + 1)!;
       return { scrollTop: el.scrollTop, row: row.textContent! };
-    }, share);
+    }, [share, into]);
     await page.getByRole('button', { name: 'Edit as text' }).click();
     const box = page.locator('.note-plain--edit textarea');
     await expect.poll(() => box.evaluate((el) => document.activeElement === el)).toBe(true);
@@ -168,7 +176,7 @@ describe('a long note that can be saved', () => {
       scrollTop: el.scrollTop,
       bottom: el.scrollHeight - el.clientHeight,
     }));
-    await screenshot(page, `notes-edit-as-text-${share}`);
+    await screenshot(page, `notes-edit-as-text-${share}-${into}`);
     // The caret starts the row that was at the top, and the box shows it there.
     expect(opened.collapsed).toBe(true);
     expect(text.slice(opened.caret, opened.caret + read.row.length)).toBe(read.row);

@@ -132,7 +132,7 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement>; reading
   const own = useRef<HTMLDivElement>(null);
   const box = (props.view as RefObject<HTMLDivElement> | undefined) ?? own;
   const probe = useRef<HTMLSpanElement>(null);
-  const [metrics, setMetrics] = useState({ charWidth: 8, rowHeight: 20, width: 0, height: 0 });
+  const [metrics, setMetrics] = useState({ charWidth: 8, rowHeight: 20, width: 0, height: 0, paddingTop: 0 });
   const [scrollTop, setScrollTop] = useState(0);
 
   useLayoutEffect(() => {
@@ -148,6 +148,7 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement>; reading
         rowHeight: r.height || 20,
         width: el.clientWidth - padding,
         height: el.clientHeight,
+        paddingTop: parseFloat(style.paddingTop) || 0,
       });
     };
     measure();
@@ -161,8 +162,11 @@ function PlainRows(props: { text: string; view?: RefObject<HTMLElement>; reading
   const rows = useMemo(() => layoutRows(props.text, cols), [props.text, cols]);
   const { first, last, offset, spacer, top } = rowWindow(scrollTop, metrics.height, metrics.rowHeight, rows.count);
   if (props.reading) {
-    const row = Math.min(Math.floor(top), rows.count - 1);
-    props.reading.current = { offset: rows.starts[row], within: (top - row) * metrics.rowHeight };
+    // The rows start below the box's top margin, which scrolls with them: the
+    // row at the top edge is the first with more than a pixel still in view.
+    const at = Math.max(0, top - metrics.paddingTop / metrics.rowHeight);
+    const row = Math.max(0, Math.min(Math.floor(at + 1 / metrics.rowHeight), rows.count - 1));
+    props.reading.current = { offset: rows.starts[row], within: Math.max(0, (at - row) * metrics.rowHeight) };
   }
   const shown = [];
   for (let i = first; i < last; i++) {
