@@ -1,9 +1,22 @@
 # A private X server (Xvfb) for display tests. Source it, then
 #   start_xvfb    starts one: $xvfb is its process, $disp its display number
-#                 (fails when it does not come up within a minute)
+#                 (fails when none comes up within a minute)
 # Xvfb takes the first free display itself and writes its number once it
-# accepts connections, so parallel runs never race for a number.
+# accepts connections, so parallel runs never race for a number. A server
+# that then does not answer a client is ended and another one started: a
+# client started on it at once would find no display.
 start_xvfb() {
+  local try
+  for try in 1 2 3; do
+    start_one_xvfb || return 1
+    DISPLAY=":$disp" xdpyinfo >/dev/null 2>&1 && return 0
+    echo "start_xvfb: the X server on :$disp does not answer; starting another" >&2
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  done
+  return 1
+}
+start_one_xvfb() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"

@@ -6,6 +6,7 @@
 #include "protocol/pet_message.h"
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
+#include "windows/pet.h"
 
 namespace cursor {
 
@@ -47,6 +48,11 @@ bool hover_card_step(state::AppState& state, shell::Point cursor, const WatcherH
 }
 
 milliseconds watch_once(shell::Shell& shell, state::AppState& state, WatcherRun& run, const WatcherHooks& hooks) {
+    // Before the ready pets: a stalled page is a pet that is not ready.
+    if (const Clock::time_point now = hooks.now(); now - run.pages_timer > 2s) {
+        run.pages_timer = now;
+        windows::reload_stalled_pet_pages(shell, state, now);
+    }
     std::vector<PetFrame> pets;
     {
         auto table = state.instances.lock();

@@ -1,6 +1,7 @@
 // The "cursor-watcher" thread: tells pet pages where the cursor is while it
-// is within reach, hides the pets while a full-screen window is active, and
-// keeps the display cache fresh.
+// is within reach, hides the pets while a full-screen window is active,
+// keeps the display cache fresh and loads again a pet page that stalled
+// before it was ready.
 #pragma once
 
 #include <functional>
@@ -27,7 +28,9 @@ struct WatcherRun {
     Memory memory;
     Clock::time_point displays_timer;
     Clock::time_point full_screen_timer;
-    explicit WatcherRun(Clock::time_point start) : memory(start), displays_timer(start), full_screen_timer(start) {}
+    Clock::time_point pages_timer;
+    explicit WatcherRun(Clock::time_point start)
+        : memory(start), displays_timer(start), full_screen_timer(start), pages_timer(start) {}
 };
 
 // The hover card's part of a step: while a hover card is up (an owner, no

@@ -261,6 +261,7 @@ struct GtkShell::Impl {
     base::Status create_window_main(const WindowOptions& o);
     void build_web(const ViewPtr& view, const std::string& uri);
     void rebuild_web(const ViewPtr& view);
+    std::string page_uri(const View& view) const;
     WebKitWebView* find_anchor() const;
     void apply_page_zoom(const View& view) const;
     static void on_resolution_changed(GdkScreen*, GParamSpec*, gpointer data);

@@ -151,11 +151,9 @@ void GtkShell::Impl::build_web(const ViewPtr& view, const std::string& uri) {
 // showed, in the shared web process when there is one (a reload would
 // start a web process of its own for it).
 void GtkShell::Impl::rebuild_web(const ViewPtr& view) {
-    std::string uri = page_url(view->options.page);
+    std::string uri = page_uri(*view);
     bool had_focus = false;
     if (WebKitWebView* old = view->web) {
-        const char* shown = webkit_web_view_get_uri(old);
-        if (shown && starts_with(shown, page_prefix)) uri = shown;
         had_focus = gtk_widget_has_focus(GTK_WIDGET(old));
         by_web.erase(old);
         if (anchor == old) anchor = nullptr;
@@ -169,6 +167,14 @@ void GtkShell::Impl::rebuild_web(const ViewPtr& view) {
     }
     build_web(view, uri);
     if (had_focus) gtk_widget_grab_focus(GTK_WIDGET(view->web));
+}
+
+// The page a view shows or is loading, with its query (a debug flag, say),
+// or the one it was built with.
+std::string GtkShell::Impl::page_uri(const View& view) const {
+    const char* shown = view.web ? webkit_web_view_get_uri(view.web) : nullptr;
+    if (shown && starts_with(shown, page_prefix)) return shown;
+    return page_url(view.options.page);
 }
 
 // A view to relate new views to: a live one in the current shared
@@ -634,7 +640,14 @@ std::optional<bool> GtkShell::window_visible_sync(const std::string& label) {
 }
 
 void GtkShell::reload_window(const std::string& label) {
-    impl_->with_view(label, [](View& view) { webkit_web_view_reload(view.web); });
+    impl_->with_view(label, [impl = impl_.get()](View& view) {
+        // A page whose process ended is loaded again by the crash path; an
+        // exit under way waits for the pages as they are.
+        if (!view.web || view.page_dead || impl->exiting || impl->exit_wait) return;
+        // A load, not the engine's reload: a page that never committed has
+        // nothing to reload.
+        webkit_web_view_load_uri(view.web, impl->page_uri(view).c_str());
+    });
 }
 
 void GtkShell::start_dragging(const std::string& window) {

@@ -326,6 +326,8 @@ public:
     virtual void set_input_region(const std::string& label, const std::vector<Rect>& rects) = 0;
     virtual std::optional<Rect> window_frame_sync(const std::string& label) = 0;
     virtual std::optional<bool> window_visible_sync(const std::string& label) = 0;
+    // Loads the window's page again (a page whose web process ended is
+    // already being loaded again).
     virtual void reload_window(const std::string& label) = 0;
     // The look of every window, its native parts (title bars, menus) and its
     // page's light or dark style: true dark, false light, nullopt as the

@@ -2,6 +2,7 @@
 // ("pet-" + instance id).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ struct PetWindow {
     shell::Rect frame;          // x, y, w, h in logical desktop pixels
     bool ready = false;         // set by pet_ready
     bool near = false;          // kept by the cursor watcher
+    // When the window's current page began to load (the window made, its
+    // page started again or loaded anew), and how many loads in a row its
+    // page has had without saying it is ready.
+    std::chrono::steady_clock::time_point page_since{};
+    unsigned page_loads = 1;
 };
 
 using InstanceTable = std::unordered_map<std::string, PetWindow>;

@@ -92,6 +92,7 @@ Made make_pet_window(shell::Shell& shell, state::Instance instance) {
         state::PetWindow entry;
         entry.instance = instance;
         entry.frame = shell::Rect{at.x, at.y, size.w, size.h};
+        entry.page_since = std::chrono::steady_clock::now();
         table->emplace(label, std::move(entry));
     }
 
@@ -322,10 +323,54 @@ bool pet_page_restarted(shell::Shell& shell, std::string_view label) {
         dropped = std::move(window->channel);
         window->ready = false;
         window->near = false;
+        window->page_since = std::chrono::steady_clock::now();
+        window->page_loads = 1;
     }
     LOG_INFO(kLog, "the page of {} starts again", label);
     shell.hide_window(std::string(label));
     return true;
+}
+
+std::chrono::seconds pet_page_ready_wait(unsigned loads) {
+    std::chrono::seconds wait = kPetPageReadyWait;
+    for (unsigned n = 1; n < loads && wait < kPetPageReadyWaitMax; ++n) wait *= 2;
+    return std::min(wait, kPetPageReadyWaitMax);
+}
+
+std::vector<std::string> reload_stalled_pet_pages(shell::Shell& shell, state::AppState& app,
+                                                  std::chrono::steady_clock::time_point now) {
+    struct Stalled {
+        std::string label;
+        std::chrono::seconds waited;
+        bool started;
+    };
+    std::vector<Stalled> stalled;
+    std::vector<shell::ChannelPtr> dropped;  // released after the lock
+    {
+        auto table = app.instances.lock();
+        for (auto& [label, window] : *table) {
+            if (window.ready) continue;
+            const std::chrono::seconds wait = pet_page_ready_wait(window.page_loads);
+            if (now - window.page_since < wait) continue;
+            // The channel comes with pet_init: without one the page never
+            // got as far as its own script.
+            stalled.push_back({label, wait, window.channel != nullptr});
+            // The new page hands over a channel of its own.
+            dropped.push_back(std::move(window.channel));
+            window.near = false;
+            window.page_since = now;
+            ++window.page_loads;
+        }
+    }
+    std::vector<std::string> labels;
+    for (const Stalled& page : stalled) {
+        LOG_WARN(kLog, "the page of {} has not said it is ready {} s after it began to load ({}); loading it again",
+                 page.label, page.waited.count(),
+                 page.started ? "it started but did not finish loading its pet" : "it never started");
+        shell.reload_window(page.label);
+        labels.push_back(page.label);
+    }
+    return labels;
 }
 
 state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label) {

@@ -7,6 +7,7 @@
 // shell's main-thread queue, in the order they are issued.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -102,6 +103,25 @@ void close_pet_window(shell::Shell& shell, std::string_view instance_id);
 // (pet_ready). The instance and its place stay. False when `label` is no
 // pet window of the table.
 bool pet_page_restarted(shell::Shell& shell, std::string_view label);
+
+// How long a pet page may take from the start of its load to saying it is
+// ready (pet_ready) before it is loaded again; the wait doubles with each
+// load in a row that did not get there, up to kPetPageReadyWaitMax. A start
+// on a loaded machine takes seconds; a page still not ready after a minute
+// has stalled (an answer lost on the way, a step of its start that never
+// finished) and would otherwise leave its pet hidden for good.
+inline constexpr std::chrono::seconds kPetPageReadyWait{60};
+inline constexpr std::chrono::seconds kPetPageReadyWaitMax{480};
+
+// The wait of a page on its `loads`-th load in a row (1 for the first).
+std::chrono::seconds pet_page_ready_wait(unsigned loads);
+
+// Loads again, each in its own window, the pet pages that have waited
+// longer than their wait at `now` without saying they are ready, and logs
+// how far each had got. The instance, its place and its window stay; the
+// pet shows once the new page is ready. Returns the labels it reloaded.
+std::vector<std::string> reload_stalled_pet_pages(shell::Shell& shell, state::AppState& app,
+                                                  std::chrono::steady_clock::time_point now);
 
 // The entry of `label` in the locked table, or null.
 state::PetWindow* find_pet_window(state::InstanceTable& table, std::string_view label);

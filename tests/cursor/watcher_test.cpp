@@ -112,6 +112,38 @@ TEST_F(Watcher, RefreshesTheDisplaysWhileAPetIsReadyAtMostOnceEvery2s) {
     EXPECT_EQ(refreshes, 4);
 }
 
+TEST_F(Watcher, APetPageStalledBeforeReadyIsLoadedAgainWhetherOrNotAnotherPetIsReady) {
+    const std::string stalled = state::pet_window_label("0000beef");
+    const std::string other = state::pet_window_label("0a1b2c3d");
+    ASSERT_TRUE(shell.create_window({.label = stalled}).ok());
+    app.instances.lock()->emplace(stalled, state::PetWindow{.instance = {.id = "0000beef", .pet_key = "l_cat"},
+                                                            .page_since = now});
+    auto reloads = [&](const std::string& label) {
+        int n = 0;
+        for (const auto& op : shell.window_ops_for(label)) n += op.op == "reload_window";
+        return n;
+    };
+    now += 59s;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(reloads(stalled), 0);
+    now += 3s;  // the watcher looks every 2 s
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(reloads(stalled), 1);
+    EXPECT_EQ(reloads(other), 0);
+
+    // With no pet ready the thread waits for its wake-up, and still looks.
+    {
+        auto table = app.instances.lock();
+        table->at(other).ready = false;
+        table->at(other).page_since = now;
+    }
+    state::wake_cursor_watcher(app);
+    now += 120s;
+    watch_once(shell, app, run, hooks);
+    EXPECT_EQ(reloads(stalled), 2);
+    EXPECT_EQ(reloads(other), 1);
+}
+
 TEST_F(Watcher, AnUnreadableCursorSkipsTheStepAndLeavesTheHoverCardOpen) {
     const std::string label = state::pet_window_label("0a1b2c3d");
     {

@@ -111,7 +111,16 @@ wait_for() {  # wait_for <seconds> <what> <command...>
     sleep 0.1
   done
   "$@" >/dev/null 2>&1 && return 0
-  fail "timed out after $((SECONDS - began)) s waiting for $what"
+  # A program that ended (it could not open its display, say) shows nothing
+  # more: the failure says so, before its output.
+  local ended=""
+  program_ended && ended=": the program had ended"
+  fail "timed out after $((SECONDS - began)) s waiting for $what$ended"
+}
+program_ended() {  # the program started by `start` has ended (a zombie has too)
+  [[ -n $pid ]] || return 1
+  [[ -r /proc/$pid/stat ]] || return 0
+  awk '{ sub(/.*\) /, ""); exit !($1 == "Z") }' "/proc/$pid/stat" 2>/dev/null
 }
 poll() {  # poll <seconds> <command...>: like wait_for, without failing
   local limit=$1 began=$SECONDS; shift

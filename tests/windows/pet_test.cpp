@@ -338,5 +338,60 @@ TEST_F(PetWindows, ClosingTheCardsPetHidesTheCardUnlessItShowsADelivery) {
     }
 }
 
+// --- pages that stall before they are ready ---------------------------------
+
+TEST(PetPageWatch, TheWaitDoublesWithEachLoadInARowUpToEightMinutes) {
+    using std::chrono::seconds;
+    const std::pair<unsigned, seconds> cases[] = {{0, seconds(60)},  {1, seconds(60)},  {2, seconds(120)},
+                                                  {3, seconds(240)}, {4, seconds(480)}, {40, seconds(480)}};
+    for (const auto& [loads, wait] : cases) EXPECT_EQ(pet_page_ready_wait(loads), wait) << loads;
+}
+
+TEST_F(PetWindows, APageNotReadyInTimeIsLoadedAgainWithItsPlaceKeptAndALongerWaitEachTime) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(create_pet_window(shell, instance("0000000a", 300, 900)).ok());
+    ASSERT_TRUE(create_pet_window(shell, instance("0000000b", 600, 900)).ok());
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        auto table = app->instances.lock();
+        for (auto& [label, window] : *table) window.page_since = t0;
+        table->at("pet-0000000b").ready = true;
+        table->at("pet-0000000a").channel = shell.channel_from_arg("pet-0000000a", shell::MemoryShell::channel_arg(shell.open_channel("pet-0000000a")));
+    }
+    auto reloads = [&](const std::string& label) {
+        int n = 0;
+        for (const auto& op : shell.window_ops_for(label)) n += op.op == "reload_window";
+        return n;
+    };
+
+    EXPECT_TRUE(reload_stalled_pet_pages(shell, *app, t0 + 59s).empty());
+    EXPECT_EQ(reload_stalled_pet_pages(shell, *app, t0 + 60s), std::vector<std::string>{"pet-0000000a"});
+    EXPECT_EQ(reloads("pet-0000000a"), 1);
+    EXPECT_EQ(reloads("pet-0000000b"), 0);  // ready: left alone however long
+    auto a = entry("pet-0000000a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->channel, nullptr);  // the new page hands over its own
+    EXPECT_EQ(a->frame.x, 300);
+    EXPECT_EQ(a->page_loads, 2u);
+    EXPECT_TRUE(shell.has_window("pet-0000000a"));
+
+    // The next wait is twice as long, from the new load.
+    EXPECT_TRUE(reload_stalled_pet_pages(shell, *app, t0 + 60s + 119s).empty());
+    EXPECT_EQ(reload_stalled_pet_pages(shell, *app, t0 + 60s + 120s).size(), 1u);
+    EXPECT_EQ(reloads("pet-0000000a"), 2);
+
+    // Ready at last: never loaded again.
+    app->instances.lock()->at("pet-0000000a").ready = true;
+    EXPECT_TRUE(reload_stalled_pet_pages(shell, *app, t0 + 1h).empty());
+    EXPECT_EQ(reloads("pet-0000000a"), 2);
+
+    // A page that starts again after its web process ended gets the first wait again.
+    ASSERT_TRUE(pet_page_restarted(shell, "pet-0000000a"));
+    a = entry("pet-0000000a");
+    EXPECT_EQ(a->page_loads, 1u);
+    EXPECT_FALSE(a->ready);
+    EXPECT_GE(a->page_since, t0);
+}
+
 }  // namespace
 }  // namespace windows

@@ -60,6 +60,10 @@ struct Scene {
     std::map<std::string, int> readies; // pet_ready calls: the page has its pet_init answer
     std::map<std::string, int> frames;  // pet_set_frame calls by window
     std::map<std::string, int> interactive;
+    // The first pet_init of each window goes unanswered, kept here, as an
+    // answer lost on its way: its page waits for good.
+    bool hold_first_init = false;
+    std::vector<shell::Invocation> held;
     fs::path folder = fs::temp_directory_path() / ("purrlocke-pets-gui-" + std::to_string(::getpid()));
 
     Scene() {
@@ -78,6 +82,10 @@ struct Scene {
                 if (call.command == "pet_ready") ++readies[call.window];
                 if (call.command == "pet_set_frame") ++frames[call.window];
                 if (call.command == "pet_set_interactive") ++interactive[call.window];
+                if (hold_first_init && call.command == "pet_init" && inits[call.window] == 1) {
+                    held.push_back(std::move(call));
+                    return;
+                }
             }
             dispatcher.handle_invoke(std::move(call));
         });
@@ -178,6 +186,32 @@ TEST(PetWindowsGui, AWindowAppearsWhereItWasPutAndLetsClicksThroughUntilItTakesT
                        xwininfo_number(moved, "Absolute upper-left Y") == 640 && xwininfo_number(moved, "Width") == 96;
             },
             5s));
+    });
+}
+
+TEST(PetWindowsGui, APageThatNeverHeardBackIsLoadedAgainAndItsPetShowsWhereItWasPut) {
+    Scene scene;
+    scene.app->paused = true;
+    scene.hold_first_init = true;
+    const std::string label = "pet-0000abcd";
+    auto viewable = [] { return sh("xwininfo -name 'Purrlocke Pet'").find("IsViewable") != std::string::npos; };
+    scene.play(60s, [&] {
+        ASSERT_TRUE(create_pet_window(scene.shell, scene.instance("0000abcd", 300, 200)).ok());
+        ASSERT_TRUE(wait_until([&] { return scene.count(scene.inits, label) == 1; }, 20s));
+        EXPECT_FALSE(scene.ready(label));
+        EXPECT_EQ(scene.shell.window_visible_sync(label), std::optional<bool>(false));
+
+        // The cursor watcher's look once the page has had its minute.
+        const auto later = std::chrono::steady_clock::now() + kPetPageReadyWait;
+        EXPECT_EQ(reload_stalled_pet_pages(scene.shell, *scene.app, later), std::vector<std::string>{label});
+        ASSERT_TRUE(wait_until([&] { return scene.ready(label); }, 20s));
+        EXPECT_EQ(scene.count(scene.inits, label), 2);
+        ASSERT_TRUE(wait_until(viewable, 20s));
+        const std::string info = sh("xwininfo -id " + window_id("Purrlocke Pet"));
+        EXPECT_EQ(xwininfo_number(info, "Absolute upper-left X"), 300) << info;
+        EXPECT_EQ(xwininfo_number(info, "Absolute upper-left Y"), 200) << info;
+        // Ready now: later looks leave it alone.
+        EXPECT_TRUE(reload_stalled_pet_pages(scene.shell, *scene.app, later + kPetPageReadyWaitMax).empty());
     });
 }
 
