@@ -22,6 +22,8 @@
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
 #   menu_open, menu_closed  a pop-up menu is on the screen, or none is
+#   click_open_menu <what> <window> <button>  clicks the window (12,12) with
+#                           the button until a pop-up menu shows (3 tries)
 #   page_interactive <n>    the count of pet n's page taking the pointer
 #                           (its debug log's "interactive=true" lines)
 #   page_let_go <n>         pet n's page has let go of the pointer since
@@ -203,6 +205,19 @@ menu_open() {
   return 1
 }
 menu_closed() { ! menu_open; }
+# A GTK menu opened by a press closes at once when its release comes more
+# than half a second later (press, drag, release onto a row): on a busy
+# machine xdotool can be held up between the two. The click is tried again
+# then, as a person would; a menu that never opens still fails.
+click_open_menu() {  # click_open_menu <what> <window> <button>
+  local what=$1 window=$2 button=$3 try
+  for try in 1 2 3; do
+    xdotool mousemove --window "$window" 12 12 click "$button"
+    poll 10 menu_open && return 0
+    echo "no menu after click $try on $what" >&2
+  done
+  fail "clicking $what opened no menu"
+}
 page_interactive() { grep -c "\[pet-$1\] interactive=true" "$log" || true; }
 # point_taken <n>: where the cursor was, as pet n's page logged it, when the
 # page last took the pointer ("X Y").

@@ -39,8 +39,7 @@ wait_for 20 "the log to say the icon waits" logged "there is no notification are
 start_panel
 wait_for 30 "the icon in the panel" tray_icon
 wait_for 20 "the log to say the icon is shown" logged "the tray icon is shown in an XEmbed system tray"
-xdotool mousemove --window "$(tray_icon)" 12 12 click 3
-wait_for 20 "the tray menu (right click)" menu_open
+click_open_menu "the icon (right button)" "$(tray_icon)" 3
 xdotool key Escape
 wait_for 20 "the tray menu to close" menu_closed
 
@@ -68,8 +67,7 @@ kill "$host"
 wait "$host" 2>/dev/null || true
 host=""
 wait_for 30 "the icon back in the XEmbed panel" tray_icon
-xdotool mousemove --window "$(tray_icon)" 12 12 click 1
-wait_for 20 "the tray menu (left click)" menu_open
+click_open_menu "the icon (left button)" "$(tray_icon)" 1
 xdotool key Up Return
 quits_by_itself "the tray menu's Quit"
 

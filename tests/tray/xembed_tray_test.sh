@@ -21,15 +21,13 @@ wait_for 30 "the icon in the panel" tray_icon
 icon=$(tray_icon)
 
 # 2. The right click.
-xdotool mousemove --window "$icon" 12 12 click 3
-wait_for 20 "the tray menu (right click)" menu_open
+click_open_menu "the icon (right button)" "$icon" 3
 xdotool key Escape
 wait_for 20 "the tray menu to close" menu_closed
 
 # 3. The left click, and Quit. The clicks came after the icon was embedded,
 # so the program has handled every event of the embedding by now.
-xdotool mousemove --window "$icon" 12 12 click 1
-wait_for 20 "the tray menu (left click)" menu_open
+click_open_menu "the icon (left button)" "$icon" 1
 xdotool key Up Return
 quits_by_itself "the tray menu's Quit"
 if grep -E '\[(error|warning)\] \[glib::' "$log" >&2; then fail "the start beside the tray logged the toolkit's complaints"; fi

@@ -349,7 +349,9 @@ TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) 
     Scene scene;
     scene.app->paused = true;
     const fs::path before = scene.folder / "before.png";
-    const fs::path after = fs::path(PET_SCREENSHOT);
+    // Taken in the test's own folder: copies of the test run side by side
+    // (a repeat on several cores) share the kept screenshot's path.
+    const fs::path after = scene.folder / "after.png";
     scene.play(60s, [&] {
         scene.open_desktop(1920, 1080);
         // Until the desktop page has painted its taskbar.
@@ -378,6 +380,12 @@ TEST(PetWindowsGui, PetsOverADesktopShowTheDesktopThroughTheirTransparentParts) 
     EXPECT_EQ(pixel(after, 205, 825), pixel(before, 205, 825));
     EXPECT_NE(pixel(after, 300, 1000), pixel(before, 300, 1000));
     EXPECT_EQ(pixel(after, 300, 1000), "224,138,60");
+    // Kept for a look, whole: written beside its place and moved there.
+    const fs::path kept = fs::path(PET_SCREENSHOT);
+    const fs::path part = kept.string() + "." + std::to_string(::getpid());
+    std::error_code ec;
+    fs::copy_file(after, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, kept, ec);
 }
 
 }  // namespace
