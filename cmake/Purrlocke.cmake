@@ -72,8 +72,10 @@ function(purrlocke_gui_script name)
   endif()
   add_test(NAME ${name} COMMAND ${wrap} ${A_COMMAND})
   # Twice the time the script needs on a loaded machine: a cap for a hang.
+  # The longest scripts start first (ctest runs higher costs first), so a
+  # run on two cores doesn't end with one long test running alone.
   math(EXPR cap "${A_TIMEOUT} * 2")
-  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${cap})
+  set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${cap} COST ${A_TIMEOUT})
 endfunction()
 
 # purrlocke_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target fuzz_<name>,

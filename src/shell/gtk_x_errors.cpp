@@ -9,8 +9,10 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,13 +45,48 @@ void exit_handler(Display*, void*) {
 struct Protocol {
     Display* display = nullptr;
     std::vector<XExtension> extensions;
-    // The toolkit's handler. It is the one its traps work through: pushing
-    // the first trap puts it in place of this file's, popping the last puts
-    // this file's back. An error that arrives here is therefore covered by
-    // no open trap; at most by one popped without waiting for its errors,
-    // which the toolkit would pass over in silence.
+    // The toolkit's handler, as it was when this file's took over.
     XErrorHandler toolkit = nullptr;
 } protocol;
+
+// Xlib's own XSetErrorHandler, under the one below.
+using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+SetErrorHandler xlib_set_error_handler() {
+    static const auto real = reinterpret_cast<SetErrorHandler>(dlsym(RTLD_NEXT, "XSetErrorHandler"));
+    return real;
+}
+
+int protocol_error(Display* display, XErrorEvent* error);
+
+// The toolkit opens an error trap by putting its own handler in place of
+// the one installed and closes the last one by putting that back. Once this
+// file's handler is installed it stays: a handler set after it is only
+// recorded (`shown`, what the setter believes is installed) and receives
+// what this one passes on. While a trap is open (`shown` is another
+// handler), an error from a request made before the first open trap began
+// is covered by no open trap: the toolkit's handler would end the process
+// for it, and a vanished resource is survived here as at any other time.
+std::atomic<XErrorHandler> shown{nullptr};
+std::atomic<unsigned long> trap_start{0};  // the first request an open trap may cover
+XErrorHandler xlib_default = nullptr;      // what XSetErrorHandler(nullptr) stands for
+
+}  // namespace
+}  // namespace shell::detail
+
+// Takes the place of Xlib's for the whole process (the toolkit's libraries
+// call it through the dynamic linker).
+extern "C" XErrorHandler XSetErrorHandler(XErrorHandler handler) {
+    using namespace shell::detail;
+    const SetErrorHandler real = xlib_set_error_handler();
+    if (!protocol.display) return real ? real(handler) : nullptr;
+    if (handler == nullptr) handler = xlib_default;
+    const XErrorHandler before = shown.exchange(handler);
+    if (before == &protocol_error && handler != &protocol_error) trap_start = XNextRequest(protocol.display);
+    return before;
+}
+
+namespace shell::detail {
+namespace {
 
 // Every extension of the display with its codes: the names are asked for
 // all at once, then the codes of each, in two round trips.
@@ -89,7 +126,9 @@ std::string request_name(Display* display, const XErrorEvent& error) {
 }
 
 int protocol_error(Display* display, XErrorEvent* error) {
-    if (display == protocol.display) {
+    const XErrorHandler inner = shown.load();
+    const bool trapped = inner != &protocol_error && error->serial >= trap_start.load();
+    if (display == protocol.display && !trapped) {
         if (auto name = vanished_resource_error(error->error_code, protocol.extensions)) {
             LOG_WARN(kLog, "X error {} ({}) from request {}.{} ({}) about resource 0x{:x}, serial {}: it went away; going on",
                      *name, error->error_code, error->request_code, error->minor_code, request_name(display, *error),
@@ -97,7 +136,10 @@ int protocol_error(Display* display, XErrorEvent* error) {
             return 0;
         }
     }
-    return protocol.toolkit ? protocol.toolkit(display, error) : 0;
+    // The toolkit's handler sees the rest: it knows its traps, and ends the
+    // process on an error none of them covers.
+    const XErrorHandler next = inner != &protocol_error ? inner : protocol.toolkit;
+    return next ? next(display, error) : 0;
 }
 
 }  // namespace
@@ -113,8 +155,12 @@ void survive_vanished_resources(GdkDisplay* display) {
     if (protocol.display || !display || !GDK_IS_X11_DISPLAY(display)) return;
     Display* xdisplay = gdk_x11_display_get_xdisplay(display);
     protocol.extensions = read_extensions(xdisplay);
+    const SetErrorHandler real = xlib_set_error_handler();
+    if (!real) return;
+    protocol.toolkit = real(nullptr);
+    xlib_default = real(&protocol_error);
+    shown = &protocol_error;
     protocol.display = xdisplay;
-    protocol.toolkit = XSetErrorHandler(&protocol_error);
 }
 
 }  // namespace shell::detail

@@ -5,9 +5,13 @@
 //    connections of the process decide for themselves: their own exit
 //    handlers run. A later call replaces the earlier one.
 //  - a protocol error about a resource that went away under the program
-//    (see x_errors.h) is logged and the program goes on; every other error
-//    goes to the toolkit's own handler, which keeps its error traps and
-//    ends the process on any error none of them covers.
+//    (see x_errors.h) is logged and the program goes on, also while one of
+//    the toolkit's error traps is open, unless that trap covers it; every
+//    other error goes to the toolkit's own handler, which keeps its error
+//    traps and ends the process on any error none of them covers. For that
+//    the shell's handler stays installed for good: this file replaces
+//    XSetErrorHandler for the process, and handlers set later (the
+//    toolkit's traps) get the errors the shell's passes on.
 // Call both after the toolkit has opened `display`.
 #pragma once
 

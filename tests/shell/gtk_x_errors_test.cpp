@@ -7,6 +7,7 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
 
@@ -156,6 +157,31 @@ TEST_F(XErrorsOnTheDisplay, TheToolkitsTrapsStillSeeTheErrorsTheyCover) {
     const auto first = text.find("X error BadWindow");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(first, text.rfind("X error BadWindow")) << text;
+}
+
+// The error of a request made before a trap opened, read while the trap is
+// open (the toolkit's own traps open at any moment, around a tray's or a
+// window manager's properties): no open trap covers it, and the process
+// still lives through it, while the trap sees only its own errors.
+TEST_F(XErrorsOnTheDisplay, AVanishedResourceSurvivesWhileATrapIsOpen) {
+    const Window gone = window_destroyed_by_another_client();
+    const Window also_gone = window_destroyed_by_another_client();
+    EXPECT_EXIT(
+        {
+            XChangeProperty(toolkit(), gone, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>("x"), 1);
+            gdk_x11_display_error_trap_push(gdk());
+            gdk_x11_display_error_trap_push(gdk());  // nested, as the toolkit does
+            XSync(toolkit(), False);                  // the error arrives now
+            const int inner = gdk_x11_display_error_trap_pop(gdk());
+            XMapWindow(toolkit(), also_gone);
+            const int outer = gdk_x11_display_error_trap_pop(gdk());
+            const std::string text = log();
+            const bool logged = text.find("warning|X error BadWindow (3) from request 18.0 (X_ChangeProperty)") !=
+                                std::string::npos;
+            std::_Exit(inner == 0 && outer == BadWindow && logged ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(XErrorsOnTheDisplay, AnyOtherErrorStillEndsTheProcessAsTheToolkitWould) {
