@@ -16,6 +16,7 @@ prog=$(readlink -f "$1")
 shots=${2:-$PWD/screenshots}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
+private_shots
 on_fail() { [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }; }
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 manager_gone() { [[ -z $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null) ]]; }

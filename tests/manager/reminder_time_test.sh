@@ -10,6 +10,7 @@ prog=$(readlink -f "$1")
 shots=${2:-$PWD/screenshots}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
+private_shots
 on_fail() {
   [[ -f $data/buddy.json ]] && { echo "--- buddy.json" >&2; cat "$data/buddy.json" >&2; }
   [[ -n ${w:-} ]] && shot reminder-time-failed "$w"

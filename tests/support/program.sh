@@ -40,6 +40,12 @@
 #   tray_choose <label>     chooses that row of the tray menu as a
 #                           StatusNotifier host does, for the item the
 #                           test's status_notifier_host wrote to $tmp/tray-item
+#   private_shots           the script's screenshots ($shots) are taken in a
+#                           folder of its own and copied, each whole, to the
+#                           one it was given at exit: copies of a test run
+#                           side by side (scripts/repeat-tests.sh on several
+#                           cores) share that folder and would otherwise
+#                           read each other's pictures
 # A script may define `on_cleanup` (run at exit) and `on_fail` (run before
 # exiting on a failure) for its own extra steps; processes it adds to
 # `helpers` are ended at exit.
@@ -49,12 +55,14 @@ pid=""
 desk=""
 panel=""
 helpers=()
+kept_shots=""
 cleanup() {
   local p
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
   [[ -n $panel ]] && kill "$panel" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
+  keep_shots || true
   for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
   ((${#helpers[@]} == 0)) || wait "${helpers[@]}" 2>/dev/null || true
   # Web processes notice their parent is gone a moment later and may still
@@ -63,6 +71,20 @@ cleanup() {
   rm -rf "$tmp" || true
 }
 trap cleanup EXIT
+private_shots() {
+  kept_shots=$shots
+  shots=$tmp/shots
+  mkdir -p "$shots"
+}
+keep_shots() {
+  [[ -n $kept_shots ]] || return 0
+  local f name
+  for f in "$shots"/*.png; do
+    [[ -f $f ]] || continue
+    name=$(basename "$f")
+    cp "$f" "$kept_shots/.$name.$$" && mv -f "$kept_shots/.$name.$$" "$kept_shots/$name"
+  done
+}
 
 mkdir -p "$tmp/home"
 mkdir -m 700 "$tmp/run"

@@ -14,6 +14,7 @@ shots=${2:-$PWD/screenshots}
 build_key=${3:-keyless}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
+private_shots
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 shot() {  # shot <name> <window>: the window's part of the screen
   local geometry
