@@ -22,12 +22,6 @@ manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 manager_gone() { [[ -z $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null) ]]; }
 # Outer position "x y" of a window.
 position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
-shot() {  # shot <name> <window>: the window's part of the screen
-  local geometry
-  geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
-  import -window root -crop "$geometry" +repage "$shots/$1.png"
-}
 # Mean brightness (0..1) of a screenshot's main area, below the tab bar and
 # above the status bar.
 brightness() { convert "$shots/$1.png" -crop 900x480+20+60 +repage -colorspace Gray -format '%[fx:mean]' info:; }

@@ -18,12 +18,6 @@ on_fail() {
 export LANG=en_US.UTF-8 TZ=UTC
 unset LC_ALL LC_TIME LANGUAGE
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
-shot() {  # shot <name> <window>: the window's part of the screen
-  local geometry
-  geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
-  import -window root -crop "$geometry" +repage "$shots/$1.png"
-}
 # The page has drawn: its light face is in the middle of the window.
 drawn() {
   shot today "$1"

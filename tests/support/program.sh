@@ -40,6 +40,7 @@
 #   tray_choose <label>     chooses that row of the tray menu as a
 #                           StatusNotifier host does, for the item the
 #                           test's status_notifier_host wrote to $tmp/tray-item
+#   shot <name> <window>    the window's part of the screen, as $shots/<name>.png
 #   private_shots           the script's screenshots ($shots) are taken in a
 #                           folder of its own and copied, each whole, to the
 #                           one it was given at exit: copies of a test run
@@ -71,6 +72,12 @@ cleanup() {
   rm -rf "$tmp" || true
 }
 trap cleanup EXIT
+shot() {
+  local geometry
+  geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
+  import -window root -crop "$geometry" +repage "$shots/$1.png"
+}
 private_shots() {
   kept_shots=$shots
   shots=$tmp/shots

@@ -16,12 +16,6 @@ mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 private_shots
 manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
-shot() {  # shot <name> <window>: the window's part of the screen
-  local geometry
-  geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
-  import -window root -crop "$geometry" +repage "$shots/$1.png"
-}
 # Mean brightness (0..1) of the main area: the light page face, not the
 # blank white of a window whose page has not drawn yet.
 is_light() {
