@@ -6,6 +6,7 @@
 #include <keybinder.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "base/log.h"
 #include "shell/gtk_menu.h"
 
 namespace shell::detail {
@@ -29,13 +30,34 @@ struct GtkTrays::Api {
 
 namespace {
 
+constexpr const char* kTrayLog = "purrlocke_lib::shell";
+
 // Where the indicator shows, kept on the indicator itself: the fallback
 // icon below is made and dropped by class functions that know only the
 // indicator. Main thread only.
 struct Sighting {
     bool registered = false;  // a StatusNotifier watcher took the item
     bool embedded = false;    // the fallback status icon sits in an XEmbed tray
+    // The fallback status icon the library holds, and the one on screen:
+    // the same until another client destroys the window of the one shown,
+    // then a new one each time (owned here). Null while not fallen back.
+    GtkStatusIcon* held = nullptr;
+    GtkStatusIcon* shown = nullptr;
+    // From a destroyed window to its replacement's docking: the old icon
+    // leaving the tray is no news, the new one docking is.
+    bool replacing = false;
+    guint replacing_ends = 0;   // the timer that stops waiting for the dock
+    guint replace_pending = 0;  // the replacement, made from the main loop
     std::function<void()> changed;
+
+    Sighting() = default;
+    Sighting(const Sighting&) = delete;
+    Sighting& operator=(const Sighting&) = delete;
+    // Both sources name the indicator, which goes with this.
+    ~Sighting() {
+        if (replacing_ends) g_source_remove(replacing_ends);
+        if (replace_pending) g_source_remove(replace_pending);
+    }
 };
 constexpr const char* kSightingKey = "purrlocke-tray-sighting";
 
@@ -74,6 +96,10 @@ struct FallbackApi {
 };
 FallbackApi fallback_api;
 
+// How long a status icon made for a destroyed window may take to dock
+// before the tray says where it stands without it.
+constexpr guint kDockWaitSeconds = 10;
+
 void show_indicator_state(GObject* indicator, GtkStatusIcon* icon) {
     gchar* name = nullptr;
     gchar* folder = nullptr;
@@ -100,6 +126,17 @@ void on_indicator_changed(GObject* indicator, gpointer icon) {
 void on_indicator_status(GObject* indicator, const gchar*, gpointer icon) {
     show_indicator_state(indicator, GTK_STATUS_ICON(icon));
 }
+// The hover text: the library sets it on the status icon it holds only, so
+// every icon shown follows the indicator's title itself.
+void show_indicator_title(GObject* indicator, GtkStatusIcon* icon) {
+    gchar* title = nullptr;
+    g_object_get(indicator, "title", &title, nullptr);
+    if (title) gtk_status_icon_set_title(icon, title);
+    g_free(title);
+}
+void on_indicator_title(GObject* indicator, GParamSpec*, gpointer icon) {
+    show_indicator_title(indicator, GTK_STATUS_ICON(icon));
+}
 
 void popup_indicator_menu(GtkStatusIcon* icon, guint button, guint32 time, GObject* indicator) {
     GtkMenu* menu = fallback_api.menu(indicator);
@@ -111,35 +148,161 @@ void on_status_icon_activate(GtkStatusIcon* icon, gpointer indicator) {
 void on_status_icon_menu(GtkStatusIcon* icon, guint button, guint time, gpointer indicator) {
     popup_indicator_menu(icon, button, time, G_OBJECT(indicator));
 }
+
+void stop_replacing(Sighting& seen) {
+    seen.replacing = false;
+    if (seen.replacing_ends) g_source_remove(seen.replacing_ends);
+    seen.replacing_ends = 0;
+}
+
 // The status icon waits for an XEmbed tray and docks whenever one comes up,
 // after a panel restart too.
+void note_embedded(GObject* indicator, GtkStatusIcon* icon) {
+    const bool embedded = gtk_status_icon_is_embedded(icon) != FALSE;
+    Sighting* seen = sighting_of(indicator);
+    if (!seen) return;
+    if (seen->replacing) {
+        if (!embedded) return;
+        stop_replacing(*seen);
+    }
+    note_sighting(indicator, &Sighting::embedded, embedded);
+}
 void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer indicator) {
-    note_sighting(G_OBJECT(indicator), &Sighting::embedded, gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon)) != FALSE);
+    note_embedded(G_OBJECT(indicator), GTK_STATUS_ICON(icon));
+}
+
+// A status icon points at its window in the tray and at the image in it but
+// holds neither: when another client destroys that window, the toolkit
+// destroys the widget and frees it, and the status icon would go on using
+// freed memory (for its hover text, at its end). Both are held here for as
+// long as the status icon lives.
+struct TrayWindow {
+    GtkWidget* window = nullptr;
+    GtkWidget* image = nullptr;
+};
+constexpr const char* kTrayWindowKey = "purrlocke-tray-window";
+
+void release_tray_window(gpointer data) {
+    auto* kept = static_cast<TrayWindow*>(data);
+    if (kept->image) g_object_unref(kept->image);
+    g_object_unref(kept->window);
+    delete kept;
+}
+
+GtkWidget* tray_window_of(GtkStatusIcon* icon) {
+    auto* kept = static_cast<TrayWindow*>(g_object_get_data(G_OBJECT(icon), kTrayWindowKey));
+    return kept ? kept->window : nullptr;
+}
+
+// A new status icon with its window held. The toolkit does not hand the
+// window out: it is the tray icon among the toplevels the status icon added.
+GtkStatusIcon* new_status_icon() {
+    GList* before = gtk_window_list_toplevels();
+    GtkStatusIcon* icon = gtk_status_icon_new();
+    GList* after = gtk_window_list_toplevels();
+    for (GList* it = after; it; it = it->next) {
+        if (g_list_find(before, it->data) || g_strcmp0(G_OBJECT_TYPE_NAME(it->data), "GtkTrayIcon") != 0) continue;
+        auto* kept = new TrayWindow{GTK_WIDGET(g_object_ref(it->data)), nullptr};
+        if (GtkWidget* image = gtk_bin_get_child(GTK_BIN(kept->window))) kept->image = GTK_WIDGET(g_object_ref(image));
+        g_object_set_data_full(G_OBJECT(icon), kTrayWindowKey, kept, release_tray_window);
+        break;
+    }
+    g_list_free(before);
+    g_list_free(after);
+    return icon;
+}
+
+// Cuts every tie between the indicator and one of its status icons.
+void forget_status_icon(GObject* indicator, GtkStatusIcon* icon) {
+    g_signal_handlers_disconnect_by_data(indicator, icon);
+    g_signal_handlers_disconnect_by_data(icon, indicator);
+    if (GtkWidget* window = tray_window_of(icon)) g_signal_handlers_disconnect_by_data(window, indicator);
+}
+
+gboolean on_tray_window_destroyed(GtkWidget*, GdkEvent*, gpointer indicator);
+
+// A status icon showing the indicator's state, its menu on a click.
+GtkStatusIcon* show_status_icon(GObject* indicator) {
+    GtkStatusIcon* icon = new_status_icon();
+    show_indicator_title(indicator, icon);
+    show_indicator_state(indicator, icon);
+    g_signal_connect(indicator, "new-status", G_CALLBACK(on_indicator_status), icon);
+    g_signal_connect(indicator, "new-icon", G_CALLBACK(on_indicator_changed), icon);
+    g_signal_connect(indicator, "notify::title", G_CALLBACK(on_indicator_title), icon);
+    g_signal_connect(icon, "activate", G_CALLBACK(on_status_icon_activate), indicator);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(on_status_icon_menu), indicator);
+    g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_status_icon_embedded), indicator);
+    if (GtkWidget* window = tray_window_of(icon))
+        g_signal_connect(window, "destroy-event", G_CALLBACK(on_tray_window_destroyed), indicator);
+    note_embedded(indicator, icon);
+    return icon;
+}
+
+// A new status icon takes the place of the one whose window went: the
+// toolkit's status icon never makes another window for itself.
+gboolean replace_status_icon(gpointer indicator) {
+    GObject* object = G_OBJECT(indicator);
+    Sighting* seen = sighting_of(object);
+    if (!seen) return G_SOURCE_REMOVE;
+    seen->replace_pending = 0;
+    if (!seen->shown) return G_SOURCE_REMOVE;
+    GtkStatusIcon* gone = seen->shown;
+    forget_status_icon(object, gone);
+    if (gone != seen->held) g_object_unref(gone);
+    seen->shown = show_status_icon(object);
+    return G_SOURCE_REMOVE;
+}
+
+// The new icon never docked (the tray went meanwhile): where it stands.
+gboolean on_dock_wait_over(gpointer indicator) {
+    GObject* object = G_OBJECT(indicator);
+    Sighting* seen = sighting_of(object);
+    if (!seen) return G_SOURCE_REMOVE;
+    seen->replacing_ends = 0;
+    seen->replacing = false;
+    if (seen->shown) note_embedded(object, seen->shown);
+    return G_SOURCE_REMOVE;
+}
+
+// Another client destroyed the shown icon's window; the toolkit destroys the
+// widget once this returns. The icon leaves the tray for that alone, not
+// because the tray went: its host handler hears of it only if the new icon
+// never docks.
+gboolean on_tray_window_destroyed(GtkWidget*, GdkEvent*, gpointer indicator) {
+    Sighting* seen = sighting_of(G_OBJECT(indicator));
+    if (!seen || !seen->shown) return FALSE;
+    LOG_WARN(kTrayLog, "the tray icon's window was destroyed; embedding it again");
+    stop_replacing(*seen);
+    seen->replacing = true;
+    seen->replacing_ends = g_timeout_add_seconds(kDockWaitSeconds, on_dock_wait_over, indicator);
+    if (!seen->replace_pending) seen->replace_pending = g_idle_add(replace_status_icon, indicator);
+    return FALSE;
 }
 
 GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
     GObject* object = G_OBJECT(indicator);
-    GtkStatusIcon* icon = gtk_status_icon_new();
-    gchar* title = nullptr;
-    g_object_get(object, "title", &title, nullptr);
-    if (title) gtk_status_icon_set_title(icon, title);
-    g_free(title);
-    show_indicator_state(object, icon);
-    g_signal_connect(object, "new-status", G_CALLBACK(on_indicator_status), icon);
-    g_signal_connect(object, "new-icon", G_CALLBACK(on_indicator_changed), icon);
-    g_signal_connect(icon, "activate", G_CALLBACK(on_status_icon_activate), object);
-    g_signal_connect(icon, "popup-menu", G_CALLBACK(on_status_icon_menu), object);
-    g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_status_icon_embedded), object);
-    note_sighting(object, &Sighting::embedded, gtk_status_icon_is_embedded(icon) != FALSE);
+    GtkStatusIcon* icon = show_status_icon(object);
+    if (Sighting* seen = sighting_of(object)) seen->held = seen->shown = icon;
     return icon;
 }
 
 void drop_status_icon(AppIndicator* indicator, GtkStatusIcon* icon) {
-    g_signal_handlers_disconnect_by_data(indicator, icon);
-    g_signal_handlers_disconnect_by_data(icon, indicator);
+    GObject* object = G_OBJECT(indicator);
+    if (Sighting* seen = sighting_of(object)) {
+        stop_replacing(*seen);
+        if (seen->replace_pending) g_source_remove(seen->replace_pending);
+        seen->replace_pending = 0;
+        if (seen->shown && seen->shown != icon) {
+            forget_status_icon(object, seen->shown);
+            gtk_status_icon_set_visible(seen->shown, FALSE);
+            g_object_unref(seen->shown);
+        }
+        seen->held = seen->shown = nullptr;
+    }
+    forget_status_icon(object, icon);
     gtk_status_icon_set_visible(icon, FALSE);
     g_object_unref(icon);
-    note_sighting(G_OBJECT(indicator), &Sighting::embedded, false);
+    note_sighting(object, &Sighting::embedded, false);
 }
 
 G_GNUC_END_IGNORE_DEPRECATIONS
