@@ -81,8 +81,29 @@ describe('Quest tab', () => {
     await screenshot(page, 'quest-hero-sheet', '.quest-sheet');
 
     await page.getByRole('radio', { name: '4×' }).click();
+    const offer = await page.locator('.quest-ribbon').textContent();
     await page.getByRole('button', { name: 'Fight!' }).click();
+    // the back end saves the fight and says so while it plays: the board keeps its ending
+    await page.waitForFunction(() => (window as unknown as { __shell: { log: { name: string }[] } }).__shell.log.some((e) => e.name === 'game_battle'));
+    await emit(page, 'game-changed', after);
+    const playing = await page.evaluate(
+      () =>
+        new Promise((done) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() =>
+              done({
+                fighting: [...document.querySelectorAll('button')].some((b) => b.textContent === 'Fighting…'),
+                best: document.querySelector('.quest-header')!.textContent!.includes('Best 3'),
+                next: document.querySelector('.quest-node[aria-label="Stage 4"]')!.classList.contains('is-next'),
+                ribbon: document.querySelector('.quest-ribbon')!.textContent,
+              }),
+            ),
+          ),
+        ),
+    );
+    expect(playing).toEqual({ fighting: true, best: true, next: true, ribbon: offer });
     await page.waitForFunction(() => document.querySelector('.quest-ribbon')?.textContent?.includes('+504 gold'), null, { timeout: 30_000 });
+    expect(await page.locator('.quest-header').textContent()).toContain('Best 4');
     const battle = await calls(page, 'game_battle');
     expect(battle).toHaveLength(1);
     // The battle's seed comes from the clock, so whether a hero fell differs from run to run.
