@@ -460,6 +460,16 @@ function QuestBoard({ view: stored }: { view: GameView }) {
   const keepScroll = () => {
     if (panel === 'adventure' && main.current) adventureScroll = main.current.scrollTop;
   };
+  // a hero picked from a card low in the panel: its sheet, below the dock, comes into view
+  const [revealed, setRevealed] = useState(0);
+  const pickHero = (key: string) => {
+    setSelected(key);
+    setRevealed((n) => n + 1);
+  };
+  useEffect(() => {
+    const sheet = main.current?.querySelector<HTMLElement>('.quest-sheet');
+    if (revealed && main.current && sheet) bringIntoView(main.current, sheet, reduced);
+  }, [revealed]);
 
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
@@ -628,7 +638,7 @@ function QuestBoard({ view: stored }: { view: GameView }) {
                 ))}
               </div>
             </div>
-            <PartyDock partyKeys={partyKeys} reserveKey={reserveKey} selected={hero} onSelect={setSelected} />
+            <PartyDock partyKeys={partyKeys} reserveKey={reserveKey} selected={hero} onSelect={pickHero} />
             {hero && <HeroSheet petKey={hero} />}
           </div>
           {panel === 'bag' && <BagPanel party={partyKeys} newAbove={bagSeen} picked={picked} onPick={setPicked} />}
@@ -661,6 +671,16 @@ function prepareBattle(v: GameView, target: number, petByKey: Map<string, PetVie
   const { foes, foeUnits } = lineUp;
   const sceneFoes: SceneFoe[] = foeUnits.map((f, i) => ({ id: f.id, spec: foes[i] }));
   return { party, reserve: lineUp.reserve?.fighter ?? null, members, foes, foeUnits, sceneHeroes, sceneFoes };
+}
+
+/** Scrolls the panel the least that shows all of the sheet, or as much of it as fits from its top. */
+function bringIntoView(panel: HTMLElement, sheet: HTMLElement, reduced: boolean) {
+  const view = panel.getBoundingClientRect();
+  const top = view.top + panel.clientTop;
+  const bottom = top + panel.clientHeight;
+  const box = sheet.getBoundingClientRect();
+  const by = Math.min(box.bottom - bottom, box.top - top);
+  if (by > 0) panel.scrollBy({ top: by, behavior: reduced ? 'auto' : 'smooth' });
 }
 
 function powerOf(party: readonly Fighter[]): number {
