@@ -5,6 +5,7 @@ import { defaultSettings, snapshot, threePets } from '../manager/fixtures';
 import { gameView, heroView, item } from '../manager/quest/fixtures';
 import type { BattleResult, GameView } from '../manager/quest/types';
 import { emit, openPage, screenshot, shellLog, type ShellConfig, useBrowser } from './harness';
+import { buttonFaults } from './layout-checks';
 
 const session = useBrowser();
 
@@ -81,8 +82,29 @@ describe('Quest tab', () => {
     await screenshot(page, 'quest-hero-sheet', '.quest-sheet');
 
     await page.getByRole('radio', { name: '4×' }).click();
+    const offer = await page.locator('.quest-ribbon').textContent();
     await page.getByRole('button', { name: 'Fight!' }).click();
+    // the back end saves the fight and says so while it plays: the board keeps its ending
+    await page.waitForFunction(() => (window as unknown as { __shell: { log: { name: string }[] } }).__shell.log.some((e) => e.name === 'game_battle'));
+    await emit(page, 'game-changed', after);
+    const playing = await page.evaluate(
+      () =>
+        new Promise((done) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() =>
+              done({
+                fighting: [...document.querySelectorAll('button')].some((b) => b.textContent === 'Fighting…'),
+                best: document.querySelector('.quest-header')!.textContent!.includes('Best 3'),
+                next: document.querySelector('.quest-node[aria-label="Stage 4"]')!.classList.contains('is-next'),
+                ribbon: document.querySelector('.quest-ribbon')!.textContent,
+              }),
+            ),
+          ),
+        ),
+    );
+    expect(playing).toEqual({ fighting: true, best: true, next: true, ribbon: offer });
     await page.waitForFunction(() => document.querySelector('.quest-ribbon')?.textContent?.includes('+504 gold'), null, { timeout: 30_000 });
+    expect(await page.locator('.quest-header').textContent()).toContain('Best 4');
     const battle = await calls(page, 'game_battle');
     expect(battle).toHaveLength(1);
     // The battle's seed comes from the clock, so whether a hero fell differs from run to run.
@@ -140,6 +162,54 @@ describe('Quest tab', () => {
     await page.waitForFunction(() => (window as unknown as { __shell: { log: { name: string }[] } }).__shell.log.some((e) => e.name === 'game_act'));
     expect((await calls(page, 'game_act'))[0].args).toEqual({ action: { type: 'claimBounty', id: 1 } });
     await screenshot(page, 'quest-bounties');
+    expect((page as unknown as { problems: string[] }).problems).toEqual([]);
+    await context.close();
+  });
+});
+
+describe.each([
+  [940, 620],
+  [820, 520],
+] as const)('the hero sheet at %i × %i', (width, height) => {
+  /** The sheet's box against the panel's visible part. */
+  const where = (page: Page) =>
+    page.evaluate(() => {
+      const main = document.querySelector<HTMLElement>('.quest-main')!;
+      const top = main.getBoundingClientRect().top + main.clientTop;
+      const sheet = document.querySelector('.quest-sheet')!.getBoundingClientRect();
+      return { top: sheet.top - top, bottom: sheet.bottom - top, panel: main.clientHeight, name: document.querySelector('.quest-sheet')!.getAttribute('aria-label') };
+    });
+
+  it('opened from a party card at the fold, it comes into view, and its level buttons set the price apart', async () => {
+    const { context, page } = await openPage(session.browser, session.server.url, shell(), { width, height });
+    await page.waitForSelector('.quest-dock');
+    const card = page.locator('.quest-dock__party .quest-herocard[title="Mochi"]');
+    // the party row at the panel's lower edge, the sheet below it out of sight
+    await page.locator('.quest-main').evaluate((main, selector) => {
+      const c = main.querySelector(selector)!.getBoundingClientRect();
+      const bottom = main.getBoundingClientRect().top + main.clientTop + main.clientHeight;
+      main.scrollTop += c.bottom - bottom + 2;
+    }, '.quest-dock__party .quest-herocard[title="Mochi"]');
+    const before = await where(page);
+    expect(before.top).toBeGreaterThanOrEqual(before.panel - 4);
+    await card.click();
+    await page.waitForFunction(() => {
+      const main = document.querySelector<HTMLElement>('.quest-main')!;
+      const top = main.getBoundingClientRect().top + main.clientTop;
+      const sheet = document.querySelector('.quest-sheet')!.getBoundingClientRect();
+      return sheet.top >= top - 1 && (sheet.bottom <= top + main.clientHeight + 1 || sheet.top <= top + 1);
+    });
+    const after = await where(page);
+    expect(after.name).toBe("Mochi's hero sheet");
+    // all of it shows, or its top when it is taller than the panel
+    expect(after.top).toBeGreaterThanOrEqual(-1);
+    expect(Math.min(after.bottom, after.panel) - after.top).toBeGreaterThanOrEqual(Math.min(after.bottom - after.top, after.panel) - 2);
+    const levels = page.locator('.quest-levelbuttons button');
+    expect(await levels.allTextContents()).toEqual(['+1 · 300 gold', '+10 · 5.57K gold', 'Max +3 · 983 gold']);
+    for (const b of await levels.all()) expect(await b.isVisible()).toBe(true);
+    expect(await page.locator('.quest-stats button').first().textContent()).toBe('Train · 900 gold');
+    expect(await page.evaluate(buttonFaults, { root: '.quest-sheet' })).toEqual([]);
+    await screenshot(page, `quest-sheet-at-fold-${width}`);
     expect((page as unknown as { problems: string[] }).problems).toEqual([]);
     await context.close();
   });

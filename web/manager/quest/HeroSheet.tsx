@@ -164,7 +164,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
           ) : (
             <div class="quest-levelbuttons" onMouseLeave={() => setPreview(null)}>
               <button type="button" class="ase-btn" disabled={q.gold < hero.levelCost || room === 0} onMouseEnter={() => setPreview(1)} onClick={() => levelUp(1)}>
-                +1 <small>{formatNumber(hero.levelCost)}</small>
+                +1 · {formatNumber(hero.levelCost)} gold
               </button>
               <button
                 type="button"
@@ -173,7 +173,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
                 onMouseEnter={() => setPreview(Math.min(10, room))}
                 onClick={() => levelUp(Math.min(10, room))}
               >
-                +{Math.min(10, room)} <small>{formatNumber(hero.cost10)}</small>
+                +{Math.min(10, room)} · {formatNumber(hero.cost10)} gold
               </button>
               <button
                 type="button"
@@ -184,7 +184,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
               >
                 {hero.maxLevels > 0 ? (
                   <>
-                    Max +{hero.maxLevels} <small>{formatNumber(hero.maxCost)}</small>
+                    Max +{hero.maxLevels} · {formatNumber(hero.maxCost)} gold
                   </>
                 ) : (
                   'Max'
@@ -207,7 +207,7 @@ export function HeroSheet({ petKey }: { petKey: string }) {
                     <td class="quest-muted">×{hero.train[i] ?? 0}</td>
                     <td>
                       <button type="button" class="ase-btn" disabled={cost === null || q.gold < (cost ?? Infinity)} onClick={() => train(i)}>
-                        Train {cost !== null && <small>{formatNumber(cost)}</small>}
+                        Train{cost !== null && ` · ${formatNumber(cost)} gold`}
                       </button>
                     </td>
                   </tr>

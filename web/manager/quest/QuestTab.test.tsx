@@ -10,7 +10,7 @@ import { addPointerEventProperties } from '@shared/test-dom';
 import { defaultSettings, pet, threePets } from '../fixtures';
 import { initialData } from '../store';
 import type { Settings } from '../types';
-import { gameView, heroView } from './fixtures';
+import { battleResult, gameView, heroView } from './fixtures';
 import type { GameView } from './types';
 
 // jsdom loads no images: the atlases count as missing, and the tab draws without them.
@@ -258,5 +258,115 @@ describe('a battle', () => {
     expect(appStore.getState().heldGold).toBeNull();
     expect(appStore.getState().toasts.map((t) => t.text)).toContain("That stage isn't open yet.");
     expect(button('Fight!').disabled).toBe(false);
+  });
+});
+
+describe('a fight keeps its ending until it has played', () => {
+  const strong = { ...heroes, l_biscuit: heroView({ level: 40, tier: 1, cap: 40 }) };
+  const node = (n: number) => root.querySelector(`.quest-node[aria-label="Stage ${n}"]`)?.className ?? '';
+  const header = () => root.querySelector('.quest-header')?.textContent ?? '';
+  const ribbon = () => root.querySelector('.quest-ribbon')?.textContent ?? '';
+
+  /** A back end that saves the fight, sends its event, then replies, as the real one does. */
+  function fightStage(before: GameView, after: GameView, result: Partial<import('./types').BattleResult>) {
+    let saved = before;
+    const bridge = show(before, {}, threePets, {
+      game_view: () => saved,
+      game_seen: () => saved,
+      game_battle: () => {
+        saved = after;
+        bridge.emit('game-changed', after);
+        return battleResult({ ...result, view: after });
+      },
+    });
+    return bridge;
+  }
+
+  /** Lets the arena play until Fight! is offered again. */
+  async function playOut() {
+    for (let i = 0; i < 200 && !button('Fight!'); i++) await flush(100);
+    expect(button('Fight!')).toBeTruthy();
+  }
+
+  it('a first clear shows the map, Best, Rebirth and the reward line from before until the last blow', async () => {
+    const before = gameView({ heroes: strong, party: ['l_biscuit'] });
+    const after = gameView({ heroes: strong, party: ['l_biscuit'], cleared: 1, record: 1, won: 1, gold: 1504, rev: 4, account: { level: 1, xp: 5, into: 5, next: 25, bonus: 0 } });
+    fightStage(before, after, { gold: 504, firstClear: true, newRecord: true, xp: 5 });
+    await flush();
+    const offer = ribbon();
+    expect(offer).toMatch(/^First clear \+[\d.,K]+ gold$/);
+    act(() => button('Fight!').click());
+    await flush();
+    for (const at of [0, 600, 600]) {
+      await flush(at);
+      expect(button('Fighting…')).toBeTruthy();
+      expect([node(1), node(2)]).toEqual([expect.stringContaining('is-next'), expect.stringContaining('is-locked')]);
+      expect(header()).toContain('Best 0');
+      expect(header()).toContain('Rebirth 0/60');
+      expect(ribbon()).toBe(offer);
+    }
+    // the result arrives with the fight's end
+    await playOut();
+    expect(ribbon()).toContain('+504 gold');
+    expect(ribbon()).toContain('First clear');
+    expect(ribbon()).not.toContain('Replay');
+    expect(node(1)).toContain('is-done');
+    expect(header()).toContain('Best 1');
+    expect(header()).toContain('Rebirth 1/60');
+    expect(root.querySelector('.quest-stagebar')?.textContent).toContain('Stage 2');
+  });
+
+  it('a lost fight keeps its offer while it plays and gives the advice after', async () => {
+    const weak = { ...heroes, l_biscuit: heroView({ level: 1 }) };
+    // the foes it took down finish a bounty even though the fight is lost
+    const bounty = (progress: number) => [{ bounty: { id: 1, task: { type: 'kills' as const, kind: 'goblin' }, goal: 10, progress, gold: 2, xp: 8, item: null }, gold: 80, done: progress >= 10 }];
+    const before = gameView({ heroes: weak, party: ['l_biscuit'], cleared: 30, record: 30, bounties: bounty(9) });
+    const after = gameView({ heroes: weak, party: ['l_biscuit'], cleared: 30, record: 30, lost: 1, rev: 4, bounties: bounty(10) });
+    const ready = () => root.querySelector('[role="tab"][title^="Tasks"] .quest-badge')?.textContent;
+    const bridge = fightStage(before, after, { gold: 0, xp: 0 });
+    await flush();
+    const offer = ribbon();
+    expect(offer).toMatch(/^First clear \+[\d.,K]+ gold/);
+    act(() => button('Fight!').click());
+    await flush(600);
+    expect(bridge.calls.find((c) => c.command === 'game_battle')?.args).toMatchObject({ stage: 30, won: false });
+    expect(ribbon()).toBe(offer);
+    expect(ready()).toBe('');
+    await playOut();
+    expect(ready()).toBe('1');
+    expect(ribbon()).not.toContain('First clear');
+    expect(root.querySelector('.quest-ribbon__tip')?.textContent).toBeTruthy();
+    expect(header()).toContain('Best 30');
+  });
+
+  it('Skip tells the result at once', async () => {
+    const before = gameView({ heroes: strong, party: ['l_biscuit'] });
+    const after = gameView({ heroes: strong, party: ['l_biscuit'], cleared: 1, record: 1, gold: 1504, rev: 4 });
+    fightStage(before, after, { gold: 504, firstClear: true, newRecord: true });
+    await flush();
+    act(() => button('Fight!').click());
+    await flush(300);
+    expect(header()).toContain('Best 0');
+    act(() => button('Skip').click());
+    expect(header()).toContain('Best 1');
+    expect(node(1)).toContain('is-done');
+    expect(ribbon()).toContain('First clear');
+  });
+
+  it('a tab left while the fight plays comes back with its result', async () => {
+    const before = gameView({ heroes: strong, party: ['l_biscuit'] });
+    const after = gameView({ heroes: strong, party: ['l_biscuit'], cleared: 1, record: 1, gold: 1504, rev: 4 });
+    fightStage(before, after, { gold: 504, firstClear: true, newRecord: true });
+    await flush();
+    act(() => button('Fight!').click());
+    await flush(300);
+    expect(header()).toContain('Best 0');
+    act(() => render(null, root));
+    act(() => render(h(QuestTab, null), root));
+    await flush();
+    expect(header()).toContain('Best 1');
+    expect(node(1)).toContain('is-done');
+    expect(appStore.getState().heldGold).toBeNull();
+    expect(root.querySelector('.quest-gold')?.textContent).toContain('1.50K');
   });
 });

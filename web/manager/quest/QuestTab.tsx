@@ -32,7 +32,7 @@ import { gameStore, startGameView, useGameView } from './game-store';
 import { classOf, foePower, heroBuild, heroPower, type HeroBuild } from './heroes';
 import { HeroSheet } from './HeroSheet';
 import { AwayDialog, BagPanel, BookPanel, BountiesPanel, RebirthDialog } from './panels';
-import { accountToasts, awayRewards, battleTips, battleToasts, stageOffer, upgradeAffordable, type PartyMember } from './rules';
+import { accountToasts, awayRewards, battleTips, battleToasts, stageOffer, upgradeAffordable, viewBeforeFight, type PartyMember } from './rules';
 import { BattleScene, type SceneFoe, type SceneHero } from './scene';
 import { AFFIXES, foesForStage, isBossStage, loopOf, REGIONS, regionIndexOf, stageLabel, type FoeSpec } from './stages';
 import { bookTotalRank, hatName, isUnlocked, itemName, QuestTuning, stageReward, starMult, tierColour, unlockLadder, unlockLevel } from './tuning';
@@ -141,7 +141,13 @@ function QuestGame() {
 
 const reducedMotion = () => typeof matchMedia !== 'undefined' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 
-function QuestBoard({ view }: { view: GameView }) {
+/** A fight on its way: the board as it was before it, and the reply once it came. */
+interface FightVeil {
+  before: GameView;
+  result: BattleResult | null;
+}
+
+function QuestBoard({ view: stored }: { view: GameView }) {
   const pets = useApp((s) => s.pets);
   const instances = useApp((s) => s.instances);
   const settings = useApp((s) => s.settings)!;
@@ -149,21 +155,24 @@ function QuestBoard({ view }: { view: GameView }) {
   const reduced = useMemo(reducedMotion, []);
   const petByKey = useMemo(() => new Map(pets.map((p) => [p.key, p])), [pets]);
 
-  const [stage, setStage] = useState(view.cleared);
+  const [stage, setStage] = useState(stored.cleared);
   const [running, setRunning] = useState(false);
   const [speed, setSpeed] = useState<1 | 2 | 4>(1);
   const [auto, setAuto] = useState<AutoState>({ mode: 'off', pushWins: 0, stronger: false });
   const [panel, setPanel] = useState<Panel>('adventure');
   const [selected, setSelected] = useState<string | null>(() => appStore.getState().takeQuestHero());
-  const [bagSeen, setBagSeen] = useState(() => Math.max(0, ...view.bag.map((e) => e.item.id)));
-  const [bookSeen, setBookSeen] = useState(() => bookTotalRank(view.book));
+  const [bagSeen, setBagSeen] = useState(() => Math.max(0, ...stored.bag.map((e) => e.item.id)));
+  const [bookSeen, setBookSeen] = useState(() => bookTotalRank(stored.book));
   const [away, setAway] = useState<{ gold: number; text: string } | null>(null);
   const [rebirthOpen, setRebirthOpen] = useState(false);
   const [ribbon, setRibbon] = useState<Ribbon | null>(null);
   const [picked, setPicked] = useState<number | null>(null);
   const [ladderOpen, setLadderOpen] = useState(false);
-  const [mapLoop, setMapLoop] = useState(() => loopOf(Math.max(view.cleared, view.record)));
-  const [mapRegion, setMapRegion] = useState(() => regionIndexOf(view.cleared));
+  const [mapLoop, setMapLoop] = useState(() => loopOf(Math.max(stored.cleared, stored.record)));
+  const [mapRegion, setMapRegion] = useState(() => regionIndexOf(stored.cleared));
+  // while a fight plays, the board keeps its ending to itself until the last blow
+  const [veil, setVeil] = useState<FightVeil | null>(null);
+  const view = useMemo(() => (veil ? viewBeforeFight(stored, veil.before, veil.result) : stored), [stored, veil]);
 
   const canvas = useRef<HTMLCanvasElement>(null);
   const root = useRef<HTMLDivElement>(null);
@@ -324,11 +333,13 @@ function QuestBoard({ view }: { view: GameView }) {
     await s.setup(target, sceneHeroes, sceneFoes);
     const outcome = simulateBattle(party, foeUnits, battleSeed(target), reserve);
     appStore.getState().holdGold(v.gold);
+    setVeil({ before: v, result: null });
     let result: BattleResult;
     try {
       result = (await api.battle(target, outcome.won, makeBattleReport(outcome, [...party, ...(reserve ? [reserve] : []), ...foeUnits]))) as BattleResult;
     } catch (e) {
       appStore.getState().holdGold(null);
+      setVeil(null);
       toast(errorText(e), true);
       questAudio.play('denied');
       live.current.running = false;
@@ -336,6 +347,7 @@ function QuestBoard({ view }: { view: GameView }) {
       setAuto((a) => ({ ...a, mode: 'off' }));
       return;
     }
+    setVeil({ before: v, result });
     const mode = live.current.auto.mode;
     const fast = mode !== 'off' && powerOf(party) >= 3 * foePower(stageFoes);
     aimCoins();
@@ -369,6 +381,7 @@ function QuestBoard({ view }: { view: GameView }) {
   ) => {
     appStore.getState().holdGold(null);
     accept(result.view);
+    setVeil(null);
     const v = gameStore.getState().view ?? result.view;
     const manual = live.current.auto.mode === 'off';
     for (const t of battleToasts(result, manual)) toast(t);
@@ -447,6 +460,16 @@ function QuestBoard({ view }: { view: GameView }) {
   const keepScroll = () => {
     if (panel === 'adventure' && main.current) adventureScroll = main.current.scrollTop;
   };
+  // a hero picked from a card low in the panel: its sheet, below the dock, comes into view
+  const [revealed, setRevealed] = useState(0);
+  const pickHero = (key: string) => {
+    setSelected(key);
+    setRevealed((n) => n + 1);
+  };
+  useEffect(() => {
+    const sheet = main.current?.querySelector<HTMLElement>('.quest-sheet');
+    if (revealed && main.current && sheet) bringIntoView(main.current, sheet, reduced);
+  }, [revealed]);
 
   const switchPanel = (p: Panel) => {
     if (panel === 'bag' || p === 'bag') setBagSeen(Math.max(0, ...view.bag.map((e) => e.item.id)));
@@ -615,7 +638,7 @@ function QuestBoard({ view }: { view: GameView }) {
                 ))}
               </div>
             </div>
-            <PartyDock partyKeys={partyKeys} reserveKey={reserveKey} selected={hero} onSelect={setSelected} />
+            <PartyDock partyKeys={partyKeys} reserveKey={reserveKey} selected={hero} onSelect={pickHero} />
             {hero && <HeroSheet petKey={hero} />}
           </div>
           {panel === 'bag' && <BagPanel party={partyKeys} newAbove={bagSeen} picked={picked} onPick={setPicked} />}
@@ -648,6 +671,16 @@ function prepareBattle(v: GameView, target: number, petByKey: Map<string, PetVie
   const { foes, foeUnits } = lineUp;
   const sceneFoes: SceneFoe[] = foeUnits.map((f, i) => ({ id: f.id, spec: foes[i] }));
   return { party, reserve: lineUp.reserve?.fighter ?? null, members, foes, foeUnits, sceneHeroes, sceneFoes };
+}
+
+/** Scrolls the panel the least that shows all of the sheet, or as much of it as fits from its top. */
+function bringIntoView(panel: HTMLElement, sheet: HTMLElement, reduced: boolean) {
+  const view = panel.getBoundingClientRect();
+  const top = view.top + panel.clientTop;
+  const bottom = top + panel.clientHeight;
+  const box = sheet.getBoundingClientRect();
+  const by = Math.min(box.bottom - bottom, box.top - top);
+  if (by > 0) panel.scrollBy({ top: by, behavior: reduced ? 'auto' : 'smooth' });
 }
 
 function powerOf(party: readonly Fighter[]): number {

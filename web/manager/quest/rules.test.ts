@@ -12,6 +12,7 @@ import {
   junkIds,
   stageOffer,
   upgradeAffordable,
+  viewBeforeFight,
   type PartyMember,
 } from './rules';
 import { foesForStage } from './stages';
@@ -170,4 +171,56 @@ describe('upgrade marks and the offer', () => {
     [gameView({ cleared: 4 }), 4, 1321.3, false, 'First clear +1.32K gold raises what your pets earn'],
     [gameView({ cleared: 9 }), 1, 19.26, false, 'Replay +19 gold'],
   ])('offer %#', (view, stage, reward, lucky, text) => expect(stageOffer(view, stage, reward, lucky)).toBe(text));
+});
+
+describe('the board while a fight plays', () => {
+  const bounty = (id: number, progress: number) => ({ bounty: { id, task: { type: 'wins' as const }, goal: 5, progress, gold: 3, xp: 10, item: null }, gold: 120, done: progress >= 5 });
+  const before = gameView({
+    gold: 1000,
+    cleared: 4,
+    record: 4,
+    heroes: { a: heroView({ level: 3 }) },
+    bag: [{ item: item({ id: 11 }), sell: 9 }],
+    bounties: [bounty(1, 5), bounty(2, 4)],
+    account: { level: 2, xp: 30, into: 5, next: 40, bonus: 0.0025 },
+    rev: 10,
+  });
+  const loot = item({ id: 30, rarity: 'rare' });
+  const result = battleResult({ gold: 504, firstClear: true, item: loot, xp: 5, view: gameView({ rev: 11 }) });
+  // the fight saved: the stage cleared, its gold, its drop, a bounty finished, the account's XP
+  const fought = { ...before, gold: 1504, cleared: 5, record: 5, bag: [...before.bag, { item: loot, sell: 40 }], bounties: [bounty(1, 5), bounty(2, 5)], account: { ...before.account, xp: 35, into: 10 }, rev: 11 };
+
+  it('keeps the outcome of the fight from before it', () => {
+    const shown = viewBeforeFight(fought, before, result);
+    expect(shown).toMatchObject({ gold: 1000, cleared: 4, record: 4, account: before.account, bounties: before.bounties, rev: 11 });
+    expect(shown.bag.map((e) => e.item.id)).toEqual([11]);
+  });
+
+  it('shows what the player does meanwhile: a level bought, an item bought, a bounty claimed', () => {
+    const bought = item({ id: 31, slot: 'boots' });
+    const meanwhile = { ...fought, gold: 1504 - 300 - 800 + 120, heroes: { a: heroView({ level: 4 }) }, bag: [...fought.bag, { item: bought, sell: 50 }], bounties: [bounty(2, 5), bounty(3, 0)], rev: 14 };
+    const shown = viewBeforeFight(meanwhile, before, result);
+    expect(shown.gold).toBe(1000 - 300 - 800 + 120);
+    expect(shown.heroes.a.level).toBe(4);
+    expect(shown.bag.map((e) => e.item.id)).toEqual([11, 31]);
+    // the claimed bounty goes; its replacement and the fight's progress wait
+    expect(shown.bounties).toEqual([bounty(2, 4)]);
+  });
+
+  it('before the reply and before the fight is saved, the gold and the bag are those from before', () => {
+    for (const live of [before, fought]) {
+      const shown = viewBeforeFight(live, before, null);
+      expect([shown.gold, shown.cleared, shown.bag.length]).toEqual([1000, 4, 1]);
+    }
+    // a reply whose fight the newest view doesn't have yet: nothing to take off
+    expect(viewBeforeFight(before, before, result).gold).toBe(1000);
+  });
+
+  it('a drop sold for a full bag takes its price off too, and the bag shows as it is', () => {
+    const sold = battleResult({ gold: 504, item: loot, sold: 60, view: gameView({ rev: 11 }) });
+    const full = { ...fought, gold: 1564, bag: before.bag };
+    const shown = viewBeforeFight(full, before, sold);
+    expect(shown.gold).toBe(1000);
+    expect(shown.bag.map((e) => e.item.id)).toEqual([11]);
+  });
 });

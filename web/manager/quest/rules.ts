@@ -163,3 +163,44 @@ export function stageOffer(view: GameView, stage: number, reward: number, lucky:
   }
   return `Replay +${formatNumber(reward)} gold`;
 }
+
+/**
+ * The board while a fight plays: what the fight will have changed is shown
+ * as it was before it, so the map, the header and the reward line keep the
+ * ending to themselves; what the player does meanwhile (levels, gear, sales,
+ * a claimed bounty) shows at once. `result` is the battle's reply, null while
+ * it is on its way; `live` is the newest view, with or without the fight in it.
+ */
+export function viewBeforeFight(live: GameView, before: GameView, result: BattleResult | null): GameView {
+  // a view as new as the reply has the fight's gold in it
+  const fightGold = result && live.rev >= result.view.rev ? result.gold + result.sold : 0;
+  const known = new Set(before.bag.map((e) => e.item.id));
+  const loot = result ? (result.item && result.sold === 0 ? result.item.id : null) : undefined;
+  // the drop stays out of the bag; with the reply still on its way, anything new does
+  const bag = live.bag.filter((e) => (loot === undefined ? known.has(e.item.id) : e.item.id !== loot));
+  const claimed = new Set(live.bounties.map((b) => b.bounty.id));
+  return {
+    ...live,
+    gold: result ? live.gold - fightGold : before.gold,
+    income: before.income,
+    earners: before.earners,
+    idleRate: before.idleRate,
+    idleNext: before.idleNext,
+    cleared: before.cleared,
+    record: before.record,
+    starGain: before.starGain,
+    nextStarAt: before.nextStarAt,
+    hats: before.hats,
+    won: before.won,
+    lost: before.lost,
+    lucky: before.lucky,
+    account: before.account,
+    bag,
+    bagCap: before.bagCap,
+    shop: before.shop && live.shop,
+    book: before.book,
+    bookBonus: before.bookBonus,
+    // a bounty claimed meanwhile goes; its replacement waits
+    bounties: before.bounties.filter((b) => claimed.has(b.bounty.id)),
+  };
+}
