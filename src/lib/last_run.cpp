@@ -1,5 +1,8 @@
 #include "lib/last_run.h"
 
+#include <csignal>
+#include <string_view>
+
 #include "lib/log_target.h"
 #include "base/log.h"
 #include "state/notices.h"
@@ -13,10 +16,42 @@ std::filesystem::path run_marker_file(const std::filesystem::path& local_data) {
     return local_data / "last-run-signal";
 }
 
+namespace {
+
+// What happened, in words, for each way a run can die; the signal's name
+// goes to the log.
+std::string_view what_happened(int signal) {
+    switch (signal) {
+        case 0:
+            return "Last time, Purrlocke ended without closing as it should: something outside it may have stopped it, "
+                   "or it lost its connection to the screen.";
+        case SIGSEGV:
+            return "Last time, Purrlocke stopped because of an error in the program: it tried to use memory that "
+                   "wasn't its own.";
+        case SIGBUS:
+            return "Last time, Purrlocke stopped because it couldn't reach part of its memory, as happens when a file "
+                   "it was reading changes or goes away.";
+        case SIGILL:
+            return "Last time, Purrlocke stopped because of an error in the program: it met an instruction this "
+                   "computer can't run.";
+        case SIGFPE:
+            return "Last time, Purrlocke stopped because of an error in the program: a sum that can't be done, such "
+                   "as dividing by zero.";
+        case SIGABRT:
+            return "Last time, Purrlocke stopped itself because it found an error in the program.";
+        case SIGTRAP:
+            return "Last time, Purrlocke stopped at a check in the program that failed.";
+        default:
+            return "Last time, Purrlocke stopped because of an error in the program.";
+    }
+}
+
+}  // namespace
+
 std::string last_run_notice(const crash::UncleanEnd& end) {
-    if (end.signal == 0) return "Purrlocke closed unexpectedly the last time it ran.";
-    return std::string("Purrlocke closed unexpectedly the last time it ran (") + crash::fatal_signal_name(end.signal) +
-           ").";
+    // Every data file is replaced whole by a rename, so a run that dies
+    // mid-write leaves the file it had before.
+    return std::string(what_happened(end.signal)) + " Nothing it had saved was lost.";
 }
 
 std::optional<crash::UncleanEnd> check_last_run(const std::filesystem::path& local_data) {

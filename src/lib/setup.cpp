@@ -16,6 +16,7 @@
 #include "lib/services.h"
 #include "lib/start.h"
 #include "library/pet_library.h"
+#include "library/problem_words.h"
 #include "locale/locale.h"
 #include "persist/files.h"
 #include "persist/run_book.h"
@@ -120,7 +121,10 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     // was out keeps its place meanwhile (the one-time start holds it back).
     const std::vector<library::LibraryProblem> problems = library::problems_to_log(pets);
     library::log_problems(problems, kLog);
-    for (const library::LibraryProblem& problem : problems) state::push_notice(library::problem_notice(problem));
+    for (const library::LibraryProblem& problem : problems) {
+        state::push_pet_notice({problem.key, library::problem_folder_name(problem),
+                                problem.source == library::PetSource::Codex, library::problem_notice(problem)});
+    }
 
     // 14.
     state::DisplayLayout layout = displays::list_monitors(shell);
@@ -161,7 +165,8 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     StartFlags flags;
     flags.first_launch = first_launch;
     flags.autostart = std::find(launch.args.begin(), launch.args.end(), "--autostart") != launch.args.end();
-    flags.has_notices = !state::copy_notices().empty() || state::copy_crash_notice().has_value();
+    flags.has_notices = !state::copy_notices().empty() || state::copy_crash_notice().has_value() ||
+                        !state::copy_pet_notices().empty();
     if (services.life) services.life->set_flags(flags);
     services.start();
     return {};

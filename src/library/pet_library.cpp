@@ -315,7 +315,7 @@ ScanResult scan_folders(const LibraryFolders& folders, const std::vector<std::st
     for (LoadJob& job : jobs) {
         base::Result<LibraryPet>& pet = *job.result;
         if (!pet.ok()) {
-            result.problems.push_back({job.key, job.folder, pet.error().message});
+            result.problems.push_back({job.key, job.folder, pet.error().message, job.source});
             continue;
         }
         if (job.source == PetSource::Library) {
@@ -363,11 +363,6 @@ std::vector<LibraryProblem> problems_to_log(PetLibrary& library) {
 
 void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target) {
     for (const LibraryProblem& p : problems) LOG_WARN(target, "skipped {}: {}", p.folder.string(), p.sentence);
-}
-
-std::string problem_notice(const LibraryProblem& problem) {
-    return "Purrlocke couldn't load the pet in " + path_text(problem.folder) + " (" + problem.sentence +
-           "). It comes back once its folder can be read.";
 }
 
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex) {

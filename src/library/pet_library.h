@@ -124,6 +124,7 @@ struct LibraryProblem {
     std::string key;
     fs::path folder;
     std::string sentence;
+    PetSource source = PetSource::Library;
     bool operator==(const LibraryProblem&) const = default;
 };
 
@@ -222,10 +223,6 @@ std::vector<LibraryProblem> problems_to_log(PetLibrary& library);
 // `target` ("purrlocke_lib" after the start-up scan,
 // "purrlocke_lib::commands::manager" after a rescan).
 void log_problems(const std::vector<LibraryProblem>& problems, const std::string& target);
-
-// What the manager tells the user about a skipped folder: the folder, why,
-// and that the pet comes back once the folder reads.
-std::string problem_notice(const LibraryProblem& problem);
 
 // The same for a library no other thread can see yet (set-up, tests).
 void scan_library(PetLibrary& library, const std::vector<std::string>& hidden_codex);

@@ -198,6 +198,59 @@ TEST_F(LibraryCommands, RemovingAPetForgetsThePlaceKeptForIt) {
 
 // --- removal
 
+// A pet whose folder did not load is removed as any other, from its notice:
+// its folder goes, and with it the place kept for it, its notice and the
+// scan's record of it; a later look at the library names neither.
+TEST_F(LibraryCommands, RemovingAPetWhoseFolderDidNotLoadDeletesTheFolderAndForgetsIt) {
+    state::clear_notices();
+    dir.write("data/pets/broken/pet.json", "{");
+    dir.write("data/pets/also-broken/pet.json", "{");
+    ASSERT_TRUE(call("rescan").ok);
+    ASSERT_EQ(app->library.lock()->problems.size(), 2u);
+    state::push_pet_notice({"l_broken", "broken", false, "its pet.json is damaged"});
+    state::push_pet_notice({"l_also-broken", "also-broken", false, "its pet.json is damaged"});
+    app->held_back.set({state::Instance{"0000000a", "l_broken", 0.5, 10.0, 20.0, true, state::Lane::Bottom}});
+
+    ASSERT_TRUE(call("remove_pet", {{"key", "l_broken"}}).ok);
+    EXPECT_FALSE(fs::exists(dir / "data" / "pets" / "broken"));
+    EXPECT_TRUE(app->held_back.copy().empty());
+    ASSERT_EQ(state::copy_pet_notices().size(), 1u);
+    EXPECT_EQ(state::copy_pet_notices()[0].key, "l_also-broken");
+    auto saved = persist::read_instance_list(file(app->paths.instances));
+    ASSERT_TRUE(saved.ok());
+    EXPECT_TRUE(saved->empty());
+    {
+        auto lib = app->library.lock();
+        ASSERT_EQ(lib->problems.size(), 1u);
+        EXPECT_EQ(lib->problems[0].key, "l_also-broken");
+    }
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_EQ(app->library.lock()->problems.size(), 1u);
+    const shell::Reply again = call("remove_pet", {{"key", "l_broken"}});
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error, "pet not found: l_broken");
+    state::clear_notices();
+}
+
+// An outside pet whose folder did not load is hidden, its files left alone.
+TEST_F(LibraryCommands, RemovingAnOutsidePetWhoseFolderDidNotLoadHidesIt) {
+    const fs::path folder = write_outside_pet("ember", "ember");
+    dir.write("codex-pets/ember/pet.json", "{");
+    ASSERT_TRUE(call("rescan").ok);
+    std::string key;
+    {
+        auto lib = app->library.lock();
+        ASSERT_EQ(lib->problems.size(), 1u);
+        EXPECT_EQ(lib->problems[0].source, library::PetSource::Codex);
+        key = lib->problems[0].key;
+    }
+    ASSERT_TRUE(call("remove_pet", {{"key", key}}).ok);
+    EXPECT_EQ(testing_support::read_all(folder / "pet.json"), "{");
+    EXPECT_EQ(app->settings.copy().hidden_codex, std::vector<std::string>{key});
+    ASSERT_TRUE(call("rescan").ok);
+    EXPECT_TRUE(app->library.lock()->problems.empty());
+}
+
 TEST_F(LibraryCommands, RemovingAPetThatIsOutAnnouncesInOrder) {
     const std::string key = add_codex_pet("mochi");
     const fs::path folder = pet_dir(key);

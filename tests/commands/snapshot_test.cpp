@@ -54,8 +54,8 @@ TEST_F(Snapshot, CarriesEveryPartInItsOrderAndForm) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : snap.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"pets", "instances", "settings", "codexDir", "version", "gallery", "tab",
-                                              "care", "locale", "notices", "crashNotice", "warnings", "run",
-                                              "update", "desktop"}));
+                                              "care", "locale", "notices", "crashNotice", "petNotices", "warnings",
+                                              "run", "update", "desktop"}));
 
     EXPECT_TRUE(snap["pets"].is_array());
     ASSERT_EQ(snap["instances"].size(), 2u);

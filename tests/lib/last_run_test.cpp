@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "crash/signal_marker.h"
@@ -85,7 +86,12 @@ TEST_P(LastRun, ARunThatDiesOfASignalIsNamedOnceAtTheNextStart) {
     // not word it as a file that could not be read.
     EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(*end));
     EXPECT_FALSE(has_notice(app::last_run_notice(*end)));
-    EXPECT_NE(app::last_run_notice(*end).find(crash::fatal_signal_name(signal)), std::string::npos);
+    // In words: what happened, and that nothing saved was lost; the
+    // signal's name is for the log.
+    const std::string notice = app::last_run_notice(*end);
+    EXPECT_EQ(notice.find("SIG"), std::string::npos) << notice;
+    EXPECT_TRUE(notice.starts_with("Last time, Purrlocke ")) << notice;
+    EXPECT_TRUE(notice.ends_with(" Nothing it had saved was lost.")) << notice;
     // Once: and a run that ends well leaves no marker.
     app::note_orderly_end();
     EXPECT_FALSE(fs::exists(app::run_marker_file(dir.path())));
@@ -97,6 +103,19 @@ TEST_P(LastRun, ARunThatDiesOfASignalIsNamedOnceAtTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FatalSignals, LastRun, ::testing::Values(SIGABRT, SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGTRAP));
+
+// Each kind of end has words of its own; an error in the program is named so.
+TEST(LastRunNotice, EachKindOfEndSaysWhatHappened) {
+    const int ends[] = {0, SIGABRT, SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGTRAP, SIGUSR1};
+    std::set<std::string> said;
+    for (int signal : ends) said.insert(app::last_run_notice(crash::UncleanEnd{signal}));
+    EXPECT_EQ(said.size(), std::size(ends));
+    EXPECT_EQ(app::last_run_notice(crash::UncleanEnd{SIGSEGV}),
+              "Last time, Purrlocke stopped because of an error in the program: it tried to use memory that wasn't "
+              "its own. Nothing it had saved was lost.");
+    EXPECT_EQ(app::last_run_notice(crash::UncleanEnd{SIGUSR1}),
+              "Last time, Purrlocke stopped because of an error in the program. Nothing it had saved was lost.");
+}
 
 // Ends that no handler of the program sees: a library that ends the process
 // itself (the toolkit's end for an X error is an `_exit(1)`), and a kill.
@@ -130,7 +149,9 @@ TEST_F(EndOutsideTheExitSequence, IsNamedAtTheNextStartLikeACrash) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->signal, 0);
     EXPECT_EQ(state::copy_crash_notice(), app::last_run_notice(*end));
-    EXPECT_EQ(app::last_run_notice(*end), "Purrlocke closed unexpectedly the last time it ran.");
+    EXPECT_EQ(app::last_run_notice(*end),
+              "Last time, Purrlocke ended without closing as it should: something outside it may have stopped it, "
+              "or it lost its connection to the screen. Nothing it had saved was lost.");
 
     // A kill: the process's own handlers never run.
     EXPECT_EXIT(

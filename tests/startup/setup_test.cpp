@@ -180,7 +180,8 @@ TEST_F(SetupTest, EveryLoadProblemBecomesItsNotice) {
 }
 
 // A pet folder the library cannot load is said in the manager with the
-// folder and the reason, and the manager opens for it.
+// folder's name and the reason in plain words, with the key that removes
+// its pet, and the manager opens for it.
 TEST_F(SetupTest, APetThatCouldNotBeLoadedBecomesItsNotice) {
     fs::create_directories(data());
     put(data() / "settings.json", "{}");
@@ -188,10 +189,13 @@ TEST_F(SetupTest, APetThatCouldNotBeLoadedBecomesItsNotice) {
     fs::create_directories(folder);
     put(folder / "pet.json", "{\"displayName\": \"" + std::string(10 * 1024 * 1024, 'n') + "\"}");
     ASSERT_TRUE(run().ok());
-    const auto notices = state::copy_notices();
+    EXPECT_TRUE(state::copy_notices().empty());
+    const auto notices = state::copy_pet_notices();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "Purrlocke couldn't load the pet in " + folder.string() +
-                              " (pet.json is larger than 64 KB). It comes back once its folder can be read.");
+    EXPECT_EQ(notices[0], (state::PetNotice{"l_Long Name", "Long Name", false,
+                                            "Purrlocke couldn't load the pet in the folder \u201CLong Name\u201D because "
+                                            "its pet.json is too large. Mend the folder and the pet comes back by "
+                                            "itself, or remove the pet."}));
     EXPECT_TRUE(life.flags()->has_notices);
     const auto problems = app().library.lock()->problems;
     ASSERT_EQ(problems.size(), 1u);

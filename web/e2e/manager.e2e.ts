@@ -207,9 +207,12 @@ describe('notices and toasts', () => {
     expect(tops[1]).toBeLessThan(tops[2]);
     await page.locator('.toast').first().click();
     expect(await page.locator('.toast').count()).toBe(2);
+    // A warning is a failure the user did not see happen: it shows as the
+    // import's error does, red and for as long.
     await page.clock.runFor(3500);
-    expect(await page.locator('.toast').allTextContents()).toEqual(['broken.zip: That zip holds no pet.json.']);
-    await page.clock.runFor(3500);
+    expect(await page.locator('.toast').allTextContents()).toEqual(['broken.zip: That zip holds no pet.json.', 'Lots of pets are out. Purrlocke may slow down.']);
+    expect(await page.locator('.toast.toast--error').count()).toBe(2);
+    await page.clock.runFor(4500);
     expect(await page.locator('.toast').count()).toBe(0);
     await context.close();
   });

@@ -125,23 +125,31 @@ export function Toasts() {
     // per RECHECK_MS.
     let pending: ReturnType<typeof setTimeout> | null = null;
     let last = performance.now();
+    // A window that changes size has moved its corner: the next look places
+    // the stack afresh (a window shown for a toast may still be growing).
+    let fresh = false;
     const again = () => {
       pending ??= setTimeout(
         () => {
           pending = null;
           last = performance.now();
-          place(stack, true);
+          place(stack, !fresh);
+          fresh = false;
         },
         Math.max(0, last + RECHECK_MS - performance.now()),
       );
     };
+    const resized = () => {
+      fresh = true;
+      again();
+    };
     const watch = new MutationObserver(again);
     watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributeFilter: ['data-keep-clear'] });
-    window.addEventListener('resize', again);
+    window.addEventListener('resize', resized);
     document.addEventListener('scroll', again, { capture: true, passive: true });
     return () => {
       watch.disconnect();
-      window.removeEventListener('resize', again);
+      window.removeEventListener('resize', resized);
       document.removeEventListener('scroll', again, { capture: true });
       if (pending !== null) clearTimeout(pending);
     };

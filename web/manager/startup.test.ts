@@ -166,7 +166,7 @@ describe('events', () => {
     expect(s()[key as 'pets']).toEqual(payload);
   });
 
-  it('a warning becomes an info toast; import-pending collects reports', async () => {
+  it('a warning becomes an error toast, as the same failure asked for here; import-pending collects reports', async () => {
     const { bridge, s, commands } = setup();
     await flush();
     bridge.answer('take_imports', [report({ imported: ['a', 'b'] })]);
@@ -174,7 +174,7 @@ describe('events', () => {
     bridge.emit('import-pending', null);
     await flush();
     expect(s().toasts.map((t) => [t.text, t.error])).toEqual([
-      ['Many pets are out.', false],
+      ['Many pets are out.', true],
       ['Imported 2 pets', false],
     ]);
     expect(commands().filter((c) => c === 'take_imports')).toHaveLength(2);
@@ -193,7 +193,7 @@ describe('events', () => {
     expect(commands().filter((c) => c === 'get_snapshot')).toHaveLength(3);
   });
 
-  it('warnings held while no window or notification could show them come as info toasts, once each', async () => {
+  it('warnings held while no window or notification could show them come as error toasts, once each', async () => {
     const { bridge, s } = setup({ get_snapshot: snapshot({ warnings: ["Purrlocke couldn't open https://x.example/: no app on this computer opens it."] }) });
     await flush();
     // The snapshot an open-tab takes may carry one held meanwhile.
@@ -202,8 +202,8 @@ describe('events', () => {
     await flush();
     expect(s().tab).toBe('stats');
     expect(s().toasts.map((t) => [t.text, t.error])).toEqual([
-      ["Purrlocke couldn't open https://x.example/: no app on this computer opens it.", false],
-      ['That is a lot of pets.', false],
+      ["Purrlocke couldn't open https://x.example/: no app on this computer opens it.", true],
+      ['That is a lot of pets.', true],
     ]);
   });
 

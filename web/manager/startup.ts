@@ -27,11 +27,15 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
   const waits = deps.readyWaits ?? frameReadyWaits;
   const s = () => store.getState();
 
-  // A warning the back end held while no window or notification could show
-  // it appears as the ones that arrive while the page is open.
+  // A warning is a failure the user did not see happen (an opener that
+  // failed late, an action asked for from the tray): it shows as the same
+  // failure asked for here does, an error toast. One the back end held while
+  // no window or notification could show it appears as one that arrives
+  // while the page is open.
+  const warn = (text: string) => s().toast(text, true);
   const showHeldWarnings = (snapshot: ManagerSnapshot) => {
     if (stopped) return;
-    for (const text of snapshot.warnings ?? []) s().toast(text);
+    for (const text of snapshot.warnings ?? []) warn(text);
   };
 
   const takeImports = () => {
@@ -54,7 +58,7 @@ export function startManager(store: StoreApi<AppStore>, api: ManagerApi, deps: S
     listen('care-changed', (p) => s().setCare(p as Record<string, Needs>)),
     listen('run-state-changed', (p) => s().setRun(p as RunState)),
     listen('update-changed', (p) => s().setUpdate(p as UpdateStatus)),
-    listen('warning', (p) => s().toast(String(p))),
+    listen('warning', (p) => warn(String(p))),
     listen('import-pending', () => takeImports()),
     listen('open-tab', (p) => {
       s().openTab(p);

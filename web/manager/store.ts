@@ -12,6 +12,7 @@ import type {
   GalleryInfo,
   ManagerSnapshot,
   Needs,
+  PetNotice,
   PetView,
   RunState,
   Settings,
@@ -73,6 +74,8 @@ export interface AppData {
   notices: string[];
   /** The last run's crash, until dismissed with the notices. */
   crashNotice: string | null;
+  /** Pet folders that did not load, until dismissed with the notices or removed. */
+  petNotices: PetNotice[];
   run: RunState;
   update: UpdateStatus;
   desktop: DesktopOffer;
@@ -110,6 +113,8 @@ export interface AppActions {
   setUpdate(status: UpdateStatus): void;
   holdGold(amount: number | null): void;
   dismissNotices(): void;
+  /** Forgets the notice of a pet folder once its pet is removed. */
+  dropPetNotice(key: string): void;
   setTab(id: TabId): void;
   openSettings(page: string): void;
   openTab(id: unknown): void;
@@ -155,6 +160,7 @@ export function initialData(): AppData {
     care: {},
     notices: [],
     crashNotice: null,
+    petNotices: [],
     run: initialRun,
     update: { state: 'idle' },
     desktop: initialDesktop,
@@ -234,6 +240,7 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
         care: snapshot.care,
         notices: snapshot.notices,
         crashNotice: snapshot.crashNotice ?? null,
+        petNotices: snapshot.petNotices ?? [],
         run: snapshot.run,
         update: snapshot.update,
         desktop: { ...initialDesktop, ...snapshot.desktop },
@@ -281,9 +288,11 @@ export function createAppStore(api: ManagerApi): StoreApi<AppStore> {
     holdGold: (heldGold) => set({ heldGold }),
 
     dismissNotices() {
-      set({ notices: [], crashNotice: null });
+      set({ notices: [], crashNotice: null, petNotices: [] });
       api.dismissNotices().catch(() => {});
     },
+
+    dropPetNotice: (key) => set((s) => ({ petNotices: s.petNotices.filter((n) => n.key !== key) })),
 
     setTab: (tab) => set({ tab }),
     openSettings: (settingsPage) => set({ tab: 'settings', settingsPage }),

@@ -159,6 +159,14 @@ export interface DesktopOffer {
  */
 export type UpdateRoad = 'self' | 'package' | 'elsewhere' | 'none';
 
+/** A pet folder that did not load: the key its pet has once it reads, the folder's own name, and the notice. */
+export interface PetNotice {
+  key: string;
+  folder: string;
+  source: PetView['source'];
+  text: string;
+}
+
 export interface ManagerSnapshot {
   pets: PetView[];
   instances: Instance[];
@@ -172,6 +180,8 @@ export interface ManagerSnapshot {
   notices: string[];
   /** The last run's crash, told apart from the data notices. */
   crashNotice?: string | null;
+  /** Pet folders the start could not load, each with a way to remove its pet. */
+  petNotices?: PetNotice[];
   /** Warnings that came while the manager was closed and no notification could carry them; handed out once. */
   warnings?: string[];
   run: RunState;

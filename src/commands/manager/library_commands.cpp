@@ -11,9 +11,11 @@
 #include "game/save.h"
 #include "library/errors.h"
 #include "library/pet_library.h"
+#include "library/problem_words.h"
 #include "persist/instances_file.h"
 #include "persist/store.h"
 #include "state/game.h"
+#include "state/notices.h"
 #include "windows/pet.h"
 
 namespace commands::manager {
@@ -47,6 +49,32 @@ base::Status delete_pet_folder(const fs::path& library_dir, const fs::path& dir)
         fs::remove_all(folder, ec);
     }
     if (ec) return base::unexpected(library::io_error(ec));
+    return {};
+}
+
+const library::LibraryProblem* find_problem(const library::PetLibrary& lib, const std::string& key) {
+    auto it = std::find_if(lib.problems.begin(), lib.problems.end(),
+                           [&](const library::LibraryProblem& p) { return p.key == key; });
+    return it == lib.problems.end() ? nullptr : &*it;
+}
+
+// A pet whose folder did not load is removed as one that did: a library
+// folder is deleted, an outside one only hidden (by the caller). The scan's
+// record of it goes too, so the next look at the library neither names it
+// again nor logs the folders that are still unread anew.
+base::Status forget_unread_folder(library::PetLibrary& lib, const std::string& key) {
+    const library::LibraryProblem* unread = find_problem(lib, key);
+    if (!unread) return base::unexpected(library::not_found(key));
+    if (unread->source == library::PetSource::Library) {
+        if (auto deleted = delete_pet_folder(lib.folders.library_dir, unread->folder); !deleted.ok()) {
+            return base::fail("Purrlocke couldn't remove the folder \u201C" + library::problem_folder_name(*unread) +
+                              "\u201D: " + library::plain_system_text(deleted.error().message) + ".");
+        }
+    }
+    auto same = [&](const library::LibraryProblem& p) { return p.key == key; };
+    std::erase_if(lib.problems, same);
+    std::erase_if(lib.logged.problems, same);
+    ++lib.revision;  // a scan that listed the folder before it went lists again
     return {};
 }
 
@@ -101,20 +129,24 @@ bool rescan_library(shell::Shell& shell, state::AppState& app) {
 base::Status forget_pet(shell::Shell& shell, state::AppState& app, const std::string& key) {
     // An outside pet is hidden: every later scan passes it over.
     const bool codex = app.library.with([&](const library::PetLibrary& lib) {
-        const library::LibraryPet* pet = library::find_pet(lib, key);
-        return pet != nullptr && pet->view.source == library::PetSource::Codex;
+        if (const library::LibraryPet* pet = library::find_pet(lib, key)) return pet->view.source == library::PetSource::Codex;
+        const library::LibraryProblem* unread = find_problem(lib, key);
+        return unread != nullptr && unread->source == library::PetSource::Codex;
     });
     if (codex) app.settings.with([&](settings::Settings& s) { s.hidden_codex.push_back(key); });
 
     {
         auto lib = app.library.lock();
-        const library::LibraryPet* pet = library::find_pet(*lib, key);
-        if (!pet) return base::unexpected(library::not_found(key));
-        if (pet->view.source == library::PetSource::Library) {
-            TRY_STATUS(delete_pet_folder(lib->folders.library_dir, fs::path(pet->view.dir)));
+        if (const library::LibraryPet* pet = library::find_pet(*lib, key)) {
+            if (pet->view.source == library::PetSource::Library) {
+                TRY_STATUS(delete_pet_folder(lib->folders.library_dir, fs::path(pet->view.dir)));
+            }
+            library::forget_pet(*lib, key);
+        } else {
+            TRY_STATUS(forget_unread_folder(*lib, key));
         }
-        library::forget_pet(*lib, key);
     }
+    state::drop_pet_notice(key);
     // A place still kept for the pet from when it could not be read goes with it.
     const bool held = app.held_back.with([&](std::vector<state::Instance>& list) {
         return std::erase_if(list, [&](const state::Instance& i) { return i.pet_key == key; }) > 0;

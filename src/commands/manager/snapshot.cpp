@@ -45,6 +45,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     state::RunState run;
     std::vector<std::string> notices;
     std::optional<std::string> crash_notice;
+    std::vector<state::PetNotice> pet_notices;
     {
         auto settings_lock = app.settings.lock();
         settings_copy = *settings_lock;
@@ -54,6 +55,7 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
         care = care_lock->pets;
         notices = state::copy_notices();
         crash_notice = state::copy_crash_notice();
+        pet_notices = state::copy_pet_notices();
         run = state::build_run_state(app);
     }
     std::vector<std::string> warnings = std::exchange(*app.held_warnings.lock(), {});
@@ -73,6 +75,14 @@ json::Value snapshot_value(shell::Shell& shell, state::AppState& app) {
     out["locale"] = locale::locale_to_value(locale::system_locale());
     out["notices"] = json::string_list(notices);
     out["crashNotice"] = json::optional_string(crash_notice);
+    json::Value pets_unread = json::Value::array();
+    for (const state::PetNotice& n : pet_notices)
+        pets_unread.push_back(json::Value{{"key", n.key},
+                                          {"folder", n.folder},
+                                          {"source", std::string(library::source_word(n.outside ? library::PetSource::Codex
+                                                                                               : library::PetSource::Library))},
+                                          {"text", n.text}});
+    out["petNotices"] = std::move(pets_unread);
     out["warnings"] = json::string_list(warnings);
     out["run"] = state::run_state_value(run);
     out["update"] = update_status(shell);

@@ -1,21 +1,21 @@
 // The Pets tab: the roster, the stage and the sheet of the selected pet, the
-// remove dialog, and the welcome screen while the library is empty.
-import { useCallback, useRef, useState } from 'preact/hooks';
+// remove question, and the welcome screen while the library is empty.
+import { useCallback, useState } from 'preact/hooks';
 import { PixelIcon } from '@shared/PixelIcon';
 import { appStore, useApp } from '../app-store';
 import { questParts } from '../seams';
-import type { PetView } from '../types';
 import * as act from './actions';
 import { PAW_ICON } from './icons';
 import { PetSheet, type PanelId } from './PetSheet';
-import { removeDialogText } from './roster';
 import { ImportReport } from './ImportReport';
+import { RemoveDialog } from './RemoveDialog';
 import { Roster } from './Roster';
 import { Stage } from './Stage';
-import { Modal } from '../widgets/widgets';
 import './pets.css';
 
 const noHeroes = () => null;
+
+const removeKeys = (keys: string[]) => (keys.length === 1 ? act.removePet(keys[0]) : act.removeMany(keys));
 
 export function PetsTab() {
   const pets = useApp((s) => s.pets);
@@ -67,44 +67,10 @@ export function PetsTab() {
             <p>Pick a pet from the roster.</p>
           </div>
         )}
-        {removing.length > 0 && <RemoveDialog pets={removing} onClose={() => setRemoval([])} />}
+        {removing.length > 0 && <RemoveDialog pets={removing} onClose={() => setRemoval([])} onConfirm={removeKeys} />}
       </div>
       <ImportReport />
     </>
-  );
-}
-
-function RemoveDialog({ pets, onClose }: { pets: PetView[]; onClose: () => void }) {
-  const text = removeDialogText(pets);
-  const cancel = useRef<HTMLButtonElement>(null);
-  const confirm = () => {
-    const keys = pets.map((p) => p.key);
-    onClose();
-    if (keys.length === 1) act.removePet(keys[0]);
-    else act.removeMany(keys);
-  };
-  return (
-    <Modal
-      title={text.title}
-      className="remove-dialog"
-      bodyClass="remove-dialog__body"
-      onCancel={onClose}
-      closeLabel="Cancel"
-      initialFocus={cancel}
-      buttons={
-        <>
-          <button type="button" class="ase-btn" onClick={confirm}>
-            {text.confirm}
-          </button>
-          <button type="button" ref={cancel} class="ase-btn ase-btn--primary" onClick={onClose}>
-            Cancel
-          </button>
-        </>
-      }
-    >
-      {pets.length === 1 && <img class="remove-dialog__portrait" src={pets[0].thumbUrl} alt="" width={48} height={48} />}
-      <p>{text.text}</p>
-    </Modal>
   );
 }
 

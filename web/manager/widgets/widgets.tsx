@@ -1,7 +1,7 @@
 // The form and panel controls the manager's tabs build on: thin components
 // over the theme's classes, with their markup, roles and events fixed here.
 import type { ComponentChildren, JSX, RefObject } from 'preact';
-import { useEffect, useId, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { PixelIcon, type PixelIconData } from '@shared/PixelIcon';
 import { formatMinuteOfDay, parseTimeOfDay } from '@shared/time';
 import { tabForKey } from '../tabs';
@@ -328,7 +328,9 @@ export function Modal(props: {
       if (lost && opener && opener !== document.body && opener.isConnected) opener.focus();
     };
   }, []);
-  useEffect(() => {
+  // Focused as the dialog is put in the page, before it is drawn: a key
+  // pressed the moment it shows goes to the control meant for it.
+  useLayoutEffect(() => {
     initialFocus?.current?.focus();
   }, [initialFocus, focusKey]);
   useEscape(props.escape === false ? null : onCancel);
