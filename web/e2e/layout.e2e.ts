@@ -950,6 +950,72 @@ describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, w
   });
 });
 
+/**
+ * The row at the top of the note's plain view or of its text box, the first
+ * with more than a pixel in view: its text (up to its line's end) and how
+ * many pixels of it are scrolled past. The text box's rows are read from a
+ * copy laid over it, as wide, scrolled as far and hit at its top edge.
+ */
+function topRow(): { text: string; cut: number } {
+  const box = document.querySelector<HTMLTextAreaElement>('.note-plain--edit textarea');
+  if (!box) {
+    const view = document.querySelector('.note-plain')!;
+    const top = view.getBoundingClientRect().top + view.clientTop;
+    const row = Array.from(view.querySelectorAll('.note-plain__row')).find((r) => r.getBoundingClientRect().bottom > top + 1)!;
+    return { text: row.textContent ?? '', cut: Math.round(top - row.getBoundingClientRect().top) };
+  }
+  const r = box.getBoundingClientRect();
+  const style = getComputedStyle(box);
+  const copy = document.createElement('div');
+  for (const name of ['fontFamily', 'fontSize', 'lineHeight', 'letterSpacing', 'tabSize', 'whiteSpace', 'overflowWrap', 'paddingLeft', 'paddingRight', 'paddingTop'] as const) copy.style[name] = style[name];
+  Object.assign(copy.style, { position: 'fixed', zIndex: '1000', left: `${r.left}px`, top: `${r.top}px`, width: `${box.clientWidth}px`, height: `${box.clientHeight}px`, boxSizing: 'border-box', overflow: 'hidden', background: '#fff' });
+  copy.textContent = box.value;
+  document.body.append(copy);
+  copy.scrollTop = box.scrollTop;
+  const hit = document.caretRangeFromPoint(r.left + parseFloat(style.paddingLeft) + 2, r.top + 1)!;
+  const at = hit.startOffset;
+  const start = box.value.lastIndexOf('\n', at - 1) + 1;
+  const end = box.value.indexOf('\n', at);
+  const first = document.createRange();
+  first.setStart(copy.firstChild!, start);
+  first.setEnd(copy.firstChild!, start + 1);
+  const cut = Math.round(r.top - first.getClientRects()[0].top);
+  copy.remove();
+  return { text: box.value.slice(start, end < 0 ? undefined : end), cut };
+}
+
+describe.each(themes.flatMap((theme) => sizes.map(([width, height]) => [theme, width, height] as const)))('Notes: Edit as text opens where it was read (%s, %i × %i)', (theme, width, height) => {
+  it.each([
+    ['above the long line', 0.2],
+    ['below it', 0.75],
+  ])('read %s, the box shows the same top row, as far scrolled past', async (_, part) => {
+    const shell = layoutShell(theme, 'notes');
+    const t0 = LAYOUT_START.getTime() / 1000;
+    shell.answers.notes_list = [{ id: 8, text: editNote, created: t0 - 600, updated: t0 - 60 }];
+    const { context, page } = await openPage(session.browser, session.server.url, shell, { time: LAYOUT_START, colorScheme: theme, width, height });
+    await page.waitForSelector('.note-plain .note-plain__row');
+    // 7 px of a row scrolled past (the rows start below the view's top margin).
+    await page.locator('.note-plain').evaluate((el, at) => {
+      const row = el.querySelector('.note-plain__row')!.getBoundingClientRect().height;
+      el.scrollTop = parseFloat(getComputedStyle(el).paddingTop) + row * Math.round((el.scrollHeight * at) / row) + 7;
+    }, part);
+    await expect.poll(() => page.evaluate(topRow).then((row) => row.cut)).toBe(7);
+    await settle(page);
+    const read = await page.evaluate(topRow);
+    expect(read.text).toMatch(/^line \d+: some words on it$/);
+    await page.getByRole('button', { name: 'Edit as text' }).click();
+    await page.locator('.note-plain--edit textarea').waitFor();
+    await settle(page);
+    await screenshot(page, `layout-notes-edit-as-text-top-${theme}-${width}-${Math.round(part * 100)}`, '.notes-pane');
+    expect(await page.evaluate(topRow)).toEqual(read);
+    // The caret at the start of that row.
+    const caret = await page.locator('.note-plain--edit textarea').evaluate((el: HTMLTextAreaElement) => el.value.slice(el.selectionStart, el.value.indexOf('\n', el.selectionStart)));
+    expect(caret).toBe(read.text);
+    expect(problems(page)).toEqual([]);
+    await context.close();
+  });
+});
+
 // ---------------------------------------------------------------------------
 // Selection marks, at both sizes in both themes: every pet of a selection of
 // several wears the face of a single selected row, which stands out from the

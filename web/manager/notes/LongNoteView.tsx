@@ -224,17 +224,18 @@ export function LongNoteView(props: { text: string; onEdit: (text: string) => vo
   const own = useRef<HTMLTextAreaElement>(null);
   const textBox = (props.editor as RefObject<HTMLTextAreaElement> | undefined) ?? own;
   const reading = useRef<ReadingPlace>({ offset: 0, within: 0 });
-  // The text box opens where the plain view was read, with the caret at the
-  // start of its top row: the button that was pressed is gone, and the
-  // keyboard goes on there. A text box given the focus scrolls to its caret
-  // (the end, as it starts), hence the focus without scrolling.
+  // The text box opens where the plain view was read: the same row at its
+  // top, as much of it scrolled past, and the caret at its start (the button
+  // that was pressed is gone, and the keyboard goes on there). A text box
+  // given the focus scrolls to its caret (the end, as it starts), hence the
+  // focus without scrolling.
   useLayoutEffect(() => {
     const box = textBox.current;
     if (!editing || !box) return;
     const { offset, within } = reading.current;
     box.setSelectionRange(offset, offset);
     box.focus({ preventScroll: true });
-    box.scrollTop = Math.max(0, rowTop(box, offset) - within);
+    box.scrollTop = rowTop(box, offset) + within;
   }, [editing]);
   return (
     <div class="note-editor note-editor--plain">

@@ -181,6 +181,8 @@ describe('new notes', () => {
     body.innerHTML = '<div>Fresh idea</div>';
     act(() => void body.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: 'a' })));
     expect(root.querySelector('.notes-pane__status')!.textContent).toBe('Saving…');
+    // The state reads apart from the time before it.
+    expect(root.querySelector('.notes-pane__edited')!.nextSibling!.textContent).toBe(' · ');
     await settle();
     expect(bridge.calls.filter((c) => c.command === 'notes_save').map((c) => c.args)).toEqual([{ id: null, text: 'Fresh idea' }]);
     expect(root.querySelector('.notes-pane__status')!.textContent).toBe('Saved');

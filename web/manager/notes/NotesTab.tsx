@@ -369,7 +369,12 @@ function NotePane(props: {
         <span class="notes-pane__edited" title={new Date(entry.updated * 1000).toLocaleString()}>
           Edited {formatAgo(entry.updated, props.now)}
         </span>
-        {status && <span class={mark === 'failed' ? 'notes-pane__status is-error' : 'notes-pane__status'}>{status}</span>}
+        {status && (
+          <>
+            <span aria-hidden="true"> · </span>
+            <span class={mark === 'failed' ? 'notes-pane__status is-error' : 'notes-pane__status'}>{status}</span>
+          </>
+        )}
         <button type="button" class="ase-minibtn notes-pane__delete" title="Delete this note" onClick={props.onDelete}>
           <PixelIcon icon={trashIcon} />
           Delete

@@ -157,7 +157,7 @@ function RoutineSection(props: { name: string; config: RoutineConfig; raw: unkno
   return (
     <div class="settings-dialog__routine routine-settings">
       <Separator>{name}</Separator>
-      <div class="routine-settings__when">
+      <div class="routine-settings__when time-row">
         <Checkbox checked={config.enabled} onChange={(on) => set({ enabled: on })}>
           Bring it by at
         </Checkbox>
@@ -340,7 +340,7 @@ export function WaterSettingsDialog({ settings, update, onClose }: DialogProps) 
         <NumberField label="Bottle size" value={sizeText(w.bottleMl)} unit={sizeUnit} parse={(text) => waterInputToMl(text, sizeUnit)} commit={(bottleMl) => set({ bottleMl })} />
       </Field>
       <Field label="Drinking hours">
-        <span class="water-hours">
+        <span class="water-hours time-row">
           <TimeField label="From" minute={w.from} onChange={(from) => set({ from })} />
           <span>to</span>
           <TimeField label="Until" minute={w.to} onChange={(to) => set({ to })} />

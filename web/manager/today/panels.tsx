@@ -220,7 +220,7 @@ export function RemindersPanel({ view, act }: { view: BuddyView; act: Act }) {
     <Panel icon={DELIVERY_ICONS.bell} title="Reminders" className="reminders-panel">
       <div class="panel__body">
         <form
-          class="today-form-row reminders__form"
+          class="today-form-row reminders__form time-row"
           onSubmit={(event) => {
             event.preventDefault();
             void add();
@@ -244,7 +244,6 @@ export function RemindersPanel({ view, act }: { view: BuddyView; act: Act }) {
           {when.kind === 'at' && (
             <TimeEntry
               inputRef={timeRef}
-              className="reminders__time"
               label="Remind me at"
               text={when.time}
               error={timeError}

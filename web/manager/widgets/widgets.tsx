@@ -430,7 +430,8 @@ export function timeErrorText(): string {
  * A time of day typed as on a clock ("0930", "1411", "14:11", "9:05",
  * "2:11 pm"). It is a text field rather than the engine's time control: that
  * control keeps every digit in the hour until a colon is typed. The caller
- * owns the text; `error` shows beside the field until the next keystroke.
+ * owns the text; `error` shows until the next keystroke, beside the field or,
+ * in a `.time-row`, on a line of its own under the row.
  */
 export function TimeEntry(props: {
   label: string;
