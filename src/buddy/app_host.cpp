@@ -16,6 +16,7 @@
 #include "state/broadcast.h"
 #include "state/pet_windows.h"
 #include "windows/card.h"
+#include "windows/manager.h"
 
 namespace buddy {
 
@@ -98,6 +99,13 @@ public:
 
     base::Status notify(const std::string& title, const std::string& body, bool sound) override {
         return events::notify(shell_, title, body, sound);
+    }
+    bool show_today() override {
+        if (shell_.exiting()) return false;
+        // The tab first: a manager still being built takes it with its first snapshot.
+        events::emit_open_tab(shell_, app_, "today");
+        windows::open_manager_window(shell_);
+        return true;
     }
 
 private:

@@ -76,6 +76,10 @@ public:
 
     // `sound` false: the notification asks for no sound of its own.
     virtual base::Status notify(const std::string& title, const std::string& body, bool sound) = 0;
+    // Brings the manager window up on its Today tab, where every waiting
+    // delivery is listed: opened when closed, else unminimised and raised.
+    // False when there is no manager to bring up.
+    virtual bool show_today() = 0;
 };
 
 }  // namespace buddy

@@ -153,17 +153,33 @@ void DeliveryRouter::announce(BuddyHost& host, const std::vector<Delivery>& list
     auto posted = host.notify(a.title, a.body, !(timer && own_timer_sound));
     if (posted.ok()) {
         notify_failure_.reset();
-    } else if (notify_failure_ != posted.error().message) {
-        // Without a notification server every announcement fails alike:
-        // the reason is told once, until a post succeeds or it changes.
-        LOG_WARN("purrlocke_lib::buddy::deliver", "could not post a notification: {}", posted.error().message);
-        notify_failure_ = posted.error().message;
+    } else {
+        if (notify_failure_ != posted.error().message) {
+            // Without a notification server every announcement fails alike:
+            // the reason is told once, until a post succeeds or it changes.
+            LOG_WARN("purrlocke_lib::buddy::deliver", "could not post a notification: {}", posted.error().message);
+            notify_failure_ = posted.error().message;
+        }
+        // Small desktops often run no notification server: what fell due
+        // must still reach the screen.
+        if (show_in_manager(host, list)) return;
     }
     for (const Delivery& d : list) {
         insert(notified_, d.key);
         if (posted.ok()) std::erase(unposted_, d.key);
         else insert(unposted_, d.key);
     }
+}
+
+bool DeliveryRouter::show_in_manager(BuddyHost& host, const std::vector<Delivery>& list) {
+    if (list.empty() || !host.show_today()) return false;
+    LOG_INFO("purrlocke_lib::buddy::deliver", "the manager opens on Today to show it ({} waiting)", list.size());
+    // Seen there, as on a card: not announced again, and not missed.
+    for (const Delivery& d : list) {
+        insert(shown_, d.key);
+        std::erase(unposted_, d.key);
+    }
+    return true;
 }
 
 void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
@@ -255,6 +271,9 @@ void DeliveryRouter::route(BuddyHost& host, const RouteInput& in) {
                 // Asked for: everything new, or all of it again when nothing is.
                 std::vector<Delivery> list = unnotified();
                 announce(host, list.empty() ? waiting : list, in.own_timer_sound);
+            } else {
+                // Quiet time posts nothing, but the request still gets an answer.
+                show_in_manager(host, waiting);
             }
             return;
         }

@@ -43,8 +43,8 @@ public:
 
     // Waiting deliveries announced by notification and never shown.
     std::vector<DeliveryKey> missed(const std::vector<Delivery>& deliveries) const;
-    // Those of them whose last notification could not be posted: nobody saw
-    // them on the desktop.
+    // Those of them whose last notification could not be posted and that no
+    // manager could show either: nobody saw them on the desktop.
     std::vector<DeliveryKey> unposted(const std::vector<Delivery>& deliveries) const;
 
     const std::optional<std::string>& nudge_pet() const { return nudge_pet_; }
@@ -57,6 +57,7 @@ private:
     void set_nudges(BuddyHost& host, std::optional<NudgeIcon> icon, const std::vector<VisiblePet>& pets);
     void clear_nudge(BuddyHost& host);
     void announce(BuddyHost& host, const std::vector<Delivery>& list, bool own_timer_sound);
+    bool show_in_manager(BuddyHost& host, const std::vector<Delivery>& list);
     void make_nudge_pet(const std::string& label);
 
     std::vector<DeliveryKey> shown_;

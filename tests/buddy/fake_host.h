@@ -22,6 +22,7 @@ public:
     CardView card_view;
     bool card_opens = true;
     bool notify_fails = false;
+    bool manager = true;  // show_today can bring one up
 
     // Effects.
     std::vector<std::string> log;  // one line per effect, in order
@@ -85,6 +86,10 @@ public:
         log.push_back("notify " + title + " | " + body + (sound ? "" : " (silent)"));
         if (notify_fails) return base::fail("no notification service");
         return {};
+    }
+    bool show_today() override {
+        log.push_back(manager ? "today" : "no manager");
+        return manager;
     }
 };
 

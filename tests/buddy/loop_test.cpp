@@ -275,6 +275,25 @@ TEST(BuddyThread, TheMissedLineComesOnlyWithSomethingMissed) {
     EXPECT_FALSE(logs.has("0 shown as notifications, 0 not shown"));
 }
 
+TEST(BuddyThread, ATimerThatRunsOutWithNoNotificationServiceIsShownOnToday) {
+    testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
+    Thread t;
+    t.host.notify_fails = true;
+    t.edit([&](state::BuddyBook& b) { b.timers = {{1, "Tea", 60, t.host.now.secs + 10, 0, false}}; });
+    t.pass();
+    t.pass(9);
+    EXPECT_FALSE(t.host.saw("today"));
+    t.pass(1);  // it runs out
+    ASSERT_EQ(t.host.log.size(), 2u);
+    EXPECT_TRUE(t.host.log[0].starts_with("notify Time's up! | Tea is done.")) << t.host.log[0];
+    EXPECT_EQ(t.host.log[1], "today");
+    // Seen there: nothing missed in the view, nor in the log.
+    t.pass();
+    EXPECT_TRUE(t.host.views.back().missed.keys.empty());
+    EXPECT_FALSE(logs.has("missed with no pet out"));
+    EXPECT_EQ(t.book().timers.at(0).done, true) << "it still waits to be cleared";
+}
+
 TEST(BuddyStatusText, Table) {
     const std::uint64_t now = 100000;
     struct Case {

@@ -4,8 +4,8 @@
 #  1. a notification server that records its calls gets exactly one
 #     notification, with the reminder's title and text, from Purrlocke;
 #  2. with no notification server, the program logs the reason once, goes
-#     on running, and counts the reminder as missed and not shown (the Today
-#     tab's banner words it from that count);
+#     on running, and brings the manager up on Today instead, where the
+#     reminder counts as seen (the due road's own test has every case);
 #  3. with dunst as the desktop's notification daemon the reminder shows on
 #     the screen; the screenshot goes to the folder given as second argument.
 #   notification_gui_test.sh PROGRAM SCREENSHOT_DIR
@@ -67,8 +67,9 @@ sleep 3
 failures=$(grep -c 'could not post a notification' "$log")
 [[ $failures -eq 1 ]] || fail "the failure was logged $failures times"
 kill -0 "$pid" || fail "the program ended"
-wait_for 30 "the reminder counted as not shown" grep -q 'missed with no pet out: 0 shown as notifications, 1 not shown' "$log"
-! grep -q 'missed with no pet out: [1-9][0-9]* shown as notifications' "$log" || fail "a notification was counted as shown"
+wait_for 30 "the manager shown in its place" grep -q 'the manager opens on Today to show it (1 waiting)' "$log"
+wait_for 60 "the manager window" xdotool search --onlyvisible --name '^Purrlocke$'
+! grep -q 'missed with no pet out' "$log" || fail "the reminder the manager showed was counted as missed"
 stop
 
 # 3. The desktop's own notification daemon shows it.

@@ -149,18 +149,102 @@ TEST(DeliveryRouting, NoPetMeansOneNotificationAndAMissedEntry) {
     r.waiting = {reminder(1, "Call"), reminder(2)};
     r.pass();
     EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call"}));
-    // A failed notification still counts as announced.
+    // A failed notification is not tried again at later passes.
     Router failing;
     failing.host.notify_fails = true;
+    failing.host.manager = false;
     failing.waiting = {reminder(5)};
     failing.pass();
     failing.pass();
-    EXPECT_EQ(failing.host.log.size(), 1u);
+    EXPECT_EQ(failing.host.log, (std::vector<std::string>{"notify Reminder | Stretch", "no manager"}));
 }
 
-TEST(DeliveryRouting, OnlyDeliveriesWhoseNotificationWasPostedCountAsSeen) {
+Delivery timer(std::uint32_t id, const char* label = "Tea") {
+    Delivery d;
+    d.key = {"timer", id};
+    d.icon = NudgeIcon::Bell;
+    d.title = "Timer";
+    d.text = label;
+    return d;
+}
+
+// With no pet out, what falls due ends on the screen one way or another: a
+// notification, else the manager on Today; and so does "Show what's waiting"
+// after it. Quiet time posts nothing, but the tray's request still shows it.
+TEST(DeliveryRouting, WithNoPetOutWhatFallsDueReachesTheScreen) {
+    struct Case {
+        const char* name;
+        bool notify_fails, manager, quiet;
+        std::vector<std::string> due;   // the effects of the pass it falls due in, after {} for the text
+        std::vector<std::string> show;  // and of "Show what's waiting" after it
+        bool missed, unposted;          // after both
+    } cases[] = {
+        {"a notification server", false, true, false, {"notify {}"}, {"notify {}"}, true, false},
+        {"no server: the manager", true, true, false, {"notify {}", "today"}, {"notify {}", "today"}, false, false},
+        {"no server, no manager", true, false, false, {"notify {}", "no manager"}, {"notify {}", "no manager"}, true, true},
+        {"quiet time", false, true, true, {}, {"today"}, false, false},
+        {"quiet time, no manager", false, false, true, {}, {"no manager"}, false, false},
+    };
+    const Delivery items[] = {reminder(1, "Call"), timer(2)};
+    for (const Case& c : cases) {
+        for (const Delivery& item : items) {
+            SCOPED_TRACE(std::string(c.name) + ", " + item.key.kind);
+            const std::string text = item.title + " | " + item.text;
+            auto filled = [&](const std::vector<std::string>& lines) {
+                std::vector<std::string> out;
+                for (const std::string& l : lines) out.push_back(l == "notify {}" ? "notify " + text : l);
+                return out;
+            };
+            Router r;
+            r.host.notify_fails = c.notify_fails;
+            r.host.manager = c.manager;
+            r.pass({}, c.quiet, c.quiet);
+            EXPECT_TRUE(r.host.log.empty());
+            r.waiting = {item};
+            r.pass({}, c.quiet, c.quiet);
+            EXPECT_EQ(r.host.log, filled(c.due));
+            // Told once: later passes leave it be.
+            r.host.log.clear();
+            r.pass({}, c.quiet, c.quiet);
+            EXPECT_TRUE(r.host.log.empty());
+            state::BuddyMailbox::Requests show;
+            show.show = true;
+            r.pass(show, c.quiet, c.quiet);
+            EXPECT_EQ(r.host.log, filled(c.show));
+            EXPECT_EQ(r.router.missed(r.waiting).size(), c.missed ? 1u : 0u);
+            EXPECT_EQ(r.router.unposted(r.waiting).size(), c.unposted ? 1u : 0u);
+        }
+    }
+}
+
+TEST(DeliveryRouting, WhatTheManagerShowedStaysShownAndANewOneBringsItBack) {
+    testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
     Router r;
     r.host.notify_fails = true;
+    r.waiting = {timer(1)};
+    r.pass();
+    EXPECT_TRUE(logs.has("the manager opens on Today to show it (1 waiting)"));
+    r.host.log.clear();
+    // Something new: announced alone, and the manager comes up again.
+    r.waiting.push_back(reminder(2, "Call"));
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"notify Reminder | Call", "today"}));
+    EXPECT_TRUE(r.router.missed(r.waiting).empty());
+    // A server that turns up later is not sent what the manager showed.
+    r.host.notify_fails = false;
+    r.host.log.clear();
+    r.pass();
+    EXPECT_TRUE(r.host.log.empty());
+    // A pet that comes out does not wave it onto a card again.
+    r.host.pets = {pet("pet-1", 0)};
+    r.pass();
+    EXPECT_EQ(r.host.log, (std::vector<std::string>{"pet-1 " + kBell}));
+}
+
+TEST(DeliveryRouting, WithoutAManagerOnlyDeliveriesWhoseNotificationWasPostedCountAsSeen) {
+    Router r;
+    r.host.notify_fails = true;
+    r.host.manager = false;
     r.waiting = {reminder(1)};
     r.pass();
     // Still missed (not announced again), but nobody saw it.
@@ -179,6 +263,7 @@ TEST(DeliveryRouting, OnlyDeliveriesWhoseNotificationWasPostedCountAsSeen) {
     // Gone and back: new again, and a working post clears it.
     Router again;
     again.host.notify_fails = true;
+    again.host.manager = false;
     again.waiting = {reminder(3)};
     again.pass();
     again.waiting.clear();
@@ -227,11 +312,12 @@ TEST(DeliveryRouting, AFailingNotificationServiceIsLoggedOncePerReason) {
     };
     Router r;
     r.host.notify_fails = true;
+    r.host.manager = false;
     r.waiting = {reminder(1)};
     r.pass();
     r.waiting = {reminder(1), reminder(2)};
     r.pass();
-    EXPECT_EQ(r.host.log.size(), 2u) << "each new delivery is still announced";
+    EXPECT_EQ(r.host.log.size(), 4u) << "each new delivery is still announced";
     EXPECT_EQ(failures(), 1);
     EXPECT_EQ(r.router.missed(r.waiting).size(), 2u) << "and kept as missed";
     // Once a post went through, a new failure is told again.

@@ -56,7 +56,8 @@ struct MissedViews : ::testing::Test {
 
 TEST_F(MissedViews, EveryViewCarriesTheMissedAndTheUnposted) {
     // With no pet out, reminder 1 falls due and its notification is posted;
-    // reminder 2 falls due once the notification server has gone.
+    // reminder 2 falls due once the notification server has gone, with no
+    // manager to bring up in its place.
     {
         auto book = app->buddy.lock();
         book->day = host.now.day;
@@ -69,6 +70,7 @@ TEST_F(MissedViews, EveryViewCarriesTheMissedAndTheUnposted) {
     ASSERT_TRUE(host.saw("notify Reminder | Call Robin"));
     host.advance(30);
     host.notify_fails = true;
+    host.manager = false;  // and nothing else can show it
     loop.pass({});
     ASSERT_TRUE(host.saw("notify Reminder | Water the plants"));
 

@@ -111,7 +111,7 @@ TEST_F(DesktopServicesTest, ADueReminderWithNoPetOutIsPostedOnce) {
     EXPECT_EQ(d.router.missed(d.waiting).size(), 1u);
 }
 
-TEST_F(DesktopServicesTest, WithoutAServerTheReminderIsNeitherPostedTwiceNorLost) {
+TEST_F(DesktopServicesTest, WithoutAServerTheManagerOpensOnTodayWithTheReminder) {
     ASSERT_TRUE(bus.ok());
     testing_support::LogCapture logs("purrlocke_lib::buddy::deliver");
     Deliveries d(shell, *fixture.app);
@@ -120,19 +120,40 @@ TEST_F(DesktopServicesTest, WithoutAServerTheReminderIsNeitherPostedTwiceNorLost
     int failures = 0;
     for (const std::string& line : logs.lines()) failures += line.find("could not post a notification") != std::string::npos;
     EXPECT_EQ(failures, 1);
-    // Kept as missed, as an announced delivery is.
-    EXPECT_EQ(d.router.missed(d.waiting), (std::vector<buddy::DeliveryKey>{{"reminder", 7}}));
+    // The manager is built, and its page's first snapshot opens Today.
+    ASSERT_TRUE(wait_until([&] { return shell.has_window("manager") && !windows::manager_build_running(); }, 20s));
+    EXPECT_EQ(commands::manager::snapshot_value(shell, *fixture.app)["tab"], "today");
+    // Shown there, so not missed.
+    EXPECT_TRUE(d.router.missed(d.waiting).empty());
 
-    // A server that turns up later is not sent the old announcement...
+    // A server that turns up later is not sent it again...
     testing_support::NotificationServer server;
     ASSERT_TRUE(server.ready());
-    d.pass();
     d.pass();
     EXPECT_TRUE(server.calls().empty());
     // ...but "Show what's waiting" still finds the reminder.
     d.pass({.show = true});
     ASSERT_EQ(server.calls().size(), 1u);
     EXPECT_EQ(call(server.calls()[0])["body"], "Water the plants");
+}
+
+TEST_F(DesktopServicesTest, ShowWhatsWaitingWithoutAServerBringsTheOpenManagerToToday) {
+    ASSERT_TRUE(bus.ok());
+    ASSERT_TRUE(shell.create_window(shell::WindowOptions{.label = "manager", .page = "index.html"}).ok());
+    Deliveries d(shell, *fixture.app);
+    d.pass();
+    shell.clear_records();
+    d.pass({.show = true});
+    bool today = false;
+    for (const shell::EmittedEvent& e : shell.events())
+        today = today || (e.window == "manager" && e.event == "open-tab" && e.payload == "today");
+    EXPECT_TRUE(today) << "no open-tab today";
+    // Unminimised, shown and raised, wherever it was.
+    std::vector<std::string> ops;
+    for (const shell::WindowOp& op : shell.window_ops_for("manager")) ops.push_back(op.op);
+    for (const char* op : {"unminimize_window", "show_window", "focus_window"})
+        EXPECT_NE(std::find(ops.begin(), ops.end(), op), ops.end()) << op;
+    EXPECT_TRUE(d.router.missed(d.waiting).empty());
 }
 
 }  // namespace

@@ -342,7 +342,8 @@ tray_choose() {  # tray_choose <label>
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
   gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.AboutToShow 0 >/dev/null
   layout=$(gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.GetLayout 0 'int32 -1' '@as []')
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | head -n1 | grep -o '^([0-9]*' | tr -d '(')
+  # gdbus quotes a label that holds an apostrophe with double quotes.
+  id=$(grep -o "([0-9]*, {[^}]*'label': <['\"]$1['\"]>" <<<"$layout" | head -n1 | grep -o '^([0-9]*' | tr -d '(')
   [[ -n $id ]] || return 1
   gdbus call --session --dest "$service" --object-path "$menu" --method com.canonical.dbusmenu.Event \
     "$id" "'clicked'" '<0>' 'uint32 0' >/dev/null

@@ -100,7 +100,7 @@ describe('clock settings', () => {
     const sent = d.sent();
     expect(sent.map((s) => s.breaks)).toEqual([{ enabled: true, afterMin: 45 }, { enabled: true, afterMin: 90 }, { enabled: true, afterMin: 90 }]);
     expect(sent[2].timers).toEqual({ sound: false });
-    expect(root.textContent).toContain('With no pet out, Linux does.');
+    expect(root.textContent).toContain("With no pet out, Linux shows a notification, or this window opens on Today if it can't.");
   });
 
   it.each([

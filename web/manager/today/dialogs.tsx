@@ -105,7 +105,7 @@ export function ClockSettingsDialog({ settings, update, onClose }: DialogProps) 
       <Checkbox checked={timers.sound} onChange={(on) => update({ timers: { ...settings.timers, sound: on } })}>
         Play a sound when a timer ends
       </Checkbox>
-      <p class="settings-dialog__note">A pet tells you too, even during focus. With no pet out, {osName} does.</p>
+      <p class="settings-dialog__note">A pet tells you too, even during focus. With no pet out, {osName} shows a notification, or this window opens on Today if it can't.</p>
     </SettingsDialog>
   );
 }
