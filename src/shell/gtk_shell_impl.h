@@ -162,7 +162,9 @@ struct GtkShell::Impl {
     void apply_dark_style();
 
     // The screen's text resolution over 96 dpi, read on the main thread at
-    // the start and whenever it changes; read anywhere.
+    // the start and whenever it changes, and its page_scale, which pages
+    // that follow the text size are drawn at; read anywhere.
+    std::atomic<double> desktop_text_scale{1};
     std::atomic<double> text_scale{1};
     void read_text_scale();
 

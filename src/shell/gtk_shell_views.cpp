@@ -189,18 +189,22 @@ WebKitWebView* GtkShell::Impl::find_anchor() const {
 
 // The engine zooms every page by the desktop's text resolution over 96 dpi
 // (Xft.dpi, GDK_DPI_SCALE), on top of the display's own scale, as the
-// toolkit sizes its own text: a page that follows the text size keeps that
-// zoom, and its window is sized for it. A page drawn at a size of its own
-// (a pet, whose window and body are measured in logical pixels) undoes it.
+// toolkit sizes its own text. A page that follows the text size is drawn at
+// that resolution's page_scale instead (at 125 % as at 100 %, at 175 % as
+// at 150 %), so that its pixel art and pixel faces stay whole, and its
+// window is sized for that. A page drawn at a size of its own (a pet, whose
+// window and body are measured in logical pixels) undoes the zoom.
 void GtkShell::Impl::read_text_scale() {
     GdkScreen* screen = gdk_screen_get_default();
     const double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
-    text_scale = std::isfinite(dpi) && dpi > 0 ? dpi / kTextDpi : 1.0;
+    desktop_text_scale = std::isfinite(dpi) && dpi > 0 ? dpi / kTextDpi : 1.0;
+    text_scale = page_scale(desktop_text_scale.load());
 }
 
 void GtkShell::Impl::apply_page_zoom(const View& view) const {
     if (!view.web) return;
-    webkit_web_view_set_zoom_level(view.web, view.options.follows_text_size ? 1.0 : 1.0 / text_scale.load());
+    const double desktop = desktop_text_scale.load();
+    webkit_web_view_set_zoom_level(view.web, (view.options.follows_text_size ? text_scale.load() : 1.0) / desktop);
 }
 
 // The desktop's text size changed while the program runs.

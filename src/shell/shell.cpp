@@ -24,6 +24,12 @@ double text_sized(double page_pixels, double text_scale) {
     return std::ceil(page_pixels * scale - 1e-6);
 }
 
+double page_scale(double desktop_text_scale) {
+    if (!std::isfinite(desktop_text_scale) || desktop_text_scale <= 1) return 1;
+    // A resolution that misses a half step by rounding error alone is on it.
+    return std::floor(desktop_text_scale * 2 + 1e-6) / 2;
+}
+
 void Shell::fatal_missing_state(const char* type_name) {
     std::fprintf(stderr, "state of type %s was never registered with the shell\n", type_name);
     std::abort();

@@ -71,6 +71,14 @@ struct WindowOptions {
 // the window never cuts the page.
 double text_sized(double page_pixels, double text_scale);
 
+// The scale pages that follow the text size are drawn at, for the desktop's
+// text resolution over 96 dpi: the largest half step at or below it, never
+// below 1. The theme's art and its pixel faces put each of their pixels on
+// two CSS pixels, so at a half step every one of them covers whole device
+// pixels; at 125 % it would cover two and a half, and a glyph's rows and
+// columns would merge or drop.
+double page_scale(double desktop_text_scale);
+
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Rect&) const = default;
@@ -410,7 +418,8 @@ public:
     virtual std::optional<Point> cursor_position_sync() = 0;
     // The desktop's text size: logical pixels per CSS pixel of a page that
     // follows it (the text resolution, Xft.dpi or GDK_DPI_SCALE, over
-    // 96 dpi); 1 where the shell cannot tell. Any thread.
+    // 96 dpi, taken down to its page_scale); 1 where the shell cannot tell.
+    // Any thread.
     virtual double text_scale() const { return 1; }
     virtual const Folders& folders() const = 0;
 

@@ -308,6 +308,21 @@ TEST(TextSized, RoundsUpToWholeLogicalPixels) {
     for (const auto& c : cases) EXPECT_EQ(shell::text_sized(c.page, c.scale), c.logical) << c.page << " at " << c.scale;
 }
 
+// Pages are drawn at the largest half step at or below the desktop's text
+// size, so that a pixel of the theme (two CSS pixels) covers whole device
+// pixels: 125 % and 133 % draw as 100 %, 175 % as 150 %; a smaller text than
+// the design keeps the design's size.
+TEST(PageScale, TakesTheTextSizeDownToAHalfStep) {
+    struct Case {
+        double text, page;
+    } cases[] = {
+        {1, 1},         {1.1, 1},   {1.25, 1},  {128.0 / 96, 1}, {1.5, 1.5}, {1.75, 1.5}, {2, 2},
+        {1.4999999, 1.5}, {2.6, 2.5}, {3, 3},   {0.875, 1},      {0, 1},     {-2, 1},     {NAN, 1},
+        {INFINITY, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell::page_scale(c.text), c.page) << "at " << c.text;
+}
+
 TEST(MemoryShellDesktop, AnswersTheTextScaleItIsGiven) {
     auto shell = shell::MemoryShell::with_temp_folders();
     EXPECT_EQ(shell->text_scale(), 1);

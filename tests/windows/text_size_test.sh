@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # The real program on the test display at the text sizes and display scales
-# a desktop runs with: text at 100, 125, 150 and 200 % (Xft.dpi 96, 120,
-# 144, 192) and the display at 200 % (GDK_SCALE=2). For each:
+# a desktop runs with: text at 100, 110, 125, 133, 150, 175 and 200 %
+# (Xft.dpi 96, 106, 120, 128, 144, 168, 192) and the display at 200 %
+# (GDK_SCALE=2). Pages are drawn at the text size taken down to a half step
+# (125 % as 100 %, 175 % as 150 %), the page scale. For each:
 #  - the pet keeps the size its own setting gives it;
 #  - the "Time's up!" card at the pet, near the screen's right edge, grows
-#    with the text, shows whole down to its pointer, and the pointer's tip
-#    lands on the middle of the pet, which is drawn whole in its window;
-#  - the manager grows with the text as far as the screen has room, its tab
-#    strip's words grow with it, its page keeps at least its smallest layout
-#    and its status bar runs across its foot;
-#  - the capture bar grows with the text.
+#    with the page scale, shows whole down to its pointer, and the pointer's
+#    tip lands on the middle of the pet, which is drawn whole in its window;
+#  - the manager grows with the page scale as far as the screen has room,
+#    its tab strip's words grow with it, its page keeps at least its
+#    smallest layout and its status bar runs across its foot;
+#  - the pixel faces' words in the manager ("Mochi" and "Food", the level
+#    badge's "1") are their glyphs with every font pixel a whole square of
+#    the size the page scale gives, no row or column lost or merged;
+#  - the capture bar grows with the page scale.
 # Screenshots go to build/screenshots/text-size-NAME.png (the card and the
-# pet) and text-size-manager-NAME.png.
+# pet) and text-size-manager-NAME.png (the Pets tab; xft-120 is 125 %).
 #   text_size_test.sh PROGRAM STARTERS_DIR SCREENSHOT_DIR
 set -euo pipefail
 prog=$(readlink -f "$1")
 starters=$2
 shots=$3
 mkdir -p "$shots"
-. "$(dirname "$0")/../support/program.sh"
+support=$(dirname "$0")/../support
+. "$support/program.sh"
 
 # box <png>: the box around what is not see-through in a window's own
 # pixels (see-through reads black), as "X W", or "none".
@@ -36,12 +42,12 @@ ink() {
     sed -nE 's/^([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+$/\2 \1/p')
   [[ -n $found && ${found#* } -gt 0 ]] && echo "$found" || echo "none"
 }
-# px <css pixels>: physical pixels at this row's text size and display scale.
-px() { awk -v v="$1" -v t="$text" -v s="$scale" 'BEGIN { printf "%d", v * t * s + 0.5 }'; }
+# px <css pixels>: physical pixels at this row's page scale and display scale.
+px() { awk -v v="$1" -v t="$page" -v s="$scale" 'BEGIN { printf "%d", v * t * s + 0.5 }'; }
 # sized <css pixels> [room]: a window's side as the program makes it, in
 # physical pixels: whole logical pixels, rounded up, within the room.
 sized() {
-  awk -v v="$1" -v t="$text" -v s="$scale" -v room="${2:-0}" 'BEGIN {
+  awk -v v="$1" -v t="$page" -v s="$scale" -v room="${2:-0}" 'BEGIN {
     l = v * t; w = int(l); if (w < l - 1e-6) w++
     if (room > 0 && w > room) w = room
     printf "%d", w * s }'
@@ -61,6 +67,15 @@ manager_words() {
     echo "$(ink "$tmp/manager.png" "x$(px 22)+0+$(px 2)") $(ink "$tmp/manager.png" "x$(px 32)+0+$((mh - $(px 36)))")"
 }
 manager_drawn() { [[ $(manager_words) != *none* ]]; }
+# faces_whole <screen pixels>: a fresh picture of the manager holds "Mochi"
+# and "Food" in the UI face and the badge's "1" in the small face, each font
+# pixel a square of that many screen pixels (what was found, or not, in
+# $tmp/faces.txt).
+faces_whole() {
+  import -window "$manager" "$tmp/faces.png" &&
+    "$support/pixel_words.py" "$tmp/faces.png" pixel "$1" Mochi Food >"$tmp/faces.txt" &&
+    "$support/pixel_words.py" "$tmp/faces.png" mini "$1" 1 >>"$tmp/faces.txt"
+}
 capture_shown() { [[ -n $(visible '^Purrlocke Capture$') ]]; }
 # The capture shortcut, pressed until the bar shows: a press in the moment
 # the program is still setting up its keys never reaches it.
@@ -82,16 +97,21 @@ read -r screen_w screen_h <<<"$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"
 # the pet and the tab strip)
 cases=(
   "xft-96 1 96"
+  "xft-106 1 106"
   "xft-120 1 120"
+  "xft-128 1 128"
   "xft-144 1 144"
+  "xft-168 1 168"
   "xft-192 1 192"
   "scale-2 2 96"
 )
 pet_size="" pet_drawn_w="" strip=""
 for row in "${cases[@]}"; do
   read -r name scale dpi <<<"$row"
-  text=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
-  echo "--- $name: GDK_SCALE=$scale Xft.dpi=$dpi"
+  # The page scale: the largest half step at or below the text size, at
+  # least 1.
+  page=$(awk -v d="$dpi" 'BEGIN { p = int(d / 96 * 2 + 1e-6) / 2; print (p < 1 ? 1 : p) }')
+  echo "--- $name: GDK_SCALE=$scale Xft.dpi=$dpi, pages at $page"
   echo "Xft.dpi: $dpi" | xrdb -merge
   # Logical pixels: the pet's right edge 4 px inside the screen, so that
   # the card keeps to the screen's edge and its pointer leaves the middle.
@@ -165,11 +185,16 @@ JSON
   read -r sx sw bx bw <<<"$(manager_words)"
   cp "$tmp/manager.png" "$shots/text-size-manager-$name.png"
   # The tab strip's words reach as far in the page's pixels as at 100 %.
-  reach=$(awk -v e=$((sx + sw)) -v t="$text" -v s="$scale" 'BEGIN { printf "%d", e / (t * s) + 0.5 }')
+  reach=$(awk -v e=$((sx + sw)) -v t="$page" -v s="$scale" 'BEGIN { printf "%d", e / (t * s) + 0.5 }')
   echo "the tab strip reaches $reach page pixels"
   : "${strip:=$reach}"
   ((reach * 100 >= strip * 97 && reach * 100 <= strip * 103)) ||
-    fail "$name: the tab strip reaches $reach page pixels, not about $strip: its words did not follow the text size"
+    fail "$name: the tab strip reaches $reach page pixels, not about $strip: its words did not follow the page scale"
+  # A font pixel is two page pixels.
+  font_px=$(px 2)
+  poll 30 faces_whole "$font_px" ||
+    fail "$name: the pixel faces are not drawn whole at $font_px screen pixels a font pixel: $(tail -n1 "$tmp/faces.txt")"
+  cat "$tmp/faces.txt"
   # The status bar runs across the manager's foot: nothing cut at the side.
   ((bw * 10 >= mw * 8)) || fail "$name: the manager's status bar does not run across its foot"
 

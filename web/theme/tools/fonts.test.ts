@@ -308,6 +308,20 @@ describe.each(['pixel', 'mini'] as const)('capitals and accents in the %s face',
     expect(stems).toEqual([]);
   });
 
+  // An s is a turn to the left over a turn to the right. Drawn as one slant
+  // from its top right to its bottom left it reads as z or / ("Thiz note iz
+  // too long", "My/tic"): a row of it must hold its left side without its
+  // right, and a row below it its right side without its left.
+  it('draws s turning left over right', () => {
+    const used = glyph('s').filter((r) => r.includes('#'));
+    const inked = used.flatMap((r) => [...r].flatMap((c, x) => (c === '#' ? [x] : [])));
+    const [left, right] = [Math.min(...inked), Math.max(...inked)];
+    const leftOnly = used.findIndex((r) => r[left] === '#' && r[right] !== '#');
+    const rightBelow = used.findIndex((r, y) => y > leftOnly && r[right] === '#' && r[left] !== '#');
+    expect(leftOnly).toBeGreaterThanOrEqual(0);
+    expect(rightBelow).toBeGreaterThan(leftOnly);
+  });
+
   // An 8 whose top is a solid bar reads as a 2 or a Z beside a 1 ("18").
   it('draws 8 with two closed loops', () => {
     expect(holes(glyph('8'))).toHaveLength(2);
