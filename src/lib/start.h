@@ -50,7 +50,7 @@ public:
     bool exiting() const { return exiting_.load(); }
 
     // Why the program goes: the first reason an exit gave ("Quit",
-    // "SIGTERM", "the display closed"); empty before.
+    // "SIGTERM", "the display ended"); empty before.
     void note_exit_reason(const std::string& reason);
     std::string exit_reason() const;
 

@@ -10,7 +10,8 @@ void save_note_book(const std::filesystem::path& path, const state::NoteBook& bo
 
 void save_note_book_later(const std::filesystem::path& path, state::Guarded<state::NoteBook>& book) {
     save_data_file_later(
-        path, [&book]() -> base::Result<std::string> { return book.with(state::note_book_pretty); }, kNoteSaveDelay);
+        path, [&book]() -> base::Result<std::string> { return book.with(state::note_book_pretty); }, kNoteSaveDelay,
+        kNoteSaveLongest);
 }
 
 void save_care_book(const std::filesystem::path& path, const state::CareBook& book) {

@@ -16,10 +16,12 @@ namespace persist {
 // file are queued in the order of the changes.
 void save_note_book(const std::filesystem::path& path, const state::NoteBook& book);
 // Notes change on every key press: the file is written once they have
-// rested this long (and at the exit's wait for the saver), from the book as
-// it is then. Call it without the book's lock held; `book` must outlive the
-// write.
+// rested kNoteSaveDelay, at the latest kNoteSaveLongest after the first
+// change it holds however the typing goes on (and at the exit's wait for the
+// saver), from the book as it is then. Call it without the book's lock held;
+// `book` must outlive the write.
 inline constexpr std::chrono::milliseconds kNoteSaveDelay{500};
+inline constexpr std::chrono::milliseconds kNoteSaveLongest{2000};
 void save_note_book_later(const std::filesystem::path& path, state::Guarded<state::NoteBook>& book);
 void save_care_book(const std::filesystem::path& path, const state::CareBook& book);
 void save_game_state(const std::filesystem::path& path, const state::GameState& game);

@@ -258,14 +258,18 @@ bool Saver::queue_write(fs::path path, std::string bytes) {
     return push(Job{std::move(path), std::move(bytes), nullptr, nullptr});
 }
 
-bool Saver::queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay) {
+bool Saver::queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay,
+                              std::chrono::milliseconds longest) {
     start();
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
+        const auto now = std::chrono::steady_clock::now();
         std::string key = path.lexically_normal().string();
-        held_[std::move(key)] = Held{Job{std::move(path), {}, std::move(produce), nullptr},
-                                     std::chrono::steady_clock::now() + delay};
+        auto latest = now + longest;
+        if (auto it = held_.find(key); it != held_.end()) latest = std::min(latest, it->second.latest);
+        held_[std::move(key)] =
+            Held{Job{std::move(path), {}, std::move(produce), nullptr}, std::min(now + delay, latest), latest};
     }
     cv_.notify_one();
     return true;
@@ -333,8 +337,9 @@ void save_data_file(const fs::path& path, std::string bytes) {
     if (!Saver::global().queue_write(path, bytes)) (void)write_atomic(path, bytes);
 }
 
-void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay) {
-    if (!Saver::global().queue_write_later(path, produce, delay)) write_produced(path, produce);
+void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay,
+                          std::chrono::milliseconds longest) {
+    if (!Saver::global().queue_write_later(path, produce, delay, longest)) write_produced(path, produce);
 }
 
 namespace {

@@ -61,12 +61,15 @@ public:
     // are newer.
     bool queue_write(fs::path path, std::string bytes);
     // Holds a write of `path` back until `delay` has passed without another
-    // one: a later call for the same path replaces it and waits anew. Then
-    // `produce` builds the bytes, on the saver thread, so a file that
-    // changes on every key press is serialised once per pause. wait() and
-    // stop() write it at once. `produce` must stay callable until then.
-    // False (nothing held) once the thread has ended.
-    bool queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay);
+    // one: a later call for the same path replaces it and waits anew, but
+    // never past `longest` after the first call it replaced, so a file that
+    // changes on every key press is serialised once per pause, and at least
+    // every `longest` while the changes go on. Then `produce` builds the
+    // bytes, on the saver thread. wait() and stop() write it at once.
+    // `produce` must stay callable until then. False (nothing held) once the
+    // thread has ended.
+    bool queue_write_later(fs::path path, Produce produce, std::chrono::milliseconds delay,
+                           std::chrono::milliseconds longest);
     // Blocks until every job queued before, and every write held back, has
     // been handled; returns at once when the thread has ended.
     void wait();
@@ -84,6 +87,7 @@ private:
     struct Held {
         Job job;
         std::chrono::steady_clock::time_point due;
+        std::chrono::steady_clock::time_point latest;  // `longest` after the first call held
     };
     bool push(Job job);
     void release_held(bool all);  // moves due (or all) held writes to the queue; under mutex_
@@ -104,7 +108,8 @@ private:
 void save_data_file(const fs::path& path, std::string bytes);
 // Holds a write of `path` back on the global saver (Saver::queue_write_later),
 // or writes what `produce` gives at once when the saver has ended.
-void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay);
+void save_data_file_later(const fs::path& path, Produce produce, std::chrono::milliseconds delay,
+                          std::chrono::milliseconds longest);
 
 // Saves what `produce` returns while holding the file's publish lock, so
 // saves of one file are queued in the order their snapshots were taken: the

@@ -10,6 +10,7 @@
 
 #include "shell/gtk_x_errors.h"
 #include "shell/gtk_shell_impl.h"
+#include "shell/x_server_probe.h"
 
 namespace shell {
 
@@ -30,6 +31,10 @@ constexpr std::chrono::milliseconds kWebProcessEndLimit{3000};
 constexpr std::chrono::milliseconds kWebProcessLook{10};
 // How long the end of the display waits for the web processes it killed.
 constexpr std::chrono::milliseconds kWebProcessKillLimit{1000};
+// How long a lost display's server may take to answer a fresh connection,
+// or to stop taking them as it ends, before the exit says only that the
+// connection was lost.
+constexpr std::chrono::milliseconds kDisplayProbeLimit{1000};
 
 }  // namespace
 
@@ -159,7 +164,7 @@ void GtkShell::Impl::exit_main(int code, std::string reason) {
     if (running) gtk_main_quit();
 }
 
-void GtkShell::Impl::display_lost() {
+void GtkShell::Impl::display_lost(const char* display_name) {
     // The toolkit cannot go on, and the pages are gone with their windows:
     // the final exit happens here, inside the toolkit's call, touching
     // nothing of the display's. Work for the main thread is dropped from
@@ -174,7 +179,17 @@ void GtkShell::Impl::display_lost() {
     const std::vector<int> web = web_processes();
     log_ending(web, "the display is gone");
     for (int pid : web) ::kill(pid, SIGKILL);
-    RunEvent event{RunEventKind::Exit, 0, false, nullptr, "the display closed"};
+    // Whether the display ended or only this connection to it was cut (by
+    // another client, a window manager's force quit, say), the exit says.
+    const char* why = kDisplayConnectionLost;
+    switch (detail::probe_x_server(display_name ? display_name : "", kDisplayProbeLimit)) {
+    case detail::XServerState::Gone: why = kDisplayEnded; break;
+    case detail::XServerState::Answering:
+        LOG_WARN(kLog, "the display {} is still there: the connection was closed from its side", display_name);
+        break;
+    case detail::XServerState::Unknown: break;
+    }
+    RunEvent event{RunEventKind::Exit, 0, false, nullptr, why};
     raise_run_event(event);
     kill_web_processes_left();
     if (display_lost_handler) display_lost_handler(0);
@@ -348,7 +363,9 @@ base::Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options
     if (GdkScreen* screen = gdk_screen_get_default())
         g_signal_connect(screen, "notify::resolution", G_CALLBACK(&Impl::on_resolution_changed), impl.get());
     detail::on_display_lost(
-        gdk_display_get_default(), [](void* data) { static_cast<Impl*>(data)->display_lost(); }, impl.get());
+        gdk_display_get_default(),
+        [](void* data, const char* display_name) { static_cast<Impl*>(data)->display_lost(display_name); },
+        impl.get());
     return std::unique_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
 

@@ -246,7 +246,7 @@ struct GtkShell::Impl {
     void end_web_processes();
     // The display's connection is gone: the final exit, from where the
     // toolkit stands, then the program's handler ends the process.
-    [[noreturn]] void display_lost();
+    [[noreturn]] void display_lost(const char* display_name);
 
     // --- schemes (gtk_shell_schemes.cpp)
     void allow_scheme(const std::string& scheme);
@@ -278,6 +278,7 @@ struct GtkShell::Impl {
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data);
     static void on_realize(GtkWidget* widget, gpointer data);
+    static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer data);
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data);

@@ -5,6 +5,7 @@
 
 #include "shell/gtk_shell_impl.h"
 #include "shell/gtk_window_keys.h"
+#include "shell/gtk_x_errors.h"
 
 namespace shell {
 
@@ -374,7 +375,30 @@ void GtkShell::Impl::on_realize(GtkWidget* widget, gpointer data) {
     if (!view) return;
     GdkWindow* gdk = gtk_widget_get_window(widget);
     if (view->options.override_redirect && gdk) gdk_window_set_override_redirect(gdk, TRUE);
+    // The link lives as long as the window; the filter goes with the GdkWindow.
+    if (gdk) gdk_window_add_filter(gdk, &Impl::on_x_event, link);
     apply_input_shape(*view);
+}
+
+// Another client destroyed the window's X window (`xdotool windowclose`,
+// say). Left to the toolkit, its GdkWindow would go first, with the frame
+// clock its widgets' animations are tied to, and the widgets would then be
+// torn down without it (two toolkit assertions). The window goes here,
+// before the toolkit reads the event, as when the program closes it; the
+// requests about the X window that fail then are survived (and logged
+// before the line that says what happened, once the server has answered).
+GdkFilterReturn GtkShell::Impl::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* link = static_cast<Link*>(data);
+    auto view = link->view.lock();
+    if (!view || !view->window) return GDK_FILTER_CONTINUE;
+    GdkWindow* gdk = gtk_widget_get_window(view->window);
+    if (!gdk || !detail::destroyed_from_outside(xevent, gdk)) return GDK_FILTER_CONTINUE;
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    const std::string label = view->label;
+    gtk_widget_destroy(view->window);
+    gdk_display_sync(display);
+    LOG_INFO(kLog, "window {} was destroyed by another client: it is closed", label);
+    return GDK_FILTER_CONTINUE;
 }
 
 gboolean GtkShell::Impl::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -28,7 +28,7 @@ constexpr const char* kLog = "purrlocke_lib::shell";
 // The toolkit's one connection, opened once per process, serves one shell
 // at a time: the one that set it last.
 struct Lost {
-    void (*lost)(void* data) = nullptr;
+    void (*lost)(void* data, const char* display_name) = nullptr;
     void* data = nullptr;
 } target;
 
@@ -36,8 +36,8 @@ struct Lost {
 // before that connection's own exit handler, which decides.
 int io_error(Display*) { return 0; }
 
-void exit_handler(Display*, void*) {
-    if (target.lost) target.lost(target.data);
+void exit_handler(Display* display, void*) {
+    if (target.lost) target.lost(target.data, DisplayString(display));  // a field of Xlib's: no request
     _exit(1);  // no shell any more: as the toolkit would
 }
 
@@ -144,7 +144,7 @@ int protocol_error(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void on_display_lost(GdkDisplay* display, void (*lost)(void* data), void* data) {
+void on_display_lost(GdkDisplay* display, void (*lost)(void* data, const char* display_name), void* data) {
     if (!display || !GDK_IS_X11_DISPLAY(display)) return;
     target = {lost, data};
     XSetIOErrorHandler(&io_error);
@@ -161,6 +161,12 @@ void survive_vanished_resources(GdkDisplay* display) {
     xlib_default = real(&protocol_error);
     shown = &protocol_error;
     protocol.display = xdisplay;
+}
+
+bool destroyed_from_outside(const GdkXEvent* xevent, GdkWindow* window) {
+    const auto* event = reinterpret_cast<const XEvent*>(xevent);
+    return event->type == DestroyNotify && GDK_IS_X11_WINDOW(window) && !gdk_window_is_destroyed(window) &&
+           event->xdestroywindow.window == GDK_WINDOW_XID(window);
 }
 
 }  // namespace shell::detail

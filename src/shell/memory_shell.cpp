@@ -393,13 +393,13 @@ void MemoryShell::end_exit_wait() {
     });
 }
 
-void MemoryShell::lose_display() {
+void MemoryShell::lose_display(std::string reason) {
     {
         std::lock_guard lock(records_mutex_);
         if (exit_code_) return;
         exit_code_ = 0;
     }
-    RunEvent event{RunEventKind::Exit, 0, false, nullptr, "the display closed"};
+    RunEvent event{RunEventKind::Exit, 0, false, nullptr, std::move(reason)};
     raise_run_event(event);
     std::function<void(int)> handler;
     {

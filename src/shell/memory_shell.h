@@ -214,10 +214,11 @@ public:
     void answer_close(const std::string& window);
     // The exit's wait for the pages has run out.
     void end_exit_wait();
-    // The connection to the display breaks: Exit ("the display closed"),
-    // then the display-lost handler, on the calling thread; then the loop
-    // ends (the real handler never returns).
-    void lose_display();
+    // The connection to the display breaks: Exit with `reason`
+    // (kDisplayEnded or kDisplayConnectionLost), then the display-lost
+    // handler, on the calling thread; then the loop ends (the real handler
+    // never returns).
+    void lose_display(std::string reason);
 
     // popup_context_menu fails with `sentence` while one is set.
     void refuse_menus(std::optional<std::string> sentence);

@@ -256,8 +256,15 @@ struct RunEvent {
     int code = 0;
     bool from_last_window = false;  // ExitRequested because the last window closed
     bool* prevent_exit = nullptr;   // ExitRequested only
-    std::string reason;             // why the program goes: "Quit", "SIGTERM", "the display closed"
+    std::string reason;             // why the program goes: "Quit", "SIGTERM", kDisplayEnded
 };
+
+// Why the program goes when its connection to the display broke: the
+// display's server ended, or it is still there and cut this connection off
+// (another client asked it to). When the shell cannot tell which, it says
+// the second, which is true of both.
+inline constexpr const char* kDisplayEnded = "the display ended";
+inline constexpr const char* kDisplayConnectionLost = "the connection to the display was lost";
 
 // --- folders --------------------------------------------------------------
 
@@ -299,9 +306,9 @@ public:
     virtual void exit(int code) = 0;
     // When the connection to the display is lost the toolkit cannot go on,
     // and neither can the pages (their windows are gone with it): the shell
-    // raises Exit ("the display closed") on the main thread, from wherever
-    // it stands, and then calls `handler`, which must end the process. With
-    // no handler the process ends with code 1.
+    // raises Exit (kDisplayEnded or kDisplayConnectionLost) on the main
+    // thread, from wherever it stands, and then calls `handler`, which must
+    // end the process. With no handler the process ends with code 1.
     virtual void set_display_lost_handler(std::function<void(int code)> /*handler*/) {}
     // True once the final exit has begun (Exit is on its way, or the
     // display is gone): from then on work for the main thread may be

@@ -164,7 +164,7 @@ main_display=$DISPLAY
 start_xvfb || fail "a second X server did not start"
 own_xvfb=$xvfb
 export DISPLAY=":$disp"
-row display "the display closed" pet
+row display "the display ended" pet
 own_xvfb=""
 export DISPLAY=$main_display
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ TEST(Saver, AWriteHeldBackIsBuiltOnceFromTheNewestRecord) {
         persist::Saver saver;
         for (int i = 1; i <= 3; ++i) {
             record = i;
-            ASSERT_TRUE(saver.queue_write_later(path, produce, c.delay));
+            ASSERT_TRUE(saver.queue_write_later(path, produce, c.delay, c.delay));
         }
         if (c.plain_write_after) ASSERT_TRUE(saver.queue_write(path, "plain"));
         if (c.wait) {
@@ -214,15 +215,40 @@ TEST(Saver, AWriteHeldBackIsBuiltOnceFromTheNewestRecord) {
     }
 }
 
+// Changes that never rest as long as the hold still reach the disk: a
+// held write goes out at the latest `longest` after the first change it
+// holds, and the next run of changes is held and written the same way.
+TEST(Saver, ChangesWithoutAPauseAreWrittenWhileTheyGoOn) {
+    using namespace std::chrono_literals;
+    TempDir dir;
+    const auto path = dir / "notes.json";
+    std::atomic<int> record{0};
+    auto produce = [&]() -> base::Result<std::string> { return "v" + std::to_string(record.load()); };
+
+    persist::Saver saver;
+    std::set<std::string> seen;  // the file's contents while the changes went on
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (seen.size() < 2 && std::chrono::steady_clock::now() < give_up) {
+        ++record;
+        ASSERT_TRUE(saver.queue_write_later(path, produce, 500ms, 1s));
+        std::this_thread::sleep_for(100ms);
+        if (fs::exists(path)) seen.insert(get(path));
+    }
+    const int last = record.load();
+    EXPECT_EQ(seen.size(), 2u) << "written while changes came every 100 ms";
+    saver.wait();
+    EXPECT_EQ(get(path), "v" + std::to_string(last));
+}
+
 TEST(Saver, TheSaversEndWritesWhatItHoldsBackAndRefusesMore) {
     using namespace std::chrono_literals;
     TempDir dir;
     auto text = [](std::string t) { return [t]() -> base::Result<std::string> { return t; }; };
     {
         persist::Saver saver;
-        ASSERT_TRUE(saver.queue_write_later(dir / "a.json", text("held"), 1h));
+        ASSERT_TRUE(saver.queue_write_later(dir / "a.json", text("held"), 1h, 1h));
         saver.stop();
-        EXPECT_FALSE(saver.queue_write_later(dir / "b.json", text("late"), 1h));
+        EXPECT_FALSE(saver.queue_write_later(dir / "b.json", text("late"), 1h, 1h));
     }  // joined
     EXPECT_EQ(get(dir / "a.json"), "held");
     EXPECT_FALSE(fs::exists(dir / "b.json"));

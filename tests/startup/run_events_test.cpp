@@ -178,11 +178,11 @@ TEST_F(RunEventsTest, TheDisplaysEndRunsTheFinalSavesBeforeTheProgramEnds) {
     });
     f.shell->run([&](shell::RunEvent& e) {
         app::handle_run_event(*f.shell, e, life);
-        if (e.kind == shell::RunEventKind::Ready) f.shell->lose_display();
+        if (e.kind == shell::RunEventKind::Ready) f.shell->lose_display(shell::kDisplayConnectionLost);
     });
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(saved_when_ended, std::vector<std::string>{"0000000a"});
-    EXPECT_EQ(life.exit_reason(), "the display closed");
+    EXPECT_EQ(life.exit_reason(), "the connection to the display was lost");
 }
 
 TEST_F(RunEventsTest, PetWindowsRefuseToBeClosedFromOutside) {

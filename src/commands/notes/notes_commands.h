@@ -35,8 +35,8 @@ bool delete_note(state::NoteBook& book, std::uint32_t id);
 // notes_list: every note in stored order.
 Answer notes_list(CommandContext& context);
 // notes_save {id?, text}: the saved note. The manager saves on every key
-// press: notes.json follows once the saves rest (persist::kNoteSaveDelay)
-// and at the exit. A note saved from another window is written at once and
+// press: notes.json follows once the saves rest (persist::kNoteSaveDelay),
+// at least every persist::kNoteSaveLongest while they go on, and at the exit. A note saved from another window is written at once and
 // reaches the manager with "notes-changed".
 Answer notes_save(CommandContext& context);
 // notes_delete {id}: null, also for an id that no note has.
