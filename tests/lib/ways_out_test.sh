@@ -53,7 +53,6 @@ export PURRLOCKE_DEBUG=1
 tray_host=$!
 wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
 
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
 saved_x() { python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))[0]["x"]))' "$data/instances.json"; }
 notes_hold() { grep -qF "$1" "$data/notes.json" 2>/dev/null; }
 pet_x=300

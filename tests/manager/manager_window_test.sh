@@ -18,8 +18,6 @@ mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 private_shots
 on_fail() { [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }; }
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
-manager_gone() { [[ -z $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null) ]]; }
 # Outer position "x y" of a window.
 position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 # Mean brightness (0..1) of a screenshot's main area, below the tab bar and

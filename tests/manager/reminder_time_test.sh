@@ -17,7 +17,6 @@ on_fail() {
 }
 export LANG=en_US.UTF-8 TZ=UTC
 unset LC_ALL LC_TIME LANGUAGE
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 # The page has drawn: its light face is in the middle of the window.
 drawn() {
   shot today "$1"

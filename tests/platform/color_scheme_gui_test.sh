@@ -62,7 +62,6 @@ wait_for 30 "the portal's appearance settings" scheme_is '[0-2]'
 desktop_style prefer-light 2
 
 # The manager's mean brightness (0 black, 1 white), over its page.
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
 brightness() {
   local m x y w h
   m=$(manager)

@@ -18,6 +18,8 @@
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
 #   visible <title regex>   the first visible window of that title
+#   manager, manager_shown, manager_gone
+#                           the manager's visible window; it is shown, or not
 #   under_pointer           the window the X server gives the pointer to
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
@@ -193,6 +195,9 @@ quits_by_itself() {
 }
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+manager() { visible '^Purrlocke$'; }
+manager_shown() { [[ -n $(manager) ]]; }
+manager_gone() { [[ -z $(manager) ]]; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
 count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x

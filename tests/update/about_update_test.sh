@@ -15,7 +15,6 @@ build_key=${3:-keyless}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 private_shots
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 # Mean brightness (0..1) of the main area: the light page face, not the
 # blank white of a window whose page has not drawn yet.
 is_light() {

@@ -37,8 +37,6 @@ on_fail() {
   fi
 }
 
-manager() { visible '^Purrlocke$'; }
-manager_shown() { [[ -n $(manager) ]]; }
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 card_shown() { [[ -n $(visible '^Purrlocke Card$') ]]; }
 card_hidden() { [[ -z $(visible '^Purrlocke Card$') ]]; }
