@@ -60,8 +60,7 @@ toast_pixels() {
   local w
   w=$(manager)
   [[ -n $w ]] || { echo 0; return; }
-  import -window root -crop "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$tmp/manager.png" 2>/dev/null || { echo 0; return; }
+  grab "$w" "$tmp/manager.png" 2>/dev/null || { echo 0; return; }
   convert "$tmp/manager.png" -fill black -fuzz 1% +opaque '#fff8dc' -fill white -opaque '#fff8dc' \
     -format '%[fx:round(mean*w*h)]' info:
 }
