@@ -19,7 +19,7 @@ mkdir -p "$shots"
 private_shots
 on_fail() { [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }; }
 # Outer position "x y" of a window.
-position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+position() { geometry "$1" | cut -d' ' -f1,2; }
 # Mean brightness (0..1) of a screenshot's main area, below the tab bar and
 # above the status bar.
 brightness() { convert "$shots/$1.png" -crop 900x480+20+60 +repage -colorspace Gray -format '%[fx:mean]' info:; }
@@ -48,7 +48,7 @@ echo '{}' >"$data/settings.json"
 start
 wait_for 30 "the manager window" manager
 w=$(manager)
-read -r width height < <(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+read -r _ _ width height < <(geometry "$w")
 [[ "$width x $height" == "940 x 620" ]] || fail "the manager is ${width}x${height}, not 940x620"
 # The page has drawn once its light face is on screen.
 wait_for 30 "the first frame" shows start "$w" is_light start
@@ -85,7 +85,8 @@ sleep 0.2
 xdotool mousemove_relative 40 30
 sleep 0.2
 xdotool mousemove_relative 40 30
-wait_for 30 "the window to follow the pointer" bash -c "[[ \"\$(xwininfo -id $w | awk '/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} END {print x, y}')\" == '$((x0 + 80)) $((y0 + 60))' ]]"
+at() { [[ $(position "$w") == "$1 $2" ]]; }
+wait_for 30 "the window to follow the pointer" at $((x0 + 80)) $((y0 + 60))
 xdotool mouseup 1
 
 # 5. Ctrl+W closes the window; the program keeps running.
