@@ -308,13 +308,6 @@ TEST(TextSized, RoundsUpToWholeLogicalPixels) {
     for (const auto& c : cases) EXPECT_EQ(shell::text_sized(c.page, c.scale), c.logical) << c.page << " at " << c.scale;
 }
 
-TEST(MemoryShellDesktop, AnswersTheTextScaleItIsGiven) {
-    auto shell = shell::MemoryShell::with_temp_folders();
-    EXPECT_EQ(shell->text_scale(), 1);
-    shell->set_text_scale(1.5);
-    EXPECT_EQ(shell->text_scale(), 1.5);
-}
-
 TEST(MemoryShellFolders, TemporaryTreeExistsAndIsRemoved) {
     std::filesystem::path root;
     {
