@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 
 namespace legacy {
@@ -24,7 +25,7 @@ constexpr std::array<std::string_view, 8> kKnownNames = {"settings.json", "insta
                                                           "run.json",      "pets"};
 
 std::string errno_text(const std::string& what, const fs::path& path) {
-    return what + " " + path.string() + ": " + std::strerror(errno);
+    return what + " " + path.string() + ": " + base::errno_text(errno);
 }
 
 struct Fd {

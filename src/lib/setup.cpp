@@ -83,7 +83,8 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     paths.settings = settings_folder / "settings.json";
     const bool first_launch = persist::file_is_missing(paths.settings);
 
-    // 5. to 7.
+    // 5. to 7. The run book, the buddy's book and the notes, blank notes
+    // dropped.
     const persist::RunBook run =
         persist::load_data_file(paths.run, persist::read_run_book, [] { return persist::RunBook{}; });
     state::BuddyBook buddy =
@@ -95,7 +96,8 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     // whose file does not mention water.
     settings::Settings settings = persist::load_settings(paths.settings, services.metric);
 
-    // 11.
+    // 11. A program carried over from its former name that launched at
+    // login goes on doing so under this one.
     if (carried && settings.launch_at_login) {
         if (auto on = services.enable_launch_at_login(); !on.ok())
             LOG_WARN(kLog, "couldn't turn launch at login on for the renamed app: {}", on.error().message);
@@ -126,7 +128,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
                                 problem.source == library::PetSource::Codex, library::problem_notice(problem)});
     }
 
-    // 14.
+    // 14. The displays as they are now.
     state::DisplayLayout layout = displays::list_monitors(shell);
 
     // 15. and 16. The Quest save, migrated and saved back when it changed.
@@ -152,7 +154,7 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
         LOG_WARN(kLog, "left the update folder alone: {}", removed.error().message);
     services.start_update_checker();
 
-    // 21.
+    // 21. The settings take effect, each of them once.
     services.apply_settings(settings);
 
     // 22. Paths given on the command line.
@@ -161,7 +163,8 @@ base::Status setup_app_with(shell::Shell& shell, std::string_view identifier, co
     if (auto given = launch_paths(launch.args, launch.cwd.empty() ? cwd : fs::path(launch.cwd)); !given.empty())
         services.import_launch_paths(std::move(given));
 
-    // 23. and 24.
+    // 23. and 24. What kind of start this is (a first launch, one at login,
+    // one with notices to show), then the start itself (start_app).
     StartFlags flags;
     flags.first_launch = first_launch;
     flags.autostart = std::find(launch.args.begin(), launch.args.end(), "--autostart") != launch.args.end();

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "base/ascii.h"
+#include "base/errno_text.h"
 #include "library/source_file.h"
 #include "library/text.h"
 
@@ -27,9 +28,9 @@ std::string zip_error_text(int code, int system_code) {
         case ZIP_ER_SEEK:
         case ZIP_ER_OPEN:
         case ZIP_ER_TELL:
-            return "i/o error: " + std::string(std::strerror(system_code ? system_code : EIO));
+            return "i/o error: " + base::errno_text(system_code ? system_code : EIO);
         case ZIP_ER_MEMORY:
-            return "i/o error: " + std::string(std::strerror(ENOMEM));
+            return "i/o error: " + base::errno_text(ENOMEM);
         case ZIP_ER_NOZIP:
             return "invalid Zip archive: could not find central directory end";
         case ZIP_ER_INCONS:
@@ -201,7 +202,7 @@ base::Result<ZipArchive> ZipArchive::open_fd(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return base::fail("i/o error: " + std::string(std::strerror(errno ? errno : EINVAL)));
+        return base::fail("i/o error: " + base::errno_text(errno ? errno : EINVAL));
     }
     auto place = find_directory(fd, static_cast<std::uint64_t>(st.st_size));
     if (place && place->count > kZipMaxEntries) {
@@ -216,7 +217,7 @@ base::Result<ZipArchive> ZipArchive::open_fd(int fd) {
     if (file == nullptr) {
         int code = errno;
         ::close(fd);
-        return base::fail("i/o error: " + std::string(std::strerror(code)));
+        return base::fail("i/o error: " + base::errno_text(code));
     }
     zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
     if (source == nullptr) {

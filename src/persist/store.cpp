@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/threads.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kStoreLog = "purrlocke_lib::persist";
 
-std::string errno_text(int err) { return std::generic_category().message(err); }
+using base::errno_text;
 
 // --- write hook ---
 

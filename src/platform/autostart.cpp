@@ -7,13 +7,15 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/errno_text.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_sentence(const std::string& what) { return what + ": " + std::strerror(errno) + "."; }
+std::string errno_sentence(const std::string& what) { return what + ": " + base::errno_text(errno) + "."; }
 
 // One argument of an Exec line: double-quoted, with the characters that
 // are special inside quotes escaped, then escaped once more as a desktop

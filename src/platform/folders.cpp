@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/errno_text.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -39,14 +41,14 @@ base::Status ensure_private_dir(const fs::path& dir) {
     std::error_code ec;
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return base::fail("Could not create " + dir.string() + ": " + std::strerror(errno) + ".");
+        return base::fail("Could not create " + dir.string() + ": " + base::errno_text(errno) + ".");
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0)
-        return base::fail("Could not check " + dir.string() + ": " + std::strerror(errno) + ".");
+        return base::fail("Could not check " + dir.string() + ": " + base::errno_text(errno) + ".");
     if (!S_ISDIR(st.st_mode)) return base::fail(dir.string() + " is not a folder.");
     if (st.st_uid != ::getuid()) return base::fail(dir.string() + " belongs to another user.");
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-        return base::fail("Could not make " + dir.string() + " private: " + std::strerror(errno) + ".");
+        return base::fail("Could not make " + dir.string() + " private: " + base::errno_text(errno) + ".");
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "platform/session_bus.h"
 
@@ -91,8 +92,6 @@ std::string ended_how(int status) {
     return name ? std::string("was stopped by SIG") + name : "was stopped by signal " + std::to_string(signal);
 }
 
-std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // Runs `args` to its verdict, `judge` reading its end, and logs what came
 // of it under `what` (the command as the log names it). A program that
 // cannot start fails with the sentence `unstartable` makes of its errno.
@@ -109,7 +108,7 @@ base::Status run_to_verdict(const std::vector<std::string>& args, const std::str
     };
     const Started started = start_for_verdict(args, verdict, std::move(late_end));
     if (started.spawn_error != 0) {
-        LOG_WARN(kLog, "{} could not start: {}", what, error_text(started.spawn_error));
+        LOG_WARN(kLog, "{} could not start: {}", what, base::errno_text(started.spawn_error));
         return base::fail(unstartable(started.spawn_error));
     }
     if (!started.status) {
@@ -134,7 +133,7 @@ base::Status start_program(const std::vector<std::string>& args, const LateFailu
         if (succeeded(status)) return std::nullopt;
         return "Purrlocke couldn't open " + program + ": it " + ended_how(status) + ".";
     };
-    auto unstartable = [&](int error) { return "Purrlocke couldn't start " + program + ": " + error_text(error) + "."; };
+    auto unstartable = [&](int error) { return "Purrlocke couldn't start " + program + ": " + base::errno_text(error) + "."; };
     return run_to_verdict(args, program, verdict, std::move(judge), unstartable, late);
 }
 
@@ -165,7 +164,7 @@ base::Status open_with_shell(const std::string& target, const LateFailure& late,
     // nothing here can.
     auto unstartable = [&](int error) {
         if (error == ENOENT) return could_not + ": this computer has no program that opens files and links.";
-        return could_not + ": xdg-open couldn't start (" + error_text(error) + ").";
+        return could_not + ": xdg-open couldn't start (" + base::errno_text(error) + ").";
     };
     return run_to_verdict({"xdg-open", target}, "xdg-open " + target, verdict, std::move(judge), unstartable, late);
 }

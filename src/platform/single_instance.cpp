@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 
 namespace platform {
@@ -21,8 +22,6 @@ namespace {
 constexpr std::string_view kMagic = "PURRLOCKE-LAUNCH-1";
 constexpr char kAck = 'K';
 constexpr auto kIoTimeout = std::chrono::seconds(2);
-
-std::string errno_text() { return std::strerror(errno); }
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -89,14 +88,14 @@ base::Result<bool> hand_over(const fs::path& socket_path, const Launch& self) {
     sockaddr_un addr = socket_address(socket_path, fits);
     if (!fits) return base::fail("The runtime folder path is too long for a socket.");
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return base::fail("Could not open a socket: " + errno_text() + ".");
+    if (fd < 0) return base::fail("Could not open a socket: " + base::errno_text(errno) + ".");
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED) return false;  // still starting, or just gone
-        return base::fail("Could not reach the running Purrlocke: " + errno_text() + ".");
+        return base::fail("Could not reach the running Purrlocke: " + base::errno_text(errno) + ".");
     }
     if (!same_user(fd)) return base::fail("The running Purrlocke belongs to another user.");
     set_timeouts(fd);
@@ -152,7 +151,7 @@ base::Result<SingleInstance::Outcome> SingleInstance::claim(const fs::path& runt
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock_fd < 0) return base::fail("Could not open " + lock_path.string() + ": " + errno_text() + ".");
+        if (lock_fd < 0) return base::fail("Could not open " + lock_path.string() + ": " + base::errno_text(errno) + ".");
         if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
             // We are the running instance. A socket left by one that died goes.
             ::unlink(socket_path.c_str());
@@ -168,7 +167,7 @@ base::Result<SingleInstance::Outcome> SingleInstance::claim(const fs::path& runt
             int bound = ::bind(listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
             ::umask(old);
             if (bound != 0 || ::listen(listen_fd, 16) != 0) {
-                std::string why = errno_text();
+                std::string why = base::errno_text(errno);
                 ::close(listen_fd);
                 ::close(lock_fd);
                 return base::fail("Could not listen on " + socket_path.string() + ": " + why + ".");

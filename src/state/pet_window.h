@@ -32,4 +32,16 @@ using InstanceTable = std::unordered_map<std::string, PetWindow>;
 
 inline std::string pet_window_label(std::string_view instance_id) { return "pet-" + std::string(instance_id); }
 
+// The instance id a pet window's label names: the label without its one
+// "pet-" in front ("pet-pet-1" is the window of the pet "pet-1", as ids read
+// from the instances file may be any text). A label without it is taken as
+// the id itself.
+inline std::string_view pet_instance_id(std::string_view label) {
+    if (label.starts_with("pet-")) label.remove_prefix(4);
+    return label;
+}
+
+// The pet window a caller names by its label, or by the bare instance id.
+inline std::string pet_label_of(std::string_view window) { return pet_window_label(pet_instance_id(window)); }
+
 }  // namespace state

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/errno_text.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "crash/filter.h"
@@ -129,7 +130,7 @@ base::Result<std::filesystem::path> write_tray_icon(const std::filesystem::path&
     const fs::path temp = dir / "purrlocke-tray.png.tmp";
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     if (auto written = base::write_replacing(temp, file, bytes); !written)
-        return base::fail("could not write " + file.string() + ": " + std::generic_category().message(written.error()));
+        return base::fail("could not write " + file.string() + ": " + base::errno_text(written.error()));
     return file;
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/errno_text.h"
 #include "platform/autostart.h"
 
 namespace update {
@@ -54,7 +55,7 @@ UpdaterResult<std::monostate> replace_file(const fs::path& target, std::string_v
     const fs::path folder = target.parent_path();
     std::string temp = (folder / fmt::format(".{}.update-XXXXXX", target.filename().string())).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return updater_fail(FailureKind::Io, fmt::format("{} ({})", std::strerror(errno), folder.string()));
+    if (fd < 0) return updater_fail(FailureKind::Io, fmt::format("{} ({})", base::errno_text(errno), folder.string()));
     int err = 0;
     if (!write_all(fd, package)) err = errno ? errno : EIO;
     if (err == 0 && ::fchmod(fd, 0755) != 0) err = errno;
@@ -63,7 +64,7 @@ UpdaterResult<std::monostate> replace_file(const fs::path& target, std::string_v
     if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
-        return updater_fail(FailureKind::Io, fmt::format("{} ({})", std::strerror(err), folder.string()));
+        return updater_fail(FailureKind::Io, fmt::format("{} ({})", base::errno_text(err), folder.string()));
     }
     return std::monostate{};
 }

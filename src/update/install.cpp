@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "events/manager_events.h"
 #include "update/update.h"
@@ -23,12 +24,12 @@ base::Result<std::string> read_package(const fs::path& path) {
     errno = 0;
     try {
         std::ifstream in(path, std::ios::binary);
-        if (!in) return base::fail(std::strerror(errno ? errno : ENOENT));
+        if (!in) return base::fail(base::errno_text(errno ? errno : ENOENT));
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return base::fail(std::strerror(errno ? errno : EIO));
+        if (in.bad()) return base::fail(base::errno_text(errno ? errno : EIO));
         return bytes;
     } catch (const std::exception&) {
-        return base::fail(std::strerror(errno ? errno : EIO));
+        return base::fail(base::errno_text(errno ? errno : EIO));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/errno_text.h"
 #include "base/log.h"
 #include "base/time.h"
 
@@ -41,10 +42,10 @@ base::Status keep_package(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return base::fail(ec.message());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return base::fail(std::generic_category().message(errno));
+    if (!out) return base::fail(base::errno_text(errno));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
-    if (!out) return base::fail(std::generic_category().message(errno ? errno : EIO));
+    if (!out) return base::fail(base::errno_text(errno ? errno : EIO));
     return {};
 }
 

@@ -357,6 +357,21 @@ TEST_F(HoverCard, CardButtonsActOnTheCardsPet) {
     EXPECT_TRUE(entry("pet-0000000b").has_value());
 }
 
+// An id read from instances.json may itself begin with "pet-": the card of
+// its window is its own, not that of the pet whose id follows, and the
+// card's buttons act on it.
+TEST_F(HoverCard, APetWhoseIdBeginsWithPetHasACardOfItsOwn) {
+    const std::uint32_t twin = put_out("l_dog", "pet-0000000a", 1200);
+    init_card();
+    ASSERT_TRUE(call("pet-pet-0000000a", "pet_hover", {{"on", true}}).ok);
+    EXPECT_EQ(owner(), "pet-pet-0000000a");
+    EXPECT_EQ(messages(twin, "attention").size(), 1u);
+    EXPECT_TRUE(messages(cat_channel, "attention").empty());
+    ASSERT_TRUE(call("card", "card_action", {{"action", {{"type", "stay"}}}}).ok);
+    EXPECT_TRUE(entry("pet-pet-0000000a")->instance.stay);
+    EXPECT_FALSE(entry("pet-0000000a")->instance.stay);
+}
+
 TEST_F(HoverCard, ARefreshForAPetThatIsGoneHidesTheCard) {
     ASSERT_TRUE(call("pet-0000000a", "pet_hover", {{"on", true}}).ok);
     app->instances.lock()->erase("pet-0000000a");

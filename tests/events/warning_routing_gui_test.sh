@@ -54,16 +54,13 @@ cat >"$data/settings.json" <<'JSON'
 JSON
 echo '[]' >"$data/instances.json"
 
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
-no_manager() { [[ -z $(manager) ]]; }
 # A toast is the one thing on the light manager drawn in the tooltip's
 # cornsilk (#fff8dc); count its pixels in the window's part of the screen.
 toast_pixels() {
   local w
   w=$(manager)
   [[ -n $w ]] || { echo 0; return; }
-  import -window root -crop "$(xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')" +repage "$tmp/manager.png" 2>/dev/null || { echo 0; return; }
+  grab "$w" "$tmp/manager.png" 2>/dev/null || { echo 0; return; }
   convert "$tmp/manager.png" -fill black -fuzz 1% +opaque '#fff8dc' -fill white -opaque '#fff8dc' \
     -format '%[fx:round(mean*w*h)]' info:
 }
@@ -92,7 +89,7 @@ open_manager() {
 }
 close_manager() {
   xdotool windowactivate --sync "$(manager)" key --clearmodifiers ctrl+w
-  wait_for 30 "the manager to close" no_manager
+  wait_for 30 "the manager to close" manager_gone
 }
 
 "$support/fake_desktop.py" tray "$tmp/tray-item" >"$tmp/tray.out" 2>&1 &
@@ -106,7 +103,7 @@ wait_for 60 "the tray item" test -s "$tmp/tray-item"
 get_pets
 wait_for 20 "the notification" notified 1
 [[ $(last_body) =~ ^$no_app$ ]] || fail "the notification said: $(last_body)"
-no_manager || fail "the manager opened beside the notification"
+manager_gone || fail "the manager opened beside the notification"
 
 # Manager open, a notification server: a toast, no notification.
 open_manager
@@ -142,7 +139,7 @@ wait_for 30 "the late failure's notification" notified 2
   fail "the late notification said: $(last_body)"
 grep -q 'xdg-open https://[^ ]*/ ended with code 4 after [0-9]* s, past the wait for its verdict' "$log" ||
   fail "the late failure is not in the log"
-no_manager || fail "the manager opened beside the late notification"
+manager_gone || fail "the manager opened beside the late notification"
 
 stop
 echo ok

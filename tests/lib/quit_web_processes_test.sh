@@ -65,8 +65,6 @@ pets_out() {  # pets_out <n>: n walking pets in instances.json
     echo "]"
   } >"$data/instances.json"
 }
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
-manager_shown() { [[ -n $(manager) ]]; }
 some_pet() { [[ -n $(pet_windows) ]]; }
 some_pet_window() { xdotool search --name '^Purrlocke Pet$' >/dev/null 2>&1; }
 engine_children() { pgrep -P "$pid" -f 'webkit2gtk-4.1/WebKit' || true; }

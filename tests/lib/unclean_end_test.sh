@@ -14,7 +14,6 @@ only_reminders
 named="the last run ended without going through its exit sequence"
 # The start has read the last run's marker once it has logged where it runs.
 started() { [[ $(grep -c "desktop: X11 session" "$log" 2>/dev/null) -ge $1 ]]; }
-manager_shown() { [[ -n $(visible '^Purrlocke$') ]]; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # 1. A run that ends by _exit(1) from inside. The debugger may fail in its

@@ -196,8 +196,6 @@ settled_y() {  # settled_y <window id>: the window's y when it stays for a secon
   [[ $a == "$b" ]] && echo "$a"
 }
 presses() { grep -c '^press' "$tmp/clicks" || true; }
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
-manager_gone() { [[ -z $(manager) ]]; }
 portal_calls() { grep -c "\"event\": \"$1\"" "$tmp/portal.jsonl" || true; }
 
 # Two pets out: 0000aaaa stays where it is, 0000bbbb may wander.

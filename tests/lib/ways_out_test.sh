@@ -53,7 +53,7 @@ export PURRLOCKE_DEBUG=1
 tray_host=$!
 wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
 
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
+at_x() { [[ $(gx "$1") == "$2" ]]; }  # at_x <window id> <x>
 saved_x() { python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))[0]["x"]))' "$data/instances.json"; }
 notes_hold() { grep -qF "$1" "$data/notes.json" 2>/dev/null; }
 pet_x=300
@@ -102,7 +102,7 @@ row() {  # row <way out> <reason the log gives> <pet: pet|no-pet>
   wait_for 60 "the pet" count_pets 1
   local pet
   pet=$(pet_windows | head -n1)
-  wait_for 30 "the pet back at x $pet_x" bash -c "[[ \$(xwininfo -id $pet | awk '/Absolute upper-left X/ {print \$NF}') == $pet_x ]]"
+  wait_for 30 "the pet back at x $pet_x" at_x "$pet" "$pet_x"
   "$prog" --notes || fail "the second launch failed"
   wait_for 60 "the manager" manager
 
@@ -171,6 +171,6 @@ export DISPLAY=$main_display
 # The last row's pet comes back too.
 start
 wait_for 60 "the pet" count_pets 1
-wait_for 30 "the pet back at x $pet_x" bash -c "[[ \$(xwininfo -id $(pet_windows | head -n1) | awk '/Absolute upper-left X/ {print \$NF}') == $pet_x ]]"
+wait_for 30 "the pet back at x $pet_x" at_x "$(pet_windows | head -n1)" "$pet_x"
 stop
 echo ok

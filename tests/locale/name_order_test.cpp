@@ -53,14 +53,22 @@ TEST(NameOrder, CaseIsNotToldApart) {
 
 TEST(NameOrder, KeysAreWholeAndFixed) {
     const locale::NameOrder order("");
+    const locale::NameOrder again("");
     // A long name needs a key longer than the first guess.
     const std::string long_name(500, 'x');
     EXPECT_TRUE(order.less(long_name, long_name + "y"));
+    EXPECT_FALSE(order.less(long_name + "y", long_name));
+    EXPECT_EQ(order.key(long_name), again.key(long_name));
     EXPECT_TRUE(order.less("", "a"));
-    EXPECT_EQ(order.key(""), order.key(""));
-    // Broken UTF-8 still has a key, and the same one each time.
+    // Broken UTF-8 sorts in one place among its neighbours (its bad byte
+    // after every letter), whatever order the list came in and in either
+    // of two orders of the same language.
     const std::string broken = "Mo\xff" "chi";
-    EXPECT_EQ(order.key(broken), order.key(broken));
+    const std::vector<std::string> expected = {"Lara", "Mochi", "Mona", broken, "Nora"};
+    EXPECT_EQ(sorted(order, {"Nora", broken, "Mona", "Lara", "Mochi"}), expected);
+    EXPECT_EQ(sorted(order, {broken, "Mochi", "Nora", "Lara", "Mona"}), expected);
+    EXPECT_EQ(sorted(again, {"Mona", "Nora", "Mochi", broken, "Lara"}), expected);
+    EXPECT_EQ(order.key(broken), again.key(broken));
 }
 
 }  // namespace

@@ -18,10 +18,8 @@ mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 private_shots
 on_fail() { [[ -f $data/settings.json ]] && { echo "--- settings.json" >&2; cat "$data/settings.json" >&2; }; }
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
-manager_gone() { [[ -z $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null) ]]; }
 # Outer position "x y" of a window.
-position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+position() { geometry "$1" | cut -d' ' -f1,2; }
 # Mean brightness (0..1) of a screenshot's main area, below the tab bar and
 # above the status bar.
 brightness() { convert "$shots/$1.png" -crop 900x480+20+60 +repage -colorspace Gray -format '%[fx:mean]' info:; }
@@ -50,20 +48,20 @@ echo '{}' >"$data/settings.json"
 start
 wait_for 30 "the manager window" manager
 w=$(manager)
-read -r width height < <(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+read -r _ _ width height < <(geometry "$w")
 [[ "$width x $height" == "940 x 620" ]] || fail "the manager is ${width}x${height}, not 940x620"
 # The page has drawn once its light face is on screen.
-wait_for 30 "the first frame" bash -c "$(declare -f shot brightness is_light); shots='$shots'; shot start $w; is_light start"
+wait_for 30 "the first frame" shows start "$w" is_light start
 shot start "$w"
 
 # 2. Tabs switch; Dark is saved and applied.
 xdotool mousemove --window "$w" "${settings_tab[@]}" click 1
-wait_for 30 "the settings page" bash -c "$(declare -f shot differs); shots='$shots'; shot settings $w; differs start settings"
+wait_for 30 "the settings page" shows settings "$w" differs start settings
 sleep 0.3
 shot settings "$w"
 xdotool mousemove --window "$w" "${dark_choice[@]}" click 1
 wait_for 30 '"theme": "dark" in settings.json' grep -q '"theme": "dark"' "$data/settings.json"
-wait_for 30 "the dark theme" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot settings-dark $w; is_dark settings-dark"
+wait_for 30 "the dark theme" shows settings-dark "$w" is_dark settings-dark
 
 # 3. The tab menu: a native menu at the pointer; "Hide Gallery" is its first item.
 before=$(visible_windows)
@@ -87,7 +85,8 @@ sleep 0.2
 xdotool mousemove_relative 40 30
 sleep 0.2
 xdotool mousemove_relative 40 30
-wait_for 30 "the window to follow the pointer" bash -c "[[ \"\$(xwininfo -id $w | awk '/Absolute upper-left X/ {x=\$4} /Absolute upper-left Y/ {y=\$4} END {print x, y}')\" == '$((x0 + 80)) $((y0 + 60))' ]]"
+at() { [[ $(position "$w") == "$1 $2" ]]; }
+wait_for 30 "the window to follow the pointer" at $((x0 + 80)) $((y0 + 60))
 xdotool mouseup 1
 
 # 5. Ctrl+W closes the window; the program keeps running.
@@ -101,7 +100,7 @@ rc=0
 [[ $rc -eq 0 ]] || fail "the second launch exited with $rc"
 wait_for 30 "the manager to come back" manager
 w=$(manager)
-wait_for 30 "the About page" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot about $w; is_dark about"
+wait_for 30 "the About page" shows about "$w" is_dark about
 sleep 0.3
 shot about "$w"
 
@@ -114,7 +113,7 @@ pid=""
 start
 wait_for 30 "the manager after the restart" manager
 w=$(manager)
-wait_for 30 "the dark theme after the restart" bash -c "$(declare -f shot brightness is_dark); shots='$shots'; shot restart $w; is_dark restart"
+wait_for 30 "the dark theme after the restart" shows restart "$w" is_dark restart
 sleep 0.3
 shot restart "$w"
 grep -q '"theme": "dark"' "$data/settings.json" || fail "the theme was lost in the restart"

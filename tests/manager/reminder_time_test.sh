@@ -17,7 +17,6 @@ on_fail() {
 }
 export LANG=en_US.UTF-8 TZ=UTC
 unset LC_ALL LC_TIME LANGUAGE
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 # The page has drawn: its light face is in the middle of the window.
 drawn() {
   shot today "$1"
@@ -45,8 +44,8 @@ wait_for 30 "the first frame" drawn "$w"
 cp "$shots/today.png" "$shots/reminder-time-start.png"
 xdotool mousemove --window "$w" "${today_tab[@]}" click 1
 # The Reminders panel's title bar is where the first page had its plain face.
-wait_for 30 "the Today tab" bash -c "$(declare -f shot pixel); shots='$shots'; shot today $w
-  [[ \$(pixel today ${reminders_title[*]}) != \$(pixel reminder-time-start ${reminders_title[*]}) ]]"
+title_shown() { [[ $(pixel today "${reminders_title[@]}") != $(pixel reminder-time-start "${reminders_title[@]}") ]]; }
+wait_for 30 "the Today tab" shows today "$w" title_shown
 sleep 0.5
 
 # "At a time…", the When menu's last row, chosen with the keyboard; a menu

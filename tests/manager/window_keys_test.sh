@@ -12,8 +12,6 @@ set -euo pipefail
 prog=$(readlink -f "$1")
 . "$(dirname "$0")/../support/program.sh"
 
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
-manager_gone() { [[ -z $(manager) ]]; }
 web_processes() { pgrep -P "$pid" -f WebKitWebProcess || true; }
 running() { kill -0 "$pid" 2>/dev/null; }
 

@@ -62,13 +62,11 @@ wait_for 30 "the portal's appearance settings" scheme_is '[0-2]'
 desktop_style prefer-light 2
 
 # The manager's mean brightness (0 black, 1 white), over its page.
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
 brightness() {
-  local m x y w h
+  local m
   m=$(manager)
   [[ -n $m ]] || return 1
-  read -r x y w h <<<"$(geometry "$m")"
-  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$tmp/manager.png" 2>/dev/null || return 1
+  grab "$m" "$tmp/manager.png" 2>/dev/null || return 1
   convert "$tmp/manager.png" -colorspace Gray -format '%[fx:mean]' info:
 }
 looks() {  # looks dark|light: the manager's page is drawn that way

@@ -323,13 +323,6 @@ TEST(PageScale, TakesTheTextSizeDownToAHalfStep) {
     for (const auto& c : cases) EXPECT_EQ(shell::page_scale(c.text), c.page) << "at " << c.text;
 }
 
-TEST(MemoryShellDesktop, AnswersTheTextScaleItIsGiven) {
-    auto shell = shell::MemoryShell::with_temp_folders();
-    EXPECT_EQ(shell->text_scale(), 1);
-    shell->set_text_scale(1.5);
-    EXPECT_EQ(shell->text_scale(), 1.5);
-}
-
 TEST(MemoryShellFolders, TemporaryTreeExistsAndIsRemoved) {
     std::filesystem::path root;
     {

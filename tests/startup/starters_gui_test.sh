@@ -28,17 +28,12 @@ desktop() {  # desktop light|dark
   wait_for 30 "the $1 desktop" xdotool search --onlyvisible --name "^desktop-$1\$"
 }
 
-pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
-count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
-geometry() {  # geometry <window id>: WxH+X+Y
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                          /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h "+" x "+" y}'
-}
+manager_and_pet() { manager_shown && [[ -n $(pet_windows) ]]; }
 # Whether the screen shows something other than the desktop picture inside
 # the window: the pet has been drawn there.
 drawn() {  # drawn <window id> <desktop>
   local g
-  g=$(geometry "$1")
+  g=$(area "$1") || return 1
   import -window root -crop "$g" +repage "$tmp/win.png"
   convert "$tmp/$2.png" -crop "$g" +repage "$tmp/bg.png"
   local diff
@@ -54,8 +49,7 @@ all_drawn() {  # all_drawn <desktop>
 desktop light
 t0=$(now)
 start
-wait_for 30 "the manager and a starter pet" \
-  bash -c "xdotool search --onlyvisible --name '^Purrlocke\$' && xdotool search --onlyvisible --name '^Purrlocke Pet\$'"
+wait_for 30 "the manager and a starter pet" manager_and_pet
 t1=$(now)
 printf 'first launch: manager and pet window after %.2f s\n' "$(echo "$t1 - $t0" | bc)"
 count_pets 1 || fail "the first launch brought out $(pet_windows | wc -l) pets, not one"

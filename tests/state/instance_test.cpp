@@ -59,6 +59,26 @@ TEST(InstanceForms, LaneField) {
     EXPECT_EQ(out, R"({"a":1,"lane":"bottom")");
 }
 
+// A label names its pet by what follows the one "pet-" the program puts in
+// front of the id, whatever the id itself begins with; a bare id names the
+// same pet.
+TEST(PetWindowLabel, OnePrefixComesOffAndGoesBackOn) {
+    struct Case {
+        const char* window;
+        const char* id;
+        const char* label;
+    };
+    for (const Case& c : {Case{"pet-0000000a", "0000000a", "pet-0000000a"},
+                          Case{"0000000a", "0000000a", "pet-0000000a"},
+                          Case{"pet-pet-1", "pet-1", "pet-pet-1"},
+                          Case{"pet-", "", "pet-"},
+                          Case{"petx", "petx", "pet-petx"}}) {
+        EXPECT_EQ(state::pet_instance_id(c.window), c.id) << c.window;
+        EXPECT_EQ(state::pet_label_of(c.window), c.label) << c.window;
+        EXPECT_EQ(state::pet_label_of(state::pet_window_label(c.id)), c.label) << c.window;
+    }
+}
+
 TEST(InstanceTable, SnapshotIsSortedByIdBytes) {
     state::AppState app(state::DataPaths::in("/tmp/unused"));
     for (const char* id : {"a0000000", "0fffffff", "9abcdef0", "0fff", "\xC3\xA9"}) {

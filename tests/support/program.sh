@@ -17,7 +17,12 @@
 #                           0 after <what> (a Quit it was sent)
 #   pet_windows, count_pets <n>, pet_window_near <x>, geometry <id>, gx, gy
 #                           the visible pet windows and where they are
+#                           (geometry: X Y W H)
+#   area <id>               a window's part of the screen as WxH+X+Y
+#   grab <id> <file>        that part of the screen, as a picture
 #   visible <title regex>   the first visible window of that title
+#   manager, manager_shown, manager_gone
+#                           the manager's visible window; it is shown, or not
 #   under_pointer           the window the X server gives the pointer to
 #                           (input shapes honoured: a click goes there)
 #   has_focus <id>          the window has the keyboard focus
@@ -41,6 +46,8 @@
 #                           StatusNotifier host does, for the item the
 #                           test's status_notifier_host wrote to $tmp/tray-item
 #   shot <name> <window>    the window's part of the screen, as $shots/<name>.png
+#   shows <name> <window> <command...>  a fresh shot, then the command (which
+#                           reads it): for wait_for, until the page shows it
 #   private_shots           the script's screenshots ($shots) are taken in a
 #                           folder of its own and copied, each whole, to the
 #                           one it was given at exit: copies of a test run
@@ -72,12 +79,8 @@ cleanup() {
   rm -rf "$tmp" || true
 }
 trap cleanup EXIT
-shot() {
-  local geometry
-  geometry=$(xwininfo -id "$2" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {printf "%dx%d+%d+%d", w, h, x, y}')
-  import -window root -crop "$geometry" +repage "$shots/$1.png"
-}
+shot() { grab "$2" "$shots/$1.png"; }
+shows() { shot "$1" "$2" && shift 2 && "$@"; }
 private_shots() {
   kept_shots=$shots
   shots=$tmp/shots
@@ -193,6 +196,9 @@ quits_by_itself() {
 }
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+manager() { visible '^Purrlocke$'; }
+manager_shown() { [[ -n $(manager) ]]; }
+manager_gone() { [[ -z $(manager) ]]; }
 pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
 count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 pet_window_near() {  # pet_window_near <x>: the pet window whose left edge is nearest x
@@ -209,6 +215,16 @@ geometry() {  # geometry <window id>: X Y W H
 }
 gx() { geometry "$1" | cut -d' ' -f1; }
 gy() { geometry "$1" | cut -d' ' -f2; }
+area() {  # area <window id>: its part of the screen as WxH+X+Y (import's -crop)
+  local x y w h
+  read -r x y w h <<<"$(geometry "$1")" && [[ -n $h ]] || return 1
+  echo "${w}x${h}+${x}+${y}"
+}
+grab() {  # grab <window id> <file>: the window's part of the screen, as a picture
+  local a
+  a=$(area "$1") || return 1
+  import -window root -crop "$a" +repage "$2"
+}
 under_pointer() {  # the child of the root under the pointer, in decimal (xdotool's form)
   python3 - <<'PY'
 import ctypes

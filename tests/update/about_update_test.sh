@@ -15,7 +15,6 @@ build_key=${3:-keyless}
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/program.sh"
 private_shots
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' | head -1; }
 # Mean brightness (0..1) of the main area: the light page face, not the
 # blank white of a window whose page has not drawn yet.
 is_light() {
@@ -31,10 +30,10 @@ about_page() {  # about_page <name>
   wait_for 30 "the manager window" manager
   local w
   w=$(manager)
-  wait_for 30 "the first page" bash -c "$(declare -f shot is_light); shots='$shots'; shot $1-start $w; is_light $1-start"
+  wait_for 30 "the first page" shows "$1-start" "$w" is_light "$1-start"
   xdotool mousemove --window "$w" "${about_tab[@]}" click 1
-  wait_for 30 "the About page" bash -c "$(declare -f shot differs); shots='$shots'; shot $1 $w; differs $1-start $1"
-  wait_for 30 "the About page at rest" settled bash -c "$(declare -f shot); shots='$shots'; shot $1 $w; md5sum <'$shots/$1.png'"
+  wait_for 30 "the About page" shows "$1" "$w" differs "$1-start" "$1"
+  wait_for 30 "the About page at rest" settled shows "$1" "$w" md5sum "$shots/$1.png"
   rm -f "$shots/$1-start.png"
 }
 no_signature_error() {

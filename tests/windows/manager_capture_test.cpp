@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "shell/memory_shell.h"
@@ -46,14 +47,15 @@ TEST_F(WindowsTest, TheManagerIsBuiltHiddenOnceWhateverTheCalls) {
 
 // A larger desktop text size makes a larger manager, as the toolkit's own
 // windows grow with their text, as far as the work area under the pointer
-// has room.
+// has room. A desktop that has said no text size is taken at 100 %.
 TEST_F(WindowsTest, TheManagerGrowsWithTheTextSizeWithinTheWorkAreaUnderThePointer) {
     struct Case {
         const char* name;
-        double text_scale;
+        std::optional<double> text_scale;
         Point cursor;
         double width, height, min_width, min_height;
     } cases[] = {
+        {"no size said", std::nullopt, {100, 100}, 940, 620, 820, 520},
         {"100 %", 1, {100, 100}, 940, 620, 820, 520},
         {"125 %", 1.25, {100, 100}, 1175, 775, 1025, 650},
         {"150 %", 1.5, {100, 100}, 1410, 930, 1230, 780},
@@ -64,7 +66,7 @@ TEST_F(WindowsTest, TheManagerGrowsWithTheTextSizeWithinTheWorkAreaUnderThePoint
                          {"small", {1920, 0, 1280, 1024}, {1920, 24, 1280, 1000}, 1, false}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shell->set_text_scale(c.text_scale);
+        if (c.text_scale) shell->set_text_scale(*c.text_scale);
         shell->set_cursor(c.cursor);
         windows::build_manager_window(*shell);
         ASSERT_TRUE(shell->has_window("manager"));

@@ -37,15 +37,11 @@ on_fail() {
   fi
 }
 
-manager() { visible '^Purrlocke$'; }
-manager_shown() { [[ -n $(manager) ]]; }
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 card_shown() { [[ -n $(visible '^Purrlocke Card$') ]]; }
 card_hidden() { [[ -z $(visible '^Purrlocke Card$') ]]; }
 capture_shown() { [[ -n $(visible '^Purrlocke Capture$') ]]; }
 capture_hidden() { [[ -z $(visible '^Purrlocke Capture$') ]]; }
-pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
-count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program died (cycle $cycle)"; }
 # The window manager's close request (WM_DELETE_WINDOW), as a title bar's
 # close button sends it.

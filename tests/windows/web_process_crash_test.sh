@@ -16,14 +16,11 @@ starters=$2
 . "$(dirname "$0")/../support/program.sh"
 unset PURRLOCKE_PROCESS_MODEL
 
-pet_windows() { xdotool search --onlyvisible --name '^Purrlocke Pet$' 2>/dev/null || true; }
-count_pets() { [[ $(pet_windows | wc -l) -eq $1 ]]; }
 # Every visible pet window's place and size, one line each, sorted.
 pet_geometry() {
   local w
   for w in $(pet_windows); do
-    xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+    geometry "$w"
   done | sort
 }
 web_processes() { pgrep -P "$pid" -f WebKitWebProcess | sort || true; }
@@ -53,17 +50,17 @@ printf '{"launchAtLogin": false}\n' >"$data/settings.json"
 "$prog" --autostart >>"$tmp/out" 2>&1 &
 pid=$!
 wait_for 90 "six pets" count_pets 6
-wait_for 30 "the manager" xdotool search --onlyvisible --name '^Purrlocke$'
+wait_for 30 "the manager" manager
 wait_for 30 "a web process for the pets and one for the manager" web_process_count 2
-manager=$(xdotool search --onlyvisible --name '^Purrlocke$' | head -n1)
+manager=$(manager)
 xdotool windowfocus --sync "$manager" key --clearmodifiers ctrl+w
-wait_for 30 "the manager to close" bash -c "! xdotool search --onlyvisible --name '^Purrlocke\$' >/dev/null"
+wait_for 30 "the manager to close" manager_gone
 wait_for 30 "the manager's web process to end" one_web_process
 old=$(web_processes)
 
 # 2. The manager again, in a web process of its own.
 "$prog" --stats >>"$tmp/out" 2>&1 || fail "the second launch failed"
-wait_for 30 "the manager" xdotool search --onlyvisible --name '^Purrlocke$'
+wait_for 30 "the manager" manager
 wait_for 30 "a web process for the manager" web_process_count 2
 manager_process=$(web_processes | grep -vx "$old")
 wait_for 30 "the pets to stand still" settled pet_geometry

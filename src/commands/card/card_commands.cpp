@@ -27,9 +27,7 @@ Answer card_action(CommandContext& context) {
 
     const std::optional<std::string> owner = app.card_state.lock()->owner;
     if (!owner) return json::Value(nullptr);
-    std::string_view id = *owner;
-    if (id.starts_with("pet-")) id.remove_prefix(4);
-    const std::string instance_id(id);
+    const std::string instance_id(state::pet_instance_id(*owner));
     const std::string label = state::pet_window_label(instance_id);
     std::string key;
     {

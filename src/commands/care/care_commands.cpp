@@ -16,13 +16,6 @@ std::optional<std::string> pet_key_of_window(state::AppState& app, const std::st
     return it->second.instance.pet_key;
 }
 
-// The calling pet's window label: the id with every leading "pet-" removed,
-// labelled again.
-std::string pet_label_of(std::string_view window) {
-    while (window.starts_with("pet-")) window.remove_prefix(4);
-    return state::pet_window_label(window);
-}
-
 }  // namespace
 
 base::Result<std::any> decode_card_action(const json::Value& value) {
@@ -75,7 +68,7 @@ Answer pet_care(CommandContext& context) {
 }
 
 Answer pet_hover(CommandContext& context) {
-    const std::string label = pet_label_of(context.window);
+    const std::string label = state::pet_label_of(context.window);
     if (context.args.boolean("on")) windows::show_hover_card(context.shell, label);
     else windows::release_hover_card(context.shell, context.window);
     return json::Value(nullptr);

@@ -201,9 +201,7 @@ Answer game_set_party(CommandContext& context) {
 Answer pet_collect(CommandContext& context) {
     shell::Shell& shell = context.shell;
     state::AppState& app = state::get_app_state(shell);
-    std::string_view window = context.window;
-    while (window.starts_with("pet-")) window.remove_prefix(4);
-    const std::string label = state::pet_window_label(window);
+    const std::string label = state::pet_label_of(context.window);
 
     std::optional<state::TreasureOffer> offer;
     {

@@ -426,7 +426,7 @@ describe('the address dialog', () => {
     act(() => appStore.getState().applySnapshot(snapshot({ gallery: { name: 'Pet Meadow', origin: 'https://meadow.example' } })));
     act(() => appStore.setState({ urlDialog: true }));
     expect(field().placeholder).toBe('https://meadow.example/pets/…');
-    expect(text()).toContain('A pet page on Pet Meadow, or a direct link');
+    expect(text()).toContain('A Pet Meadow pet page, or a direct link to a .codex-pet.zip, spritesheet or GIF.');
     installBridge(new FakeBridge('manager', { gallery_browse: () => new Promise(() => {}) }));
     act(() => render(h(GalleryTab, null), root));
     expect(searchBox().placeholder).toBe('Search Pet Meadow');

@@ -71,7 +71,7 @@ function UrlDialogBody() {
           }
         }}
       />
-      <p class="ase-note ase-mini">A pet page on {galleryName}, or a direct link to a .codex-pet.zip, spritesheet or GIF.</p>
+      <p class="ase-note ase-mini">A {galleryName} pet page, or a direct link to a .codex-pet.zip, spritesheet or GIF.</p>
     </Modal>
   );
 }
