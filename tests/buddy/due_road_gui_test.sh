@@ -41,10 +41,6 @@ on_fail() {
   return 0
 }
 
-# The manager's window, mapped (visible, not minimised); found here, as the
-# warnings' test finds it.
-manager() { xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null | head -n1; }
-no_manager() { [[ -z $(manager) ]]; }
 iconic() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
 
 # Colours of the light theme that only the due item puts on Today: a finished
@@ -115,7 +111,7 @@ JSON
 # The manager brought to the row's place: closed, open (on another tab than
 # Today) or minimised.
 open_manager() {
-  no_manager || return 0
+  manager_gone || return 0
   wait_for 20 "the tray's open row" tray_choose 'Open Purrlocke…'
   wait_for 60 "the manager window" manager
   wait_for 60 "the manager's page drawn" drawn
@@ -125,7 +121,7 @@ place_manager() {  # place_manager <closed|open|minimised>
     closed)
       [[ -z $(manager) ]] && return 0
       xdotool windowactivate --sync "$(manager)" key --clearmodifiers ctrl+w
-      wait_for 30 "the manager to close" no_manager
+      wait_for 30 "the manager to close" manager_gone
       ;;
     open)
       open_manager
@@ -150,7 +146,7 @@ ended_where() {  # ended_where <server|none> <place> <notifications so far> <on 
     [[ $(last_summary) == "$item_title" ]] || fail "$what was posted as: $(tail -n1 "$tmp/notify.jsonl")"
     today_count "$t" || fail "$what went to the manager beside the notification"
     case $place in
-      closed) no_manager || fail "the manager opened beside the notification" ;;
+      closed) manager_gone || fail "the manager opened beside the notification" ;;
       open) [[ -n $(manager) ]] || fail "the open manager went away" ;;
       minimised) iconic "$w" || fail "the minimised manager came up beside the notification" ;;
     esac

@@ -21,8 +21,6 @@ mkdir -p "$data/pets"
 cp -r "$starters/mochi" "$data/pets/mochi"
 echo '[{"id": "0000aaaa", "petKey": "l_mochi", "scale": 1.0, "x": 300.0, "y": 300.0, "stay": true}]' >"$data/instances.json"
 
-manager_shown() { [[ -n $(visible '^Purrlocke$') ]]; }
-manager_gone() { ! manager_shown; }
 last_line_ends() { [[ $(tail -n1 "$log") == *"$1" ]]; }
 no_errors() {  # no_errors <row>
   if grep -F '] [error] [' "$log" >&2; then fail "$1: the log has error-level lines"; fi

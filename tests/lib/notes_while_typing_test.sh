@@ -11,7 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/program.sh"
 
 only_reminders
-manager_shown() { [[ -n $(visible '^Purrlocke$') ]]; }
 notes_hold() { grep -qF "$1" "$data/notes.json" 2>/dev/null; }
 
 start
