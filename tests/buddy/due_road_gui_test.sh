@@ -24,14 +24,7 @@ support=$(cd "$(dirname "$0")/../support" && pwd)
 . "$support/program.sh"
 private_shots
 
-server=""
-tray_host=""
 row=""
-on_cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null
-  [[ -n $tray_host ]] && kill "$tray_host" 2>/dev/null
-  return 0
-}
 on_fail() {
   echo "--- in the row: $row" >&2
   [[ -f $tmp/notify.jsonl ]] && { echo "--- notifications" >&2; cat "$tmp/notify.jsonl" >&2; }
@@ -73,16 +66,8 @@ last_summary() { tail -n1 "$tmp/notify.jsonl" | python3 -c 'import json, sys; pr
 shown_on_today() { grep -c 'the manager opens on Today to show it' "$log" || true; }
 today_count() { (($(shown_on_today) == $1)); }
 
-serve() {
-  : >"$tmp/server.out"
-  "$support/fake_desktop.py" notifications "$tmp/notify.jsonl" >"$tmp/server.out" 2>&1 &
-  server=$!
-  wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
-}
 
-"$support/fake_desktop.py" tray "$tmp/tray-item" >"$tmp/tray.out" 2>&1 &
-tray_host=$!
-wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
+start_tray_host
 
 # A home that is no first launch: no pet out, the light theme, nothing else
 # due; the item under test, and Do Not Disturb on for the next hour or off.
@@ -159,7 +144,7 @@ ended_where() {  # ended_where <server|none> <place> <notifications so far> <on 
   fi
 }
 
-[[ $how == server ]] && serve
+[[ $how == server ]] && serve_notifications
 for place in closed open minimised; do
   for item in timer reminder; do
     row="$how, manager $place, $item"

@@ -21,24 +21,11 @@ mkdir -p "$shots"
 support=$(cd "$(dirname "$0")/../support" && pwd)
 . "$support/program.sh"
 
-server=""
-on_cleanup() { [[ -n $server ]] && kill "$server" 2>/dev/null || true; }
-serve() {  # serve COMMAND...: a notification server in the background
-  "$@" >"$tmp/server.out" 2>&1 &
-  server=$!
-}
-unserve() {
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  server=""
-}
-
 # Not a first launch: no starter pets come out. Only the reminder is due.
 only_reminders
 
 # 1. A server that records each call.
-serve "$support/fake_desktop.py" notifications "$tmp/notify.jsonl"
-wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
+serve_notifications
 due_reminder
 start --autostart
 wait_for 60 "the reminder as a notification" test -s "$tmp/notify.jsonl"
@@ -56,7 +43,7 @@ assert call["hints"]["desktop-entry"] == "com.brackenwolde.purrlocke", call
 assert call["icon"] == "com.brackenwolde.purrlocke", call
 PY
 stop
-unserve
+unserve_notifications
 
 # 2. No notification server at all.
 due_reminder
@@ -73,7 +60,7 @@ wait_for 60 "the manager window" xdotool search --onlyvisible --name '^Purrlocke
 stop
 
 # 3. The desktop's own notification daemon shows it.
-serve dunst
+serve_notifications dunst
 wait_for 20 "dunst on the bus" \
   gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.GetNameOwner org.freedesktop.Notifications
 due_reminder
@@ -84,5 +71,5 @@ for w in $(xdotool search --onlyvisible --name '^Purrlocke$' 2>/dev/null || true
 sleep 0.5  # let the daemon finish drawing its window
 import -window root "$shots/reminder-notification.png"
 stop
-unserve
+unserve_notifications
 echo ok

@@ -15,25 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 support=$here/../support
 . "$support/program.sh"
 
-server=""
-tray_host=""
-on_cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null
-  [[ -n $tray_host ]] && kill "$tray_host" 2>/dev/null
-  return 0
-}
 on_fail() { [[ -f $tmp/notify.jsonl ]] && { echo "--- notifications" >&2; cat "$tmp/notify.jsonl" >&2; }; return 0; }
-serve() {
-  : >"$tmp/server.out"
-  "$support/fake_desktop.py" notifications "$tmp/notify.jsonl" >"$tmp/server.out" 2>&1 &
-  server=$!
-  wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
-}
-unserve() {
-  kill "$server"
-  wait "$server" 2>/dev/null || true
-  server=""
-}
 
 # An xdg-open of the test's own, first on the program's PATH.
 mkdir -p "$tmp/bin"
@@ -54,14 +36,14 @@ cat >"$data/settings.json" <<'JSON'
 JSON
 echo '[]' >"$data/instances.json"
 
-# A toast is the one thing on the light manager drawn in the tooltip's
-# cornsilk (#fff8dc); count its pixels in the window's part of the screen.
+# A warning shows as an error toast, the one thing on the light manager drawn
+# in its red (#bb3333); count its pixels in the window's part of the screen.
 toast_pixels() {
   local w
   w=$(manager)
   [[ -n $w ]] || { echo 0; return; }
   grab "$w" "$tmp/manager.png" 2>/dev/null || { echo 0; return; }
-  convert "$tmp/manager.png" -fill black -fuzz 1% +opaque '#fff8dc' -fill white -opaque '#fff8dc' \
+  convert "$tmp/manager.png" -fill black -fuzz 1% +opaque '#bb3333' -fill white -opaque '#bb3333' \
     -format '%[fx:round(mean*w*h)]' info:
 }
 # The light page face, not the blank window of a page that has not drawn yet.
@@ -85,17 +67,15 @@ open_manager() {
   wait_for 20 "the tray's open row" tray_choose 'Open Purrlocke…'
   wait_for 60 "the manager window" manager
   wait_for 60 "the manager's page drawn" drawn
-  no_toast || fail "the tooltip's colour on the manager before any warning: the toasts can't be told apart"
+  no_toast || fail "the error toast's colour on the manager before any warning: the toasts can't be told apart"
 }
 close_manager() {
   xdotool windowactivate --sync "$(manager)" key --clearmodifiers ctrl+w
   wait_for 30 "the manager to close" manager_gone
 }
 
-"$support/fake_desktop.py" tray "$tmp/tray-item" >"$tmp/tray.out" 2>&1 &
-tray_host=$!
-wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
-serve
+start_tray_host
+serve_notifications
 start --autostart
 wait_for 60 "the tray item" test -s "$tmp/tray-item"
 
@@ -112,7 +92,7 @@ wait_for 20 "the toast in the open manager" toast_shown
 notified 1 || fail "a notification beside the toast"
 
 # Manager open, no notification server: a toast.
-unserve
+unserve_notifications
 wait_for 20 "the last toast to go" no_toast
 get_pets
 wait_for 20 "the toast in the open manager" toast_shown
@@ -128,7 +108,7 @@ grep -q 'could not show a notification: .*; the manager shows the warning instea
   fail "the log does not say where the warning went"
 
 # An xdg-open that fails after the wait for its verdict: told as well.
-serve
+serve_notifications
 close_manager
 opener '/bin/sleep 6; exit 4'
 get_pets

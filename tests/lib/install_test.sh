@@ -58,11 +58,7 @@ PY
 # 3. A reminder falls due with no pet out; the installed program posts it.
 only_reminders
 due_reminder
-server=""
-on_cleanup() { [[ -n $server ]] && kill "$server" 2>/dev/null || true; }
-"$support/fake_desktop.py" notifications "$tmp/notify.jsonl" >"$tmp/server.out" 2>&1 &
-server=$!
-wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
+serve_notifications
 start --autostart
 wait_for 60 "the reminder as a notification" test -s "$tmp/notify.jsonl"
 /usr/bin/python3 - "$tmp/notify.jsonl" "$id" <<'PY' || fail "the notification does not name the launcher and icon: $(cat "$tmp/notify.jsonl")"

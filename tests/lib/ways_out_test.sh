@@ -14,9 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/program.sh"
 . "$here/../../scripts/xvfb.sh"
 
-tray_host="" own_xvfb=""
+own_xvfb=""
 on_cleanup() {
-  [[ -n $tray_host ]] && kill "$tray_host" 2>/dev/null
   [[ -n $own_xvfb ]] && kill "$own_xvfb" 2>/dev/null
   return 0
 }
@@ -49,9 +48,7 @@ JSON
 export PURRLOCKE_DEBUG=1
 
 # A panel, so that the tray has its menu.
-"$here/../support/fake_desktop.py" tray "$tmp/tray-item" >"$tmp/tray.out" 2>&1 &
-tray_host=$!
-wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
+start_tray_host
 
 at_x() { [[ $(gx "$1") == "$2" ]]; }  # at_x <window id> <x>
 saved_x() { python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))[0]["x"]))' "$data/instances.json"; }

@@ -38,6 +38,14 @@
 #   only_reminders          a home that is no first launch, no pet out and
 #                           only reminders on
 #   due_reminder            one reminder, "Water the plants", due just now
+#   serve_notifications [command...], unserve_notifications
+#                           a notification server on the session bus ($notifier,
+#                           killed at exit; output in $tmp/server.out): the
+#                           test's recording one (calls in $tmp/notify.jsonl,
+#                           the start waits until it is up) or the command given
+#   start_tray_host         a StatusNotifier host, the test's own, that
+#                           writes the item it is shown to $tmp/tray-item
+#                           (for tray_choose); ended at exit
 #   start_panel, stop_panel tint2's panel with nothing but an XEmbed
 #                           notification area ($panel, killed at exit); the
 #                           start waits until the area is up
@@ -62,6 +70,7 @@ tmp=$(mktemp -d)
 pid=""
 desk=""
 panel=""
+notifier=""
 helpers=()
 kept_shots=""
 cleanup() {
@@ -69,6 +78,7 @@ cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null || true
   [[ -n $desk ]] && kill "$desk" 2>/dev/null || true
   [[ -n $panel ]] && kill "$panel" 2>/dev/null || true
+  [[ -n $notifier ]] && kill "$notifier" 2>/dev/null || true
   if declare -F on_cleanup >/dev/null; then on_cleanup || true; fi
   keep_shots || true
   for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -327,6 +337,27 @@ x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 d = x.XOpenDisplay(None)
 sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
 PY
+}
+serve_notifications() {
+  : >"$tmp/server.out"
+  if (($# == 0)); then
+    "$(dirname "${BASH_SOURCE[0]}")/fake_desktop.py" notifications "$tmp/notify.jsonl" >"$tmp/server.out" 2>&1 &
+    notifier=$!
+    wait_for 20 "the notification server" grep -qx ready "$tmp/server.out"
+  else
+    "$@" >"$tmp/server.out" 2>&1 &
+    notifier=$!
+  fi
+}
+unserve_notifications() {
+  kill "$notifier" 2>/dev/null || true
+  wait "$notifier" 2>/dev/null || true
+  notifier=""
+}
+start_tray_host() {
+  "$(dirname "${BASH_SOURCE[0]}")/fake_desktop.py" tray "$tmp/tray-item" >"$tmp/tray.out" 2>&1 &
+  helpers+=("$!")
+  wait_for 20 "the panel" grep -q ready "$tmp/tray.out"
 }
 start_panel() {
   tint2 -c "$(dirname "${BASH_SOURCE[0]}")/../tray/tint2rc" >>"$tmp/panel.out" 2>&1 &
