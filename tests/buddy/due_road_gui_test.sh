@@ -73,12 +73,7 @@ start_tray_host
 # due; the item under test, and Do Not Disturb on for the next hour or off.
 home() {  # home <timer|reminder> <dnd: 1|0>
   rm -rf "$data"
-  mkdir -p "$data"
-  cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "theme": "light", "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
-  echo '[]' >"$data/instances.json"
+  only_reminders light
   local now
   now=$(date +%s)
   if [[ $1 == timer ]]; then

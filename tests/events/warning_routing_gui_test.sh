@@ -29,12 +29,7 @@ no_app="Purrlocke couldn't open https://[^ ]*/: no app on this computer opens it
 
 # Light pages with nothing else going on; no pet out, so no window opens at
 # start beside the tray.
-mkdir -p "$data"
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "theme": "light", "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
-echo '[]' >"$data/instances.json"
+only_reminders light
 
 # A warning shows as an error toast, the one thing on the light manager drawn
 # in its red (#bb3333); count its pixels in the window's part of the screen.

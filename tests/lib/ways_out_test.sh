@@ -40,10 +40,7 @@ bottom=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }' | head
 cat >"$data/instances.json" <<JSON
 [{"id": "0000aaaa", "petKey": "l_mochi", "scale": 1.0, "x": 300.0, "y": $((bottom - 208)).0, "stay": true, "lane": "bottom"}]
 JSON
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
+quiet_settings
 # The pet page logs where it takes the pointer (pointer_onto_pet).
 export PURRLOCKE_DEBUG=1
 

@@ -64,10 +64,7 @@ cat >"$data/instances.json" <<JSON
   $(record 0000000d l_gone 1500.0)
 ]
 JSON
-cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
+quiet_settings
 
 # The records instances.json holds, one a line: id key x y stay.
 records() {

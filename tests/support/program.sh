@@ -35,7 +35,8 @@
 #   point_taken <n>         where pet n's page last took the pointer: X Y
 #   pointer_onto_pet <n> <x,y>...  the pointer onto pet n where its page
 #                           takes it ($taken_x, $taken_y)
-#   only_reminders          a home that is no first launch, no pet out and
+#   quiet_settings [theme]  settings with only reminders on (and the theme)
+#   only_reminders [theme]  a home that is no first launch, no pet out and
 #                           only reminders on
 #   due_reminder            one reminder, "Water the plants", due just now
 #   serve_notifications [command...], unserve_notifications
@@ -310,12 +311,13 @@ page_took_since() { (($(page_interactive "$1") > $2)); }
 # has said false as often as true.
 page_let_go() { [[ $(grep -c "\[pet-$1\] interactive=false" "$log" || true) -eq $(page_interactive "$1") ]]; }
 
-only_reminders() {
+quiet_settings() {  # quiet_settings [theme]: only reminders on, no crash reports
   mkdir -p "$data"
-  cat >"$data/settings.json" <<'JSON'
-{"crashReports": false, "water": {"enabled": false}, "morning": {"enabled": false},
- "evening": {"enabled": false}, "breaks": {"enabled": false}}
-JSON
+  printf '{"crashReports": false,%s "water": {"enabled": false}, "morning": {"enabled": false},
+ "evening": {"enabled": false}, "breaks": {"enabled": false}}\n' "${1:+ \"theme\": \"$1\",}" >"$data/settings.json"
+}
+only_reminders() {  # only_reminders [theme]
+  quiet_settings "$@"
   echo '[]' >"$data/instances.json"
 }
 due_reminder() {
