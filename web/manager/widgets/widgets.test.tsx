@@ -175,6 +175,17 @@ describe('Modal', () => {
     expect(document.activeElement?.className).toBe('second');
   });
 
+  it('gives the focus back to the control that opened it when it closes', () => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    show(h(Ask, { onCancel: () => {} }));
+    expect(document.activeElement?.className).toBe('second');
+    show(null);
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
   it('cancels by the close button, Escape and a press on the backdrop, not by a press inside', () => {
     const onCancel = vi.fn();
     show(h(Ask, { onCancel }));

@@ -320,7 +320,8 @@ export function Modal(props: {
   const frame = useRef<HTMLDivElement>(null);
   // The control that opened the dialog takes the focus back when it closes,
   // however it closes, unless the focus has gone somewhere else by then.
-  useEffect(() => {
+  // Read before the dialog takes the focus for itself (below).
+  useLayoutEffect(() => {
     const opener = document.activeElement as HTMLElement | null;
     return () => {
       const active = document.activeElement;
