@@ -200,6 +200,15 @@ describe('Modal', () => {
     expect(onCancel).toHaveBeenCalledTimes(3);
   });
 
+  it('an Escape pressed as soon as it shows, focused, cancels it', () => {
+    const onCancel = vi.fn();
+    // Rendered outside act: what runs before the first paint only.
+    render(h(Ask, { onCancel }), root);
+    expect(document.activeElement?.className).toBe('second');
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', cancelable: true }));
+    expect(onCancel).toHaveBeenCalledOnce();
+  });
+
   it('with Escape and the backdrop turned off, only the close button cancels', () => {
     const onCancel = vi.fn();
     show(h(Ask, { onCancel, escape: false, backdrop: false }));

@@ -215,7 +215,9 @@ export function useRovingFocus(count: number, chosen?: number) {
 
 /** Calls `onEscape` when Escape is pressed anywhere in the page, while the caller is shown (and `onEscape` is not null). */
 export function useEscape(onEscape: (() => void) | null): void {
-  useEffect(() => {
+  // Listening from the moment the caller is in the page, as a dialog takes
+  // the focus then: an Escape pressed as soon as it shows still closes it.
+  useLayoutEffect(() => {
     if (!onEscape) return;
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Escape') return;
